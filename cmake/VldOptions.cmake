@@ -1,0 +1,10 @@
+# Compiler settings shared by every target of the project.
+add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(VLD_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(VLD_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+add_compile_definitions(VLD_VERSION_TEXT="${PROJECT_VERSION}")

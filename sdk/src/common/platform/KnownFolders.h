@@ -1,0 +1,22 @@
+#pragma once
+// The operating system's answers that the folder layout is built from.
+// Tests build these by hand; the platform layer fills them from the system.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vld {
+
+struct KnownFolders {
+    std::optional<std::wstring> programData;
+    std::optional<std::wstring> documents;
+    std::optional<std::wstring> commonFiles64;
+    std::wstring executablePath;
+    // Reads an environment variable; empty when it is not set.
+    std::function<std::optional<std::wstring>(const char* name)> environment;
+};
+
+KnownFolders queryKnownFolders();
+
+} // namespace vld

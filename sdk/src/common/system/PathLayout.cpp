@@ -1,0 +1,123 @@
+#include "common/system/PathLayout.h"
+
+#include "common/platform/FileTrust.h"
+#include "common/system/Log.h"
+#include "common/system/Utf8.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <fstream>
+#include <mutex>
+
+namespace fs = boost::filesystem;
+
+namespace vld {
+
+namespace {
+
+fs::path operator/(const std::wstring& left, const char* right)
+{
+    return fs::path(left) / right;
+}
+
+} // namespace
+
+const PathLayout& PathLayout::get()
+{
+    static const PathLayout layout(queryKnownFolders());
+    static std::once_flag warned;
+    std::call_once(warned, [] {
+        if (!layout.buildWarning.empty())
+            logWarning(layout.buildWarning.c_str());
+    });
+    return layout;
+}
+
+PathLayout::PathLayout(const KnownFolders& folders)
+{
+    if (folders.programData)
+        dataFolder = *folders.programData + L"/" + fromUtf8(makerName);
+
+    presetsFolder = (dataFolder / "presets" / "user").wstring();
+
+    if (folders.documents) {
+        presetsFolder = (fs::path(*folders.documents) / makerName / "presets").wstring();
+    } else if (const auto profile = folders.environment("USERPROFILE")) {
+        for (const char* candidate : {"Documents", "My Documents"}) {
+            const fs::path folder = fs::path(*profile) / candidate;
+            if (fs::is_directory(folder)) {
+                presetsFolder = (folder / makerName / "presets").wstring();
+                break;
+            }
+        }
+    }
+
+    if (folders.commonFiles64)
+        commonFilesFolder = *folders.commonFiles64;
+    else if (const auto common = folders.environment("CommonProgramW6432"))
+        commonFilesFolder = *common;
+    else
+        commonFilesFolder = L"/usr/local/lib";
+
+    readWebBaseUrl();
+    executablePath = folders.executablePath;
+}
+
+void PathLayout::readWebBaseUrl()
+{
+    webBaseUrl = builtInWebBaseUrl;
+    const fs::path overridePath = dataFolder / "server.txt";
+    std::ifstream in(overridePath.string(), std::ios::binary);
+    if (in) {
+        std::wstring whyNot;
+        if (isTrustedFile(overridePath, whyNot))
+            webBaseUrl = readLine(in);
+        else
+            buildWarning = L"Ignoring " + overridePath.wstring() + L": " + whyNot + L".";
+    }
+    if (!webBaseUrl.empty() && webBaseUrl.back() != L'/')
+        webBaseUrl += L'/';
+}
+
+fs::path PathLayout::aaxFolder() const
+{
+    return commonFilesFolder / "Avid" / "Audio" / "Plug-Ins";
+}
+
+// Linux hosts look for VST3 plug-ins in lower case.
+fs::path PathLayout::vst3Folder() const
+{
+    return commonFilesFolder / "vst3";
+}
+
+fs::path PathLayout::banksFolder() const
+{
+    return dataFolder / "banks";
+}
+
+fs::path PathLayout::installerExePath() const
+{
+    return dataFolder / "Vostrelind Installer.exe";
+}
+
+fs::path PathLayout::legacyInstallerExePath() const
+{
+    return dataFolder / "vostreLind Installer.exe";
+}
+
+fs::path PathLayout::affiliateFilePath() const
+{
+    return dataFolder / "affiliate";
+}
+
+fs::path PathLayout::factoryPresetsFolder(const std::wstring& productId) const
+{
+    return dataFolder / "presets" / productId / "Factory Presets";
+}
+
+fs::path PathLayout::indexJsonPath() const
+{
+    return dataFolder / "index.json";
+}
+
+} // namespace vld

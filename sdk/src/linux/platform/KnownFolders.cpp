@@ -1,0 +1,65 @@
+#include "common/platform/KnownFolders.h"
+
+#include "common/system/Utf8.h"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace vld {
+
+namespace {
+
+std::optional<std::wstring> environmentVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value)
+        return std::nullopt;
+    return fromUtf8(value);
+}
+
+std::wstring root()
+{
+    return environmentVariable("VOSTRELIND_ROOT").value_or(L"");
+}
+
+std::wstring ownExecutablePath()
+{
+    std::string buffer(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0)
+        return {};
+    buffer.resize(static_cast<std::size_t>(length));
+    return fromUtf8(buffer);
+}
+
+// The XDG documents folder, when the user's folder settings name one.
+std::optional<std::wstring> documentsFolder()
+{
+    const gchar* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    if (!documents)
+        return std::nullopt;
+    return fromUtf8(documents);
+}
+
+} // namespace
+
+KnownFolders queryKnownFolders()
+{
+    KnownFolders folders;
+    folders.programData = root() + L"/var/lib";
+    folders.documents = documentsFolder();
+    folders.commonFiles64 = root() + L"/usr/local/lib";
+    folders.executablePath = ownExecutablePath();
+    folders.environment = [](const char* name) {
+        // The Windows profile variable is the home folder here.
+        if (std::string_view(name) == "USERPROFILE")
+            return environmentVariable("HOME");
+        return environmentVariable(name);
+    };
+    return folders;
+}
+
+} // namespace vld
