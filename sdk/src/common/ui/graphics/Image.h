@@ -1,0 +1,49 @@
+#pragma once
+// A raster of premultiplied ARGB32 pixels. Copies share the same pixels.
+
+#include "common/system/Result.h"
+#include "common/ui/graphics/Color.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <cstdint>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace vld {
+
+class Image {
+public:
+    // An image without pixels.
+    Image() = default;
+    // A new image of the given size, fully transparent.
+    Image(int width, int height);
+    Image(const Image& other);
+    Image& operator=(const Image& other);
+    ~Image();
+
+    static Result<Image> readPng(const boost::filesystem::path& path);
+    Result<> writePng(const boost::filesystem::path& path) const;
+
+    bool isNull() const { return surface == nullptr; }
+    int width() const;
+    int height() const;
+    int strideBytes() const;
+    // The premultiplied pixel at (x, y) as ARGB.
+    Color pixel(int x, int y) const;
+    // A new image with the same pixels.
+    Image copy() const;
+
+    // Direct pixel access: call markDirty after writing through it.
+    std::uint32_t* pixels();
+    void markDirty();
+
+    cairo_surface_t* cairoSurface() const { return surface; }
+
+private:
+    explicit Image(cairo_surface_t* adopted);
+
+    cairo_surface_t* surface = nullptr;
+};
+
+} // namespace vld
