@@ -81,6 +81,7 @@ TEST(UIControllerTest, scaleChangeKeepsThePointerInPlaceAndIgnoresRepeats)
 }
 
 struct RootSizeCase {
+    const char* name;
     float width;
     float height;
     UI::PixelSize expected;
@@ -96,8 +97,9 @@ TEST_P(RootSizeTest, pixelSizeRoundsHalvesAwayFromZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RootSizeTest,
-    testing::Values(RootSizeCase{100.4f, 100.6f, {100, 101}}, RootSizeCase{100.5f, 99.5f, {101, 100}},
-        RootSizeCase{10, 20, {10, 20}}));
+    testing::Values(RootSizeCase{"nearest", 100.4f, 100.6f, {100, 101}},
+        RootSizeCase{"halvesAwayFromZero", 100.5f, 99.5f, {101, 100}}, RootSizeCase{"whole", 10, 20, {10, 20}}),
+    [](const testing::TestParamInfo<RootSizeCase>& info) { return info.param.name; });
 
 TEST(UIControllerTest, tinyRootSizeChangeFiresNoSizeChanged)
 {
