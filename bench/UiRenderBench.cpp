@@ -36,8 +36,7 @@ double medianMs(std::vector<double> samples)
     return samples[samples.size() / 2];
 }
 
-template <class F>
-double timeMs(F work)
+template <class F> double timeMs(F work)
 {
     const auto start = std::chrono::steady_clock::now();
     work();
@@ -49,7 +48,7 @@ double timeMs(F work)
 int main()
 {
     const auto ui = makePtr<UI>();
-    const auto window = OffscreenWindow::create(ui, Size{1425, 675});
+    const auto window = OffscreenWindow::create(ui, Size { 1425, 675 });
     const auto& root = ui->getRoot();
     root->setBackgroundColor(0xff1c2026);
 
@@ -57,19 +56,20 @@ int main()
     std::vector<ptr<UIComponent>> boxes;
     for (int row = 0; row < 20; ++row) {
         for (int column = 0; column < 5; ++column) {
-            const Rect panelRect{8.0f + static_cast<float>(column) * 282, 6.0f + static_cast<float>(row) * 33, 0, 0};
-            auto panel = addBox(root, Rect{panelRect.left, panelRect.top, panelRect.left + 274, panelRect.top + 30},
+            const Rect panelRect { 8.0f + static_cast<float>(column) * 282, 6.0f + static_cast<float>(row) * 33, 0, 0 };
+            auto panel = addBox(root, Rect { panelRect.left, panelRect.top, panelRect.left + 274, panelRect.top + 30 },
                 0xff2f2e2d, true);
             for (int i = 0; i < 4; ++i)
                 boxes.push_back(addBox(panel,
-                    Rect{4.0f + static_cast<float>(i) * 67, 4, 4.0f + static_cast<float>(i) * 67 + 63, 26},
+                    Rect { 4.0f + static_cast<float>(i) * 67, 4, 4.0f + static_cast<float>(i) * 67 + 63, 26 },
                     0xff434240 + static_cast<Color>(i), i % 2 == 0));
         }
     }
     auto token = makePtr<int>();
     boxes.front()->onDraw.connect(token, [](UIComponent& component, Canvas& canvas) {
         Paint paint = Paint::fill(0);
-        paint.gradient = LinearGradient{{0, 0}, {component.getSize().width, 0}, {{0, 0xff71aaff}, {1, 0xffbf312e}}};
+        paint.gradient
+            = LinearGradient { { 0, 0 }, { component.getSize().width, 0 }, { { 0, 0xff71aaff }, { 1, 0xffbf312e } } };
         canvas.drawRect(Rect::fromSize(component.getSize()), paint);
     });
     window->pump();
@@ -87,7 +87,8 @@ int main()
             window->pump();
         }));
     }
-    std::printf("UI render, 1425 x 675, 500 components: full frame median %.3f ms, one-component update median %.3f ms\n",
+    std::printf(
+        "UI render, 1425 x 675, 500 components: full frame median %.3f ms, one-component update median %.3f ms\n",
         medianMs(fullFrames), medianMs(dirtyUpdates));
     return 0;
 }

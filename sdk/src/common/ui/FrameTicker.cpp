@@ -16,8 +16,7 @@ FrameTicker& FrameTicker::shared()
 {
     static FrameTicker ticker([] {
         using namespace std::chrono;
-        return static_cast<std::uint64_t>(
-            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     });
     return ticker;
 }

@@ -9,7 +9,7 @@ struct Insets {
     float bottom = 0;
     float left = 0;
 
-    static Insets all(float value) { return {value, value, value, value}; }
+    static Insets all(float value) { return { value, value, value, value }; }
     friend bool operator==(const Insets&, const Insets&) = default;
 };
 

@@ -13,12 +13,15 @@ enum class KeyEventType : std::int32_t { modifiersChanged = 0, keyDown = 1, keyU
 inline constexpr int keyEventTypeCount = 4;
 
 struct KeyEvent : ComponentEvent {
-    static KeyEvent modifiersChanged(Modifiers modifiers) { return {KeyEventType::modifiersChanged, modifiers, {}, 0}; }
-    static KeyEvent keyDown(Modifiers modifiers, KeyCode code) { return {KeyEventType::keyDown, modifiers, code, 0}; }
-    static KeyEvent keyUp(Modifiers modifiers, KeyCode code) { return {KeyEventType::keyUp, modifiers, code, 0}; }
+    static KeyEvent modifiersChanged(Modifiers modifiers)
+    {
+        return { KeyEventType::modifiersChanged, modifiers, {}, 0 };
+    }
+    static KeyEvent keyDown(Modifiers modifiers, KeyCode code) { return { KeyEventType::keyDown, modifiers, code, 0 }; }
+    static KeyEvent keyUp(Modifiers modifiers, KeyCode code) { return { KeyEventType::keyUp, modifiers, code, 0 }; }
     static KeyEvent typedCharacter(Modifiers modifiers, char32_t typed)
     {
-        return {KeyEventType::character, modifiers, {}, typed};
+        return { KeyEventType::character, modifiers, {}, typed };
     }
 
     KeyEventType type;

@@ -20,12 +20,16 @@ OffscreenWindow::OffscreenWindow(ptr<UI> ui)
 {
 }
 
-OffscreenWindow::~OffscreenWindow() { ui->setWindow(nullptr); }
+OffscreenWindow::~OffscreenWindow()
+{
+    ui->setWindow(nullptr);
+}
 
 void OffscreenWindow::attach(Size clientSize)
 {
     ui->setWindow(sharedFromRaw(this));
-    ui->dirtyRegionChanged.connect(boost::shared_from_raw(this), [this](const Region& region) { pending.unite(region); });
+    ui->dirtyRegionChanged.connect(
+        boost::shared_from_raw(this), [this](const Region& region) { pending.unite(region); });
     ui->sizeChanged.then(this, &OffscreenWindow::fitBackBuffer);
     ui->cursorChanged.connect(boost::shared_from_raw(this), [this](MouseCursor newCursor) { cursor = newCursor; });
     setClientSize(clientSize);
@@ -35,7 +39,10 @@ void OffscreenWindow::attach(Size clientSize)
     pump();
 }
 
-void OffscreenWindow::setClientSize(Size clientSize) { ui->getRoot()->setFixedSize(clientSize); }
+void OffscreenWindow::setClientSize(Size clientSize)
+{
+    ui->getRoot()->setFixedSize(clientSize);
+}
 
 void OffscreenWindow::fitBackBuffer()
 {
@@ -43,7 +50,7 @@ void OffscreenWindow::fitBackBuffer()
     if (backBuffer.width() == size.width && backBuffer.height() == size.height)
         return;
     backBuffer = Image(std::max(size.width, 0), std::max(size.height, 0));
-    pending.unite(IntRect{0, 0, size.width, size.height});
+    pending.unite(IntRect { 0, 0, size.width, size.height });
 }
 
 void OffscreenWindow::frame(float elapsedSeconds)

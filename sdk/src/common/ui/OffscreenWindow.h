@@ -21,7 +21,7 @@ public:
     void setCursorVisible(bool visible) override { cursorVisible = visible; }
     void setCursorPosition(Point position) override { cursorPosition = position; }
     bool keepsPointerLocked() const override { return false; }
-    void setPointerLocked(bool) override {}
+    void setPointerLocked(bool) override { }
     void frame(float elapsedSeconds) override;
 
     // Runs the UI's update pass and presents what it made dirty: call after input.

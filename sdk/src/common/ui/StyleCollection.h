@@ -26,8 +26,7 @@ public:
         virtual std::unique_ptr<StyleValue> clone(bool asInherited) const = 0;
     };
 
-    template <class Key>
-    class StyleValueImpl final : public StyleValue {
+    template <class Key> class StyleValueImpl final : public StyleValue {
     public:
         using Value = typename Key::Value;
 
@@ -96,8 +95,7 @@ public:
     StyleCollection& operator=(StyleCollection&&) = default;
 
     // The entry of the key, inserted with the key's default when absent.
-    template <class Key>
-    StyleValueImpl<Key>& get()
+    template <class Key> StyleValueImpl<Key>& get()
     {
         std::unique_ptr<StyleValue>& entry = entries[styleKey<Key>()];
         if (!entry)
@@ -106,8 +104,7 @@ public:
     }
 
     // The effective value, or the key's default when absent.
-    template <class Key>
-    typename Key::Value read() const
+    template <class Key> typename Key::Value read() const
     {
         if (const StyleValueImpl<Key>* entry = find<Key>())
             return entry->value();
@@ -115,24 +112,21 @@ public:
     }
 
     // The effective value, or nothing when absent: for keys whose reader supplies the fallback.
-    template <class Key>
-    std::optional<typename Key::Value> tryRead() const
+    template <class Key> std::optional<typename Key::Value> tryRead() const
     {
         if (const StyleValueImpl<Key>* entry = find<Key>())
             return entry->value();
         return std::nullopt;
     }
 
-    template <class Key>
-    const StyleValueImpl<Key>* find() const
+    template <class Key> const StyleValueImpl<Key>* find() const
     {
         const auto found = entries.find(styleKey<Key>());
         return found == entries.end() ? nullptr : static_cast<const StyleValueImpl<Key>*>(found->second.get());
     }
 
     // Sets the own value; true when the entry is new or its own value changed.
-    template <class Key>
-    bool set(const typename Key::Value& value)
+    template <class Key> bool set(const typename Key::Value& value)
     {
         const bool inserted = entries.count(styleKey<Key>()) == 0;
         return get<Key>().setOwn(value) || inserted;

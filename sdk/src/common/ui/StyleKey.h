@@ -7,20 +7,18 @@
 
 namespace vld {
 
-template <class Key>
-struct StyleKeyIdentity {
+template <class Key> struct StyleKeyIdentity {
     static constexpr char id = 0;
 };
 
-template <class Key>
-PropertyKey styleKey()
+template <class Key> PropertyKey styleKey()
 {
     return &StyleKeyIdentity<Key>::id;
 }
 
 // Stands for the current value of style Key; handing it to a property setter
 // makes the property follow that style.
-template <class Key>
-struct StyleLink {};
+template <class Key> struct StyleLink {
+};
 
 } // namespace vld

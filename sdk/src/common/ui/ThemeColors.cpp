@@ -26,36 +26,36 @@ struct NamedColor {
 };
 
 constexpr NamedColor namedColors[] = {
-    {"window_background", &ThemeColors::windowBackground},
-    {"main_background", &ThemeColors::mainBackground},
-    {"panel_background", &ThemeColors::panelBackground},
-    {"control_background", &ThemeColors::controlBackground},
-    {"foreground", &ThemeColors::foreground},
-    {"group_foreground", &ThemeColors::groupForeground},
-    {"group_background", &ThemeColors::groupBackground},
-    {"text", &ThemeColors::text},
-    {"knob", &ThemeColors::knob},
-    {"unimportant_text", &ThemeColors::unimportantText},
-    {"passive", &ThemeColors::passive},
-    {"active", &ThemeColors::active},
-    {"modulation", &ThemeColors::modulation},
-    {"audio_rate_modulation", &ThemeColors::audioRateModulation},
-    {"aux_modulation", &ThemeColors::auxModulation},
-    {"modulation_background", &ThemeColors::modulationBackground},
-    {"alert", &ThemeColors::alert},
-    {"encoder", &ThemeColors::encoder},
-    {"handle", &ThemeColors::handle},
-    {"mute", &ThemeColors::mute},
-    {"solo", &ThemeColors::solo},
-    {"left", &ThemeColors::left},
-    {"right", &ThemeColors::right},
-    {"mid", &ThemeColors::mid},
-    {"side", &ThemeColors::side},
-    {"selection_background", &ThemeColors::selectionBackground},
-    {"selection_foreground", &ThemeColors::selectionForeground},
-    {"grid_minor", &ThemeColors::gridMinor},
-    {"grid_major", &ThemeColors::gridMajor},
-    {"disabled_tint", &ThemeColors::disabledTint},
+    { "window_background", &ThemeColors::windowBackground },
+    { "main_background", &ThemeColors::mainBackground },
+    { "panel_background", &ThemeColors::panelBackground },
+    { "control_background", &ThemeColors::controlBackground },
+    { "foreground", &ThemeColors::foreground },
+    { "group_foreground", &ThemeColors::groupForeground },
+    { "group_background", &ThemeColors::groupBackground },
+    { "text", &ThemeColors::text },
+    { "knob", &ThemeColors::knob },
+    { "unimportant_text", &ThemeColors::unimportantText },
+    { "passive", &ThemeColors::passive },
+    { "active", &ThemeColors::active },
+    { "modulation", &ThemeColors::modulation },
+    { "audio_rate_modulation", &ThemeColors::audioRateModulation },
+    { "aux_modulation", &ThemeColors::auxModulation },
+    { "modulation_background", &ThemeColors::modulationBackground },
+    { "alert", &ThemeColors::alert },
+    { "encoder", &ThemeColors::encoder },
+    { "handle", &ThemeColors::handle },
+    { "mute", &ThemeColors::mute },
+    { "solo", &ThemeColors::solo },
+    { "left", &ThemeColors::left },
+    { "right", &ThemeColors::right },
+    { "mid", &ThemeColors::mid },
+    { "side", &ThemeColors::side },
+    { "selection_background", &ThemeColors::selectionBackground },
+    { "selection_foreground", &ThemeColors::selectionForeground },
+    { "grid_minor", &ThemeColors::gridMinor },
+    { "grid_major", &ThemeColors::gridMajor },
+    { "disabled_tint", &ThemeColors::disabledTint },
 };
 
 struct Theme {
@@ -114,9 +114,15 @@ float readLeadingFloat(const std::string& text)
 
 } // namespace
 
-const ThemeColors& themeColors() { return theme().colors; }
+const ThemeColors& themeColors()
+{
+    return theme().colors;
+}
 
-const ColorMatrix& disabledColorMatrix() { return theme().disabledMatrix; }
+const ColorMatrix& disabledColorMatrix()
+{
+    return theme().disabledMatrix;
+}
 
 const StyleCollection& themeStyles()
 {
@@ -126,7 +132,10 @@ const StyleCollection& themeStyles()
     return t.styles;
 }
 
-void setColorsFileEnabled(bool enabled) { theme().colorsFileEnabled = enabled; }
+void setColorsFileEnabled(bool enabled)
+{
+    theme().colorsFileEnabled = enabled;
+}
 
 void loadColors()
 {
@@ -181,9 +190,9 @@ void readThemeColor(const boost::property_tree::ptree& colors, const char* key, 
 std::array<float, 4> hslToLinearRgb(float hue, float saturation, float luminance)
 {
     // Centre offsets of red, green and blue, and the same plus one half for the rounding.
-    const float offsets[3] = {0.0f, 0.6666667f, 0.33333334f};
-    const float roundingOffsets[3] = {0.5f, 1.1666667f, 0.8333334f};
-    std::array<float, 4> rgb{0, 0, 0, 1};
+    const float offsets[3] = { 0.0f, 0.6666667f, 0.33333334f };
+    const float roundingOffsets[3] = { 0.5f, 1.1666667f, 0.8333334f };
+    std::array<float, 4> rgb { 0, 0, 0, 1 };
     for (int i = 0; i < 3; ++i) {
         const float d = hue + offsets[i];
         const float n = std::floor(hue + roundingOffsets[i]);
@@ -194,7 +203,7 @@ std::array<float, 4> hslToLinearRgb(float hue, float saturation, float luminance
     const float y = luminanceOf();
     for (int i = 0; i < 3; ++i)
         rgb[i] *= luminance / y;
-    const float brightest = std::max({rgb[0], rgb[1], rgb[2]});
+    const float brightest = std::max({ rgb[0], rgb[1], rgb[2] });
     if (brightest > 1.0f) {
         for (int i = 0; i < 3; ++i)
             rgb[i] /= brightest;
@@ -232,10 +241,10 @@ Color lerpColor(Color a, Color b, float t)
 
 ColorMatrix makeDisabledColorMatrix(Color tint, Color mainBackground)
 {
-    const float tints[3] = {static_cast<float>(colorRed(tint)), static_cast<float>(colorGreen(tint)),
-        static_cast<float>(colorBlue(tint))};
-    const float backgrounds[3] = {static_cast<float>(colorRed(mainBackground)),
-        static_cast<float>(colorGreen(mainBackground)), static_cast<float>(colorBlue(mainBackground))};
+    const float tints[3] = { static_cast<float>(colorRed(tint)), static_cast<float>(colorGreen(tint)),
+        static_cast<float>(colorBlue(tint)) };
+    const float backgrounds[3] = { static_cast<float>(colorRed(mainBackground)),
+        static_cast<float>(colorGreen(mainBackground)), static_cast<float>(colorBlue(mainBackground)) };
     ColorMatrix matrix;
     matrix.values.fill(0);
     for (int row = 0; row < 3; ++row) {

@@ -45,12 +45,12 @@ public:
             // Bounds are mapped through the matrix, which the canvas already applies.
             constexpr float unbounded = 1e6f;
             const Rect layerBounds
-                = matrix.isIdentity() ? component.getBounds() : Rect{-unbounded, -unbounded, unbounded, unbounded};
+                = matrix.isIdentity() ? component.getBounds() : Rect { -unbounded, -unbounded, unbounded, unbounded };
             canvas.saveLayer(layerBounds, component.getLayerPaint());
             state.layer = true;
         }
         canvas.save();
-        canvas.clipRect(Rect{-o, -o, size.width + o, size.height + o}, true);
+        canvas.clipRect(Rect { -o, -o, size.width + o, size.height + o }, true);
         component.paintCached(canvas, scale);
         canvas.restore();
         if (component.getContentSizeMode() != ContentSizeMode::fitContent) {
@@ -101,8 +101,8 @@ void UI::invalidateRect(const Rect& rect)
 {
     const Rect scaled = rect.scaledBy(getScale());
     // Left and top towards zero, right and bottom up.
-    const IntRect pixels{static_cast<int>(std::trunc(scaled.left)), static_cast<int>(std::trunc(scaled.top)),
-        static_cast<int>(std::ceil(scaled.right)), static_cast<int>(std::ceil(scaled.bottom))};
+    const IntRect pixels { static_cast<int>(std::trunc(scaled.left)), static_cast<int>(std::trunc(scaled.top)),
+        static_cast<int>(std::ceil(scaled.right)), static_cast<int>(std::ceil(scaled.bottom)) };
     dirtyRegion.unite(pixels);
 }
 
@@ -125,7 +125,7 @@ void UI::update()
     struct UpdatingGuard {
         bool& flag;
         ~UpdatingGuard() { flag = false; }
-    } guard{updating};
+    } guard { updating };
 
     if (!invalidated.isEmpty()) {
         for (int iteration = 0; iteration < maxUpdateIterations && !invalidated.isEmpty(); ++iteration) {
@@ -161,7 +161,8 @@ void UI::checkRootSize()
         && std::fabs(pixels.height - rootPixelSize.height) <= epsilon)
         return;
     rootPixelSize = pixels;
-    rootPixelSizeRounded = {static_cast<int>(std::lround(pixels.width)), static_cast<int>(std::lround(pixels.height))};
+    rootPixelSizeRounded
+        = { static_cast<int>(std::lround(pixels.width)), static_cast<int>(std::lround(pixels.height)) };
     sizeChanged.emit(rootPixelSize);
 }
 
@@ -179,11 +180,11 @@ void UI::render(Canvas& canvas, const Region& region)
     Region logical;
     constexpr float limit = 100000.0f;
     for (const IntRect& rect : region.rects()) {
-        const Rect scaled = Rect{static_cast<float>(rect.left), static_cast<float>(rect.top),
-            static_cast<float>(rect.right), static_cast<float>(rect.bottom)}
+        const Rect scaled = Rect { static_cast<float>(rect.left), static_cast<float>(rect.top),
+            static_cast<float>(rect.right), static_cast<float>(rect.bottom) }
                                 .scaledBy(1 / scale);
-        logical.unite(Rect{std::max(scaled.left, -limit), std::max(scaled.top, -limit), std::min(scaled.right, limit),
-            std::min(scaled.bottom, limit)}
+        logical.unite(Rect { std::max(scaled.left, -limit), std::max(scaled.top, -limit), std::min(scaled.right, limit),
+            std::min(scaled.bottom, limit) }
                           .roundedOut());
     }
     canvas.save();
@@ -191,7 +192,7 @@ void UI::render(Canvas& canvas, const Region& region)
     canvas.drawColor(0);
     canvas.scale(scale, scale);
     Render render(canvas, logical, scale);
-    root->traverse(render, false, Point{});
+    root->traverse(render, false, Point {});
     canvas.restore();
 }
 
@@ -205,7 +206,10 @@ void UI::requestAnimationFrame(const weakPtr<UIComponent>& component)
     animating.insert(component, locked.get());
 }
 
-void UI::cancelAnimationFrame(const UIComponent& component) { animating.erase(&component); }
+void UI::cancelAnimationFrame(const UIComponent& component)
+{
+    animating.erase(&component);
+}
 
 void UI::runAnimationFrame(float)
 {

@@ -146,12 +146,12 @@ private:
     bool deliverKeyEvent(KeyEvent& event, bool* wentToFocus);
     bool buttonEvent(MouseEventType type, MouseButton button, Point delta);
 
-    Size rootPixelSize{-1, -1};
-    PixelSize rootPixelSizeRounded{-1, -1};
+    Size rootPixelSize { -1, -1 };
+    PixelSize rootPixelSizeRounded { -1, -1 };
     weakPtr<UIWindow> window;
     Region dirtyRegion;
     int penInput = 0;
-    Point pointerPosition{-1, -1};
+    Point pointerPosition { -1, -1 };
     Modifiers modifiers;
     ptr<UIRoot> root;
     weakPtr<UIComponent> hovered;

@@ -18,11 +18,17 @@ UIComponent::~UIComponent()
     children.clear();
 }
 
-void UIComponent::draw(Canvas& canvas) { onDraw.emit(*this, canvas); }
+void UIComponent::draw(Canvas& canvas)
+{
+    onDraw.emit(*this, canvas);
+}
 
-void UIComponent::animate() { onTick.emit(*this); }
+void UIComponent::animate()
+{
+    onTick.emit(*this);
+}
 
-void UIComponent::afterLayout() {}
+void UIComponent::afterLayout() { }
 
 // Tree.
 
@@ -106,7 +112,10 @@ void UIComponent::fireDetaching(const ptr<UI>& owner)
         child->fireDetaching(owner);
 }
 
-void UIComponent::adoptUI(const ptr<UI>& owner) { ui = owner; }
+void UIComponent::adoptUI(const ptr<UI>& owner)
+{
+    ui = owner;
+}
 
 void UIComponent::setUI(const ptr<UI>& newUI)
 {
@@ -132,7 +141,10 @@ void UIComponent::setUI(const ptr<UI>& newUI)
         oldUI->setFocus(nullptr);
 }
 
-ptr<UI> UIComponent::getUI() const { return ui.lock(); }
+ptr<UI> UIComponent::getUI() const
+{
+    return ui.lock();
+}
 
 bool UIComponent::isDescendantOf(const UIComponent* other, bool orSelf) const
 {
@@ -184,9 +196,15 @@ Rect UIComponent::getWindowRect() const
     return local.offsetBy(static_cast<float>(transform.x0), static_cast<float>(transform.y0));
 }
 
-Point UIComponent::localToWindow(Point point) const { return point + getWindowRect().topLeft(); }
+Point UIComponent::localToWindow(Point point) const
+{
+    return point + getWindowRect().topLeft();
+}
 
-Point UIComponent::windowToLocal(Point point) const { return point - getWindowRect().topLeft(); }
+Point UIComponent::windowToLocal(Point point) const
+{
+    return point - getWindowRect().topLeft();
+}
 
 Rect UIComponent::getBounds()
 {
@@ -202,7 +220,10 @@ Rect UIComponent::getBounds()
     return bounds;
 }
 
-Rect UIComponent::getHitRect() const { return hasHitRect ? hitRect : Rect::fromSize(size); }
+Rect UIComponent::getHitRect() const
+{
+    return hasHitRect ? hitRect : Rect::fromSize(size);
+}
 
 void UIComponent::setHitRect(const Rect& rect)
 {

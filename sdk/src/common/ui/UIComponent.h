@@ -85,8 +85,7 @@ public:
     Event<UIComponent&> onStylesChanged;
 
     // Tree.
-    template <class T>
-    ptr<T> addChild(ptr<T> child)
+    template <class T> ptr<T> addChild(ptr<T> child)
     {
         addChildComponent(child);
         return child;
@@ -144,16 +143,14 @@ public:
     Event<FocusEvent&>& focusEventSlot(FocusEventType type, EventPhase phase);
 
     // Custom events that bubble from a start component up to the root.
-    template <class E>
-    Event<E&>& eventSlot()
+    template <class E> Event<E&>& eventSlot()
     {
         std::shared_ptr<void>& slot = eventSlots[std::type_index(typeid(E))];
         if (!slot)
             slot = std::make_shared<Event<E&>>();
         return *static_cast<Event<E&>*>(slot.get());
     }
-    template <class E>
-    static void raiseEvent(UIComponent& start, E& event)
+    template <class E> static void raiseEvent(UIComponent& start, E& event)
     {
         event.target = sharedFromRaw(&start);
         for (ptr<UIComponent> current = event.target; current; current = current->getParent()) {
@@ -174,7 +171,7 @@ public:
     void invalidateParentLayout();
     bool needsUpdate() const { return pendingChanges.hasChanges(); }
     EventSlot<UIComponent&>& onChange(std::vector<PropertyKey> keys);
-    EventSlot<UIComponent&>& onChange(PropertyKey key) { return onChange(std::vector<PropertyKey>{key}); }
+    EventSlot<UIComponent&>& onChange(PropertyKey key) { return onChange(std::vector<PropertyKey> { key }); }
     // The per-component step of the UI's update pass.
     void update();
 
@@ -183,7 +180,7 @@ public:
     Size getPreferredSize(bool ignoreFill);
     void placeChild(UIComponent& child, const Rect& area);
     void setContentSize(Size newSize);
-    void setContentSize(float width, float height) { setContentSize(Size{width, height}); }
+    void setContentSize(float width, float height) { setContentSize(Size { width, height }); }
     Size getContentSize() const { return contentSize; }
     void setPosition(Point newPosition);
 
@@ -200,21 +197,24 @@ public:
     bool getKeepChildrenInside() const { return keepChildrenInside; }
 
     void setFixedSize(Size newSize);
-    void setFixedSize(float width, float height) { setFixedSize(Size{width, height}); }
-    void setFixedWidth(float width) { setFixedSize(Size{width, fixedSize.height}); }
-    void setFixedHeight(float height) { setFixedSize(Size{fixedSize.width, height}); }
+    void setFixedSize(float width, float height) { setFixedSize(Size { width, height }); }
+    void setFixedWidth(float width) { setFixedSize(Size { width, fixedSize.height }); }
+    void setFixedHeight(float height) { setFixedSize(Size { fixedSize.width, height }); }
     void clearFixedWidth() { setFixedWidth(-1); }
     void clearFixedHeight() { setFixedHeight(-1); }
-    void clearFixedSize() { setFixedSize(Size{-1, -1}); }
+    void clearFixedSize() { setFixedSize(Size { -1, -1 }); }
     void setMinSize(Size newSize);
-    void setMinSize(float width, float height) { setMinSize(Size{width, height}); }
-    void setMinWidth(float width) { setMinSize(Size{width, minSize.height}); }
-    void setMinHeight(float height) { setMinSize(Size{minSize.width, height}); }
+    void setMinSize(float width, float height) { setMinSize(Size { width, height }); }
+    void setMinWidth(float width) { setMinSize(Size { width, minSize.height }); }
+    void setMinHeight(float height) { setMinSize(Size { minSize.width, height }); }
     void setMaxSize(Size newSize);
-    void setMaxWidth(float width) { setMaxSize(Size{width, maxSize.height}); }
-    void setMaxHeight(float height) { setMaxSize(Size{maxSize.width, height}); }
+    void setMaxWidth(float width) { setMaxSize(Size { width, maxSize.height }); }
+    void setMaxHeight(float height) { setMaxSize(Size { maxSize.width, height }); }
     void setPadding(const Insets& newPadding);
-    void setPadding(float top, float right, float bottom, float left) { setPadding(Insets{top, right, bottom, left}); }
+    void setPadding(float top, float right, float bottom, float left)
+    {
+        setPadding(Insets { top, right, bottom, left });
+    }
     void setPadding(float all) { setPadding(Insets::all(all)); }
     void setPaddingTop(float value);
     void setPaddingRight(float value);
@@ -236,7 +236,7 @@ public:
     void setKeepChildrenInside(bool value);
     void setContentSizeMode(ContentSizeMode mode) { contentSizeMode = mode; }
     void setCenterOffset(Point offset);
-    void setCenterOffset(float x, float y) { setCenterOffset(Point{x, y}); }
+    void setCenterOffset(float x, float y) { setCenterOffset(Point { x, y }); }
     void setRoundingMode(RoundingMode mode);
 
     // Painting.
@@ -268,8 +268,7 @@ public:
     // Styles.
     StyleCollection& getStyles() { return styles; }
     const StyleCollection& getStyles() const { return styles; }
-    template <class Key>
-    void setStyle(const typename Key::Value& value)
+    template <class Key> void setStyle(const typename Key::Value& value)
     {
         styleBindings.erase(styleKey<Key>());
         if (styles.set<Key>(value)) {
@@ -278,8 +277,7 @@ public:
         }
     }
     // Makes style Key of this component follow style Source of this component.
-    template <class Key, class Source>
-    void setStyle(StyleLink<Source>)
+    template <class Key, class Source> void setStyle(StyleLink<Source>)
     {
         const ptr<int> token = bindStyleProperty(styleKey<Key>());
         auto apply = [this] {
@@ -292,14 +290,9 @@ public:
         onChange(styleKey<Source>()).then(token, apply);
         apply();
     }
-    template <class Key>
-    typename Key::Value readStyle() const
-    {
-        return styles.read<Key>();
-    }
+    template <class Key> typename Key::Value readStyle() const { return styles.read<Key>(); }
     void setStyles(const StyleCollection& other);
-    template <class Key>
-    void resetStyle()
+    template <class Key> void resetStyle()
     {
         styleBindings.erase(styleKey<Key>());
         if (styles.find<Key>() && styles.get<Key>().clearOwn()) {
@@ -308,16 +301,11 @@ public:
         }
     }
     // The background follows style Key, optionally through a function of its colour.
-    template <class Key>
-    void setBackgroundColor(StyleLink<Key> = {}, std::function<Color(Color)> transform = {})
+    template <class Key> void setBackgroundColor(StyleLink<Key> = {}, std::function<Color(Color)> transform = {})
     {
         bindColor<Key>(&backgroundColor, std::move(transform));
     }
-    template <class Key>
-    void setBorderColor(StyleLink<Key>)
-    {
-        bindColor<Key>(&borderColor, {});
-    }
+    template <class Key> void setBorderColor(StyleLink<Key>) { bindColor<Key>(&borderColor, {}); }
     PropertyKey stylesKey() const { return &styles; }
     bool stylesChanged(const ChangeSet& changes) const { return changes.contains(stylesKey()); }
     Paint getTextPaint();
@@ -352,8 +340,7 @@ private:
     void pushStylesToChildren();
     ptr<int> bindStyleProperty(PropertyKey key);
     void applyBoundColor(Color* field, Color color);
-    template <class Key>
-    void bindColor(Color* field, std::function<Color(Color)> transform)
+    template <class Key> void bindColor(Color* field, std::function<Color(Color)> transform)
     {
         styleBindings.erase(field);
         auto apply = [this, field, transform = std::move(transform)] {
@@ -374,9 +361,9 @@ private:
     RoundingMode roundingMode = RoundingMode::centeredAxis;
     Point position;
     Size size;
-    Size fixedSize{-1, -1};
+    Size fixedSize { -1, -1 };
     Size minSize;
-    Size maxSize{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    Size maxSize { std::numeric_limits<float>::max(), std::numeric_limits<float>::max() };
     Size contentSize;
     Insets margins;
     Insets padding;
@@ -423,7 +410,7 @@ private:
     Font font;
     bool fontStale = true;
     // Left, right, top, bottom.
-    std::array<bool, 4> marginAnchors{};
+    std::array<bool, 4> marginAnchors {};
     bool alignmentXExplicit = false;
     bool alignmentYExplicit = false;
     bool frameRequested = false;

@@ -11,17 +11,28 @@ namespace {
 
 constexpr float threshold = 0.01f;
 
-bool differs(float a, float b) { return std::fabs(a - b) > threshold; }
-bool differs(Size a, Size b) { return differs(a.width, b.width) || differs(a.height, b.height); }
-bool differs(Point a, Point b) { return differs(a.x, b.x) || differs(a.y, b.y); }
+bool differs(float a, float b)
+{
+    return std::fabs(a - b) > threshold;
+}
+bool differs(Size a, Size b)
+{
+    return differs(a.width, b.width) || differs(a.height, b.height);
+}
+bool differs(Point a, Point b)
+{
+    return differs(a.x, b.x) || differs(a.y, b.y);
+}
 bool differs(const Insets& a, const Insets& b)
 {
-    return differs(a.top, b.top) || differs(a.right, b.right) || differs(a.bottom, b.bottom)
-        || differs(a.left, b.left);
+    return differs(a.top, b.top) || differs(a.right, b.right) || differs(a.bottom, b.bottom) || differs(a.left, b.left);
 }
 
 // Halves away from zero.
-float roundCoordinate(float value) { return std::round(value); }
+float roundCoordinate(float value)
+{
+    return std::round(value);
+}
 
 float measureAxis(float available, float fixed, float nearPadding, float farPadding, float minimum, float maximum,
     float content, bool fill, ContentSizeMode mode)
@@ -60,12 +71,12 @@ EventSlot<UIComponent&>& UIComponent::onChange(std::vector<PropertyKey> keys)
 {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (std::vector<ChangeRegistration>* list : {&changeHandlers, &pendingChangeHandlers})
+    for (std::vector<ChangeRegistration>* list : { &changeHandlers, &pendingChangeHandlers })
         for (ChangeRegistration& registration : *list)
             if (registration.keys == keys)
                 return *registration.slot;
     std::vector<ChangeRegistration>& target = changeDispatchDepth > 0 ? pendingChangeHandlers : changeHandlers;
-    target.push_back({std::move(keys), std::make_unique<Event<UIComponent&>>()});
+    target.push_back({ std::move(keys), std::make_unique<Event<UIComponent&>>() });
     return *target.back().slot;
 }
 
@@ -82,7 +93,7 @@ void UIComponent::propertiesChanged(const ChangeSet& changes)
                 component.pendingChangeHandlers.clear();
             }
         }
-    } guard{*this};
+    } guard { *this };
     // Indices: handlers may register more (they wait in pendingChangeHandlers).
     for (std::size_t i = 0; i < changeHandlers.size(); ++i) {
         const ChangeRegistration& registration = changeHandlers[i];
@@ -113,21 +124,21 @@ void UIComponent::update()
         return;
     resize(size);
     layout();
-    const Size measured = measure(Size{});
-    resize(Size{alignmentX == Alignment::fill ? size.width : measured.width,
-        alignmentY == Alignment::fill ? size.height : measured.height});
+    const Size measured = measure(Size {});
+    resize(Size { alignmentX == Alignment::fill ? size.width : measured.width,
+        alignmentY == Alignment::fill ? size.height : measured.height });
     if (parent.expired())
-        setPosition(Point{margins.left, margins.top});
+        setPosition(Point { margins.left, margins.top });
 }
 
 // Measuring and layout.
 
 Size UIComponent::measure(Size available)
 {
-    return {measureAxis(available.width, fixedSize.width, padding.left, padding.right, minSize.width, maxSize.width,
-                contentSize.width, alignmentX == Alignment::fill, contentSizeMode),
+    return { measureAxis(available.width, fixedSize.width, padding.left, padding.right, minSize.width, maxSize.width,
+                 contentSize.width, alignmentX == Alignment::fill, contentSizeMode),
         measureAxis(available.height, fixedSize.height, padding.top, padding.bottom, minSize.height, maxSize.height,
-            contentSize.height, alignmentY == Alignment::fill, contentSizeMode)};
+            contentSize.height, alignmentY == Alignment::fill, contentSizeMode) };
 }
 
 void UIComponent::layout()
@@ -136,20 +147,20 @@ void UIComponent::layout()
     for (const ptr<UIComponent>& child : children) {
         if (!child->isNotCollapsed())
             continue;
-        const Size m = child->measure(Size{});
+        const Size m = child->measure(Size {});
         if (fixedSize.width < 0 && contentSizeMode == ContentSizeMode::fitContent && alignmentX != Alignment::fill)
             extent.width = std::max(extent.width, m.width + child->margins.left + child->margins.right);
         if (fixedSize.height < 0 && contentSizeMode == ContentSizeMode::fitContent && alignmentY != Alignment::fill)
             extent.height = std::max(extent.height, m.height + child->margins.top + child->margins.bottom);
     }
-    const Size own = measure(Size{});
-    const float areaWidth = std::max(alignmentX == Alignment::fill ? size.width : own.width,
-                                extent.width + padding.left + padding.right)
+    const Size own = measure(Size {});
+    const float areaWidth
+        = std::max(alignmentX == Alignment::fill ? size.width : own.width, extent.width + padding.left + padding.right)
         - padding.right;
     const float areaHeight = std::max(alignmentY == Alignment::fill ? size.height : own.height,
                                  extent.height + padding.top + padding.bottom)
         - padding.bottom;
-    const Rect area{padding.left, padding.top, areaWidth, areaHeight};
+    const Rect area { padding.left, padding.top, areaWidth, areaHeight };
 
     Size content;
     bool anyChild = false;
@@ -157,14 +168,14 @@ void UIComponent::layout()
         if (!child->isNotCollapsed())
             continue;
         placeChild(*child, area);
-        const Size m = child->measure(Size{});
+        const Size m = child->measure(Size {});
         const Insets& cm = child->margins;
-        const float width = keepChildrenInside ? m.width + padding.left
-                                               : padding.left + cm.left + m.width + cm.right + padding.right;
+        const float width
+            = keepChildrenInside ? m.width + padding.left : padding.left + cm.left + m.width + cm.right + padding.right;
         const float height = keepChildrenInside ? m.height + padding.top
                                                 : padding.top + cm.top + m.height + cm.bottom + padding.bottom;
-        content = anyChild ? Size{std::max(content.width, width), std::max(content.height, height)}
-                           : Size{width, height};
+        content = anyChild ? Size { std::max(content.width, width), std::max(content.height, height) }
+                           : Size { width, height };
         anyChild = true;
     }
     setContentSize(content);
@@ -172,7 +183,7 @@ void UIComponent::layout()
 
 void UIComponent::placeChild(UIComponent& child, const Rect& area)
 {
-    const Size m = child.measure(Size{});
+    const Size m = child.measure(Size {});
     float w = child.alignmentX == Alignment::fill ? child.size.width : m.width;
     float h = child.alignmentY == Alignment::fill ? child.size.height : m.height;
     const Insets& cm = child.margins;
@@ -212,8 +223,8 @@ void UIComponent::placeChild(UIComponent& child, const Rect& area)
             y = area.bottom - h;
         y = std::max(y, area.top);
     }
-    child.setPosition(Point{x, y});
-    child.resize(Size{w, h});
+    child.setPosition(Point { x, y });
+    child.resize(Size { w, h });
 }
 
 void UIComponent::resize(Size available)
@@ -239,11 +250,11 @@ void UIComponent::resize(Size available)
 
 Size UIComponent::getPreferredSize(bool ignoreFill)
 {
-    const Size measured = measure(Size{});
+    const Size measured = measure(Size {});
     if (ignoreFill)
         return measured;
-    return {alignmentX == Alignment::fill ? size.width : measured.width,
-        alignmentY == Alignment::fill ? size.height : measured.height};
+    return { alignmentX == Alignment::fill ? size.width : measured.width,
+        alignmentY == Alignment::fill ? size.height : measured.height };
 }
 
 void UIComponent::setContentSize(Size newSize)
@@ -310,10 +321,22 @@ void UIComponent::setPadding(const Insets& newPadding)
     invalidateParentLayout();
 }
 
-void UIComponent::setPaddingTop(float value) { setPadding(Insets{value, padding.right, padding.bottom, padding.left}); }
-void UIComponent::setPaddingRight(float value) { setPadding(Insets{padding.top, value, padding.bottom, padding.left}); }
-void UIComponent::setPaddingBottom(float value) { setPadding(Insets{padding.top, padding.right, value, padding.left}); }
-void UIComponent::setPaddingLeft(float value) { setPadding(Insets{padding.top, padding.right, padding.bottom, value}); }
+void UIComponent::setPaddingTop(float value)
+{
+    setPadding(Insets { value, padding.right, padding.bottom, padding.left });
+}
+void UIComponent::setPaddingRight(float value)
+{
+    setPadding(Insets { padding.top, value, padding.bottom, padding.left });
+}
+void UIComponent::setPaddingBottom(float value)
+{
+    setPadding(Insets { padding.top, padding.right, value, padding.left });
+}
+void UIComponent::setPaddingLeft(float value)
+{
+    setPadding(Insets { padding.top, padding.right, padding.bottom, value });
+}
 
 void UIComponent::anchorMargins(bool left, bool right, bool top, bool bottom)
 {
@@ -355,31 +378,31 @@ void UIComponent::storeMargins(const Insets& newMargins)
 void UIComponent::setMargin(float top, float right, float bottom, float left)
 {
     anchorMargins(true, true, true, true);
-    storeMargins(Insets{top, right, bottom, left});
+    storeMargins(Insets { top, right, bottom, left });
 }
 
 void UIComponent::setMarginTop(float value)
 {
     anchorMargins(false, false, true, false);
-    storeMargins(Insets{value, margins.right, margins.bottom, margins.left});
+    storeMargins(Insets { value, margins.right, margins.bottom, margins.left });
 }
 
 void UIComponent::setMarginRight(float value)
 {
     anchorMargins(false, true, false, false);
-    storeMargins(Insets{margins.top, value, margins.bottom, margins.left});
+    storeMargins(Insets { margins.top, value, margins.bottom, margins.left });
 }
 
 void UIComponent::setMarginBottom(float value)
 {
     anchorMargins(false, false, false, true);
-    storeMargins(Insets{margins.top, margins.right, value, margins.left});
+    storeMargins(Insets { margins.top, margins.right, value, margins.left });
 }
 
 void UIComponent::setMarginLeft(float value)
 {
     anchorMargins(true, false, false, false);
-    storeMargins(Insets{margins.top, margins.right, margins.bottom, value});
+    storeMargins(Insets { margins.top, margins.right, margins.bottom, value });
 }
 
 void UIComponent::setMarginLeftRight(float left, float right)

@@ -29,25 +29,25 @@ void UIComponent::paint(Canvas& canvas)
     if (s > 0) {
         const Paint paint = Paint::fill(shadowColor);
         if (rounded || backgroundColor <= 0xfeffffff) {
-            drawBox(Rect{s, s, w + s, h + s}, paint);
+            drawBox(Rect { s, s, w + s, h + s }, paint);
         } else {
             // An opaque square box hides the rest: paint only the visible L-shaped strip.
             Path strip;
-            strip.moveTo({s + w, s + h});
-            strip.lineTo({s, s + h});
-            strip.lineTo({s, h - 1});
-            strip.lineTo({w - 1, h - 1});
-            strip.lineTo({w - 1, s});
-            strip.lineTo({s + w, s});
+            strip.moveTo({ s + w, s + h });
+            strip.lineTo({ s, s + h });
+            strip.lineTo({ s, h - 1 });
+            strip.lineTo({ w - 1, h - 1 });
+            strip.lineTo({ w - 1, s });
+            strip.lineTo({ s + w, s });
             strip.close();
             canvas.drawPath(strip, paint);
         }
     }
     if (colorAlpha(backgroundColor) != 0)
-        drawBox(Rect{0, 0, w, h}, Paint::fill(backgroundColor));
+        drawBox(Rect { 0, 0, w, h }, Paint::fill(backgroundColor));
     draw(canvas);
     if (colorAlpha(borderColor) != 0 && borderWidth > 0)
-        drawBox(Rect{0.5f, 0.5f, w - 0.5f, h - 0.5f}, Paint::stroke(borderColor, borderWidth));
+        drawBox(Rect { 0.5f, 0.5f, w - 0.5f, h - 0.5f }, Paint::stroke(borderColor, borderWidth));
 }
 
 void UIComponent::paintCached(Canvas& canvas, float deviceScale)
@@ -96,7 +96,10 @@ void UIComponent::paintCached(Canvas& canvas, float deviceScale)
     canvas.drawImage(cacheImage, static_cast<float>(-p) - fx, static_cast<float>(-p) - fy);
 }
 
-int UIComponent::getPaintOutset() const { return static_cast<int>(std::ceil(shadowSize)) + paintOutset; }
+int UIComponent::getPaintOutset() const
+{
+    return static_cast<int>(std::ceil(shadowSize)) + paintOutset;
+}
 
 void UIComponent::invalidateWindowRect(bool force)
 {

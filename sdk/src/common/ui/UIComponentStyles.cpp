@@ -66,7 +66,7 @@ Paint UIComponent::getTextPaint()
 Font UIComponent::getFont()
 {
     if (fontStale) {
-        static constexpr int weights[] = {300, 400, 700};
+        static constexpr int weights[] = { 300, 400, 700 };
         const int weight = styles.read<styles::TextWeight>();
         font.family = styles.read<styles::TextTypeFace>();
         font.size = styles.read<styles::TextSize>();

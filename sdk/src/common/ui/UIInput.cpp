@@ -72,8 +72,7 @@ struct PathEntry {
 
 // Fires the capturing slots from the root end down, then, unless handled,
 // the target-and-bubbling slots from the target up.
-template <class E, class SlotOf>
-void firePhases(const std::vector<PathEntry>& path, E& event, SlotOf slotOf)
+template <class E, class SlotOf> void firePhases(const std::vector<PathEntry>& path, E& event, SlotOf slotOf)
 {
     for (auto entry = path.rbegin(); entry != path.rend() && !event.handled; ++entry) {
         event.currentTarget = entry->component;
@@ -89,7 +88,7 @@ std::vector<PathEntry> pathToRoot(const ptr<UIComponent>& target)
 {
     std::vector<PathEntry> path;
     for (ptr<UIComponent> current = target; current; current = current->getParent())
-        path.push_back({current, {}});
+        path.push_back({ current, {} });
     return path;
 }
 
@@ -120,7 +119,7 @@ MouseEvent UI::makeMouseEvent(MouseEventType type, MouseButton button, Point del
 ptr<UIComponent> UI::hitTest(Point position)
 {
     FindHovered finder(position);
-    root->traverse(finder, true, Point{});
+    root->traverse(finder, true, Point {});
     return finder.result;
 }
 
@@ -156,8 +155,8 @@ void UI::updateCursor()
     if (!current)
         return;
     const StyleCollection& styles = current->getStyles();
-    const MouseCursor cursor = metaModePayload ? styles.read<styles::MetaModeMouseCursor>()
-                                               : styles.read<styles::MouseCursor>();
+    const MouseCursor cursor
+        = metaModePayload ? styles.read<styles::MetaModeMouseCursor>() : styles.read<styles::MouseCursor>();
     cursorChanged.emit(cursor);
 }
 
@@ -179,10 +178,10 @@ void UI::mouseMove(float x, float y)
 {
     InputScope scope(*this);
     const float s = getScale();
-    const Point movement{x - pointerPosition.x * s, y - pointerPosition.y * s};
+    const Point movement { x - pointerPosition.x * s, y - pointerPosition.y * s };
     const ptr<UIWindow> attached = window.lock();
     if (!pointerLocked || !attached || attached->keepsPointerLocked()) {
-        pointerPosition = Point{x, y} / s;
+        pointerPosition = Point { x, y } / s;
     } else if (std::fabs(movement.x) > 0.01f || std::fabs(movement.y) > 0.01f) {
         attached->setCursorPosition(pointerPosition * s);
     }
@@ -199,13 +198,25 @@ bool UI::buttonEvent(MouseEventType type, MouseButton button, Point delta)
     return deliverMouseEvent(event);
 }
 
-bool UI::mouseDown(MouseButton button) { return buttonEvent(MouseEventType::buttonDown, button, {}); }
+bool UI::mouseDown(MouseButton button)
+{
+    return buttonEvent(MouseEventType::buttonDown, button, {});
+}
 
-bool UI::mouseUp(MouseButton button) { return buttonEvent(MouseEventType::buttonUp, button, {}); }
+bool UI::mouseUp(MouseButton button)
+{
+    return buttonEvent(MouseEventType::buttonUp, button, {});
+}
 
-bool UI::mouseDoubleClick(MouseButton button) { return buttonEvent(MouseEventType::doubleClick, button, {}); }
+bool UI::mouseDoubleClick(MouseButton button)
+{
+    return buttonEvent(MouseEventType::doubleClick, button, {});
+}
 
-bool UI::mouseWheel(Point delta) { return buttonEvent(MouseEventType::wheel, MouseButton::none, delta); }
+bool UI::mouseWheel(Point delta)
+{
+    return buttonEvent(MouseEventType::wheel, MouseButton::none, delta);
+}
 
 void UI::mouseLeave()
 {
@@ -218,7 +229,7 @@ void UI::mouseLeave()
         hoverChanged.emit(nullptr);
     }
     if (!capture.lock())
-        pointerPosition = Point{-1, -1};
+        pointerPosition = Point { -1, -1 };
 }
 
 void UI::dispatchMouseEvent(const ptr<UIComponent>& target, MouseEvent& event)
@@ -229,7 +240,7 @@ void UI::dispatchMouseEvent(const ptr<UIComponent>& target, MouseEvent& event)
     const bool filtered = event.payload && event.payload->hasFilter();
     for (ptr<UIComponent> current = target; current; current = current->getParent()) {
         if (!(filtered && current->isDragFiltered() && !event.payload->accepts(current->getStyles())))
-            path.push_back({current, local});
+            path.push_back({ current, local });
         local = local + current->getPosition();
     }
 
@@ -352,10 +363,9 @@ bool UI::charTyped(char32_t character)
 void UI::dispatchKeyEvent(const ptr<UIComponent>& target, KeyEvent& event)
 {
     event.target = target;
-    firePhases(pathToRoot(target), event,
-        [&event](UIComponent& component, EventPhase phase) -> Event<KeyEvent&>& {
-            return component.keyEventSlot(event.type, phase);
-        });
+    firePhases(pathToRoot(target), event, [&event](UIComponent& component, EventPhase phase) -> Event<KeyEvent&>& {
+        return component.keyEventSlot(event.type, phase);
+    });
     if (!event.handled) {
         event.currentTarget.reset();
         keySlots[static_cast<int>(event.type)].emit(event);
@@ -365,10 +375,9 @@ void UI::dispatchKeyEvent(const ptr<UIComponent>& target, KeyEvent& event)
 void UI::dispatchFocusEvent(const ptr<UIComponent>& target, FocusEvent& event)
 {
     event.target = target;
-    firePhases(pathToRoot(target), event,
-        [&event](UIComponent& component, EventPhase phase) -> Event<FocusEvent&>& {
-            return component.focusEventSlot(event.type, phase);
-        });
+    firePhases(pathToRoot(target), event, [&event](UIComponent& component, EventPhase phase) -> Event<FocusEvent&>& {
+        return component.focusEventSlot(event.type, phase);
+    });
 }
 
 void UI::setFocus(const ptr<UIComponent>& component)
@@ -410,7 +419,7 @@ ptr<UIComponent> UI::moveFocusByTab(bool forward)
         return nullptr;
 
     CollectTabItems collector;
-    group->traverse(collector, false, Point{});
+    group->traverse(collector, false, Point {});
     std::vector<ptr<UIComponent>> items = std::move(collector.items);
     if (items.empty())
         return nullptr;

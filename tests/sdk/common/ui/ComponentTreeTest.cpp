@@ -14,7 +14,8 @@ using test::UiTestTree;
 struct EventLog {
     void watch(UIComponent& component, const std::string& name)
     {
-        component.onAttached.connect(token, [this, name](UIComponent&, ptr<UI>) { entries.push_back("attached " + name); });
+        component.onAttached.connect(
+            token, [this, name](UIComponent&, ptr<UI>) { entries.push_back("attached " + name); });
         component.onDetaching.connect(
             token, [this, name](UIComponent&, ptr<UI>) { entries.push_back("detaching " + name); });
         component.onDetached.connect(
@@ -41,12 +42,12 @@ TEST(ComponentTreeTest, attachingAParentLaterAttachesTheSubtreeParentsFirst)
     log.watch(*child, "child");
 
     parent->addChild(child);
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"added to parent at 0"}));
+    EXPECT_EQ(log.entries, (std::vector<std::string> { "added to parent at 0" }));
     EXPECT_EQ(child->getUI(), nullptr);
 
     log.entries.clear();
     tree.root->addChild(parent);
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"attached parent", "attached child"}));
+    EXPECT_EQ(log.entries, (std::vector<std::string> { "attached parent", "attached child" }));
     EXPECT_EQ(child->getUI(), tree.ui);
 }
 
@@ -62,8 +63,8 @@ TEST(ComponentTreeTest, removingFiresDetachingOnTheSubtreeBeforeDetached)
 
     tree.root->removeChild(parent);
     EXPECT_EQ(log.entries,
-        (std::vector<std::string>{
-            "detaching parent", "detaching child", "detached parent", "detached child", "removed from root at 0"}));
+        (std::vector<std::string> {
+            "detaching parent", "detaching child", "detached parent", "detached child", "removed from root at 0" }));
     EXPECT_EQ(parent->getParent(), nullptr);
     EXPECT_EQ(child->getUI(), nullptr);
 
@@ -83,7 +84,7 @@ TEST(ComponentTreeTest, insertChildBeyondTheEndAppendsAndReportsTheRealIndex)
     auto inserted = makePtr<UIComponent>();
     parent->insertChild(6, inserted);
     EXPECT_EQ(parent->getChildren().back(), inserted);
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"added to parent at 1"}));
+    EXPECT_EQ(log.entries, (std::vector<std::string> { "added to parent at 1" }));
 
     auto first = makePtr<UIComponent>();
     parent->insertChild(0, first);
@@ -100,7 +101,7 @@ TEST(ComponentTreeTest, removeAllChildrenDetachesWithoutChildRemovedEvents)
     log.watch(*a, "a");
     log.watch(*b, "b");
     tree.root->removeAllChildren();
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"detaching a", "detached a", "detaching b", "detached b"}));
+    EXPECT_EQ(log.entries, (std::vector<std::string> { "detaching a", "detached a", "detaching b", "detached b" }));
     EXPECT_TRUE(tree.root->getChildren().empty());
 }
 
@@ -124,41 +125,41 @@ TEST(ComponentTreeTest, visibilityChangeReachesEveryDescendant)
     auto child = parent->addChild(makePtr<UIComponent>());
     std::vector<UIComponent*> notified;
     auto token = makePtr<int>();
-    for (UIComponent* component : {parent.get(), child.get()})
+    for (UIComponent* component : { parent.get(), child.get() })
         component->onVisibilityChanged.connect(token, [&notified](UIComponent& c) { notified.push_back(&c); });
     parent->setVisible(false, false);
     parent->setVisible(false, false);
-    EXPECT_EQ(notified, (std::vector<UIComponent*>{parent.get(), child.get()}));
+    EXPECT_EQ(notified, (std::vector<UIComponent*> { parent.get(), child.get() }));
 }
 
 TEST(ComponentTreeTest, windowRectAddsAncestorPositionsButNotTheRoots)
 {
     UiTestTree tree;
     tree.root->setMargin(0, 0, 0, 7);
-    auto parent = tree.add(tree.root, Rect{10, 20, 60, 70});
-    auto child = tree.add(parent, Rect{5, 6, 15, 16});
+    auto parent = tree.add(tree.root, Rect { 10, 20, 60, 70 });
+    auto child = tree.add(parent, Rect { 5, 6, 15, 16 });
     tree.ui->update();
     EXPECT_EQ(tree.root->getPosition().x, 7);
-    EXPECT_EQ(tree.root->getWindowRect(), (Rect{0, 0, 100, 100}));
-    EXPECT_EQ(child->getWindowRect(), (Rect{15, 26, 25, 36}));
-    EXPECT_EQ(child->localToWindow({1, 2}), (Point{16, 28}));
-    EXPECT_EQ(child->windowToLocal({16, 28}), (Point{1, 2}));
+    EXPECT_EQ(tree.root->getWindowRect(), (Rect { 0, 0, 100, 100 }));
+    EXPECT_EQ(child->getWindowRect(), (Rect { 15, 26, 25, 36 }));
+    EXPECT_EQ(child->localToWindow({ 1, 2 }), (Point { 16, 28 }));
+    EXPECT_EQ(child->windowToLocal({ 16, 28 }), (Point { 1, 2 }));
 
     parent->setMatrix(Matrix::scaling(2, 2));
-    EXPECT_EQ(child->getWindowRect(), (Rect{20, 32, 40, 52}));
+    EXPECT_EQ(child->getWindowRect(), (Rect { 20, 32, 40, 52 }));
 }
 
 TEST(ComponentTreeTest, boundsCoverChildrenThatStickOutAndTheShadow)
 {
     UiTestTree tree;
-    auto parent = tree.add(tree.root, Rect{0, 0, 20, 20});
-    auto child = tree.add(parent, Rect{15, 15, 45, 25});
+    auto parent = tree.add(tree.root, Rect { 0, 0, 20, 20 });
+    auto child = tree.add(parent, Rect { 15, 15, 45, 25 });
     parent->setShadowSize(2.2f);
     tree.ui->update();
-    EXPECT_EQ(parent->getBounds(), (Rect{-3, -3, 45, 25}));
+    EXPECT_EQ(parent->getBounds(), (Rect { -3, -3, 45, 25 }));
     child->setFixedWidth(10);
     tree.ui->update();
-    EXPECT_EQ(parent->getBounds(), (Rect{-3, -3, 25, 25}));
+    EXPECT_EQ(parent->getBounds(), (Rect { -3, -3, 25, 25 }));
 }
 
 TEST(ComponentTreeTest, descendantAndAncestorQuestions)
@@ -194,13 +195,13 @@ TEST(ComponentTreeTest, pendingFrameFollowsTheComponentToAnotherWindow)
 
 TEST(ComponentTreeTest, customEventsBubbleUntilHandled)
 {
-    struct Ping : ComponentEvent {};
+    struct Ping : ComponentEvent { };
     auto grandParent = makePtr<UIComponent>();
     auto parent = grandParent->addChild(makePtr<UIComponent>());
     auto child = parent->addChild(makePtr<UIComponent>());
     std::vector<UIComponent*> reached;
     auto token = makePtr<int>();
-    for (UIComponent* component : {grandParent.get(), parent.get(), child.get()})
+    for (UIComponent* component : { grandParent.get(), parent.get(), child.get() })
         component->eventSlot<Ping>().connect(token, [&reached](Ping& ping) {
             reached.push_back(ping.currentTarget.get());
             if (ping.currentTarget != ping.target)
@@ -208,7 +209,7 @@ TEST(ComponentTreeTest, customEventsBubbleUntilHandled)
         });
     Ping ping;
     UIComponent::raiseEvent(*child, ping);
-    EXPECT_EQ(reached, (std::vector<UIComponent*>{child.get(), parent.get()}));
+    EXPECT_EQ(reached, (std::vector<UIComponent*> { child.get(), parent.get() }));
 }
 
 TEST(ComponentTreeTest, removedFocusedComponentGivesUpTheFocus)

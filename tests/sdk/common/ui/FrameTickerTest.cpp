@@ -44,7 +44,7 @@ struct TickerFixture {
     }
 
     std::uint64_t nowMs = 1000;
-    FrameTicker ticker{[this] { return nowMs; }};
+    FrameTicker ticker { [this] { return nowMs; } };
     ptr<int> token = makePtr<int>();
     bool timerRunning = false;
 };
@@ -53,7 +53,7 @@ TEST(FrameTickerTest, framesFollowTheInjectedClockUntilTheAnimationEnds)
 {
     TickerFixture f;
     UiTestTree tree;
-    auto window = OffscreenWindow::create(tree.ui, Size{100, 40});
+    auto window = OffscreenWindow::create(tree.ui, Size { 100, 40 });
     f.ticker.addWindow(window);
     auto slider = makePtr<Slider>(f.ticker);
     slider->setFixedSize(10, 10);
@@ -79,7 +79,7 @@ TEST(FrameTickerTest, tickerRunsWhileAWindowLives)
 {
     TickerFixture f;
     UiTestTree tree;
-    auto window = OffscreenWindow::create(tree.ui, Size{10, 10});
+    auto window = OffscreenWindow::create(tree.ui, Size { 10, 10 });
     EXPECT_FALSE(f.ticker.hasWindows());
     f.ticker.addWindow(window);
     EXPECT_TRUE(f.timerRunning);
@@ -91,10 +91,10 @@ TEST(FrameTickerTest, tickerRunsWhileAWindowLives)
 class ElapsedRecorder : public UIWindow {
 public:
     ptr<UI> getUI() const override { return nullptr; }
-    void setCursorVisible(bool) override {}
-    void setCursorPosition(Point) override {}
+    void setCursorVisible(bool) override { }
+    void setCursorPosition(Point) override { }
     bool keepsPointerLocked() const override { return false; }
-    void setPointerLocked(bool) override {}
+    void setPointerLocked(bool) override { }
     void frame(float elapsedSeconds) override { elapsed.push_back(elapsedSeconds); }
 
     std::vector<float> elapsed;

@@ -16,9 +16,9 @@ using test::UiTestTree;
 struct DispatchLog {
     void watch(UIComponent& component, const std::string& name)
     {
-        static const char* mouseNames[] = {"move", "down", "up", "double", "enter", "leave", "lost", "wheel"};
-        static const char* keyNames[] = {"modifiers", "keydown", "keyup", "char"};
-        static const char* focusNames[] = {"gained", "lost"};
+        static const char* mouseNames[] = { "move", "down", "up", "double", "enter", "leave", "lost", "wheel" };
+        static const char* keyNames[] = { "modifiers", "keydown", "keyup", "char" };
+        static const char* focusNames[] = { "gained", "lost" };
         for (int phase = 0; phase < 2; ++phase) {
             const std::string suffix = phase == 1 ? ":capture" : "";
             for (int type = 0; type < mouseEventTypeCount; ++type)
@@ -54,9 +54,9 @@ struct DispatchLog {
 struct DispatchFixture {
     DispatchFixture()
     {
-        outer = tree.add(tree.root, Rect{10, 10, 60, 60});
-        inner = tree.add(outer, Rect{20, 20, 40, 40});
-        other = tree.add(tree.root, Rect{70, 70, 90, 90});
+        outer = tree.add(tree.root, Rect { 10, 10, 60, 60 });
+        inner = tree.add(outer, Rect { 20, 20, 40, 40 });
+        other = tree.add(tree.root, Rect { 70, 70, 90, 90 });
         tree.ui->update();
         log.watch(*outer, "outer");
         log.watch(*inner, "inner");
@@ -85,7 +85,7 @@ TEST(InputDispatchTest, eventsGoDownTheCapturingPhaseThenBubbleUp)
     f.moveTo(35, 35);
     f.log.take();
     EXPECT_FALSE(f.tree.ui->mouseUp(MouseButton::left));
-    EXPECT_EQ(f.log.take(), (Entries{"outer:up:capture", "inner:up:capture", "inner:up", "outer:up"}));
+    EXPECT_EQ(f.log.take(), (Entries { "outer:up:capture", "inner:up:capture", "inner:up", "outer:up" }));
 }
 
 struct HandledCase {
@@ -94,7 +94,7 @@ struct HandledCase {
     Entries expected;
 };
 
-class HandledStopsDispatchTest : public testing::TestWithParam<HandledCase> {};
+class HandledStopsDispatchTest : public testing::TestWithParam<HandledCase> { };
 
 TEST_P(HandledStopsDispatchTest, noSlotFiresAfterTheHandler)
 {
@@ -110,9 +110,10 @@ TEST_P(HandledStopsDispatchTest, noSlotFiresAfterTheHandler)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HandledStopsDispatchTest,
-    testing::Values(HandledCase{"whileCapturing", "outer:up:capture", {"outer:up:capture"}},
-        HandledCase{"atTarget", "inner:up", {"outer:up:capture", "inner:up:capture", "inner:up"}},
-        HandledCase{"whileBubbling", "outer:up", {"outer:up:capture", "inner:up:capture", "inner:up", "outer:up"}}),
+    testing::Values(HandledCase { "whileCapturing", "outer:up:capture", { "outer:up:capture" } },
+        HandledCase { "atTarget", "inner:up", { "outer:up:capture", "inner:up:capture", "inner:up" } },
+        HandledCase {
+            "whileBubbling", "outer:up", { "outer:up:capture", "inner:up:capture", "inner:up", "outer:up" } }),
     [](const testing::TestParamInfo<HandledCase>& info) { return info.param.name; });
 
 TEST(InputDispatchTest, unhandledEventsEndOnTheUiLevelSlot)
@@ -134,11 +135,11 @@ TEST(InputDispatchTest, localPositionIsRelativeToEachComponent)
 {
     DispatchFixture f;
     std::vector<Point> locals;
-    for (const auto& component : {f.inner, f.outer})
+    for (const auto& component : { f.inner, f.outer })
         component->mouseEventSlot(MouseEventType::move, EventPhase::targetAndBubbling)
             .connect(f.log.token, [&locals](MouseEvent& event) { locals.push_back(event.localPosition); });
     f.moveTo(35, 36);
-    EXPECT_EQ(locals, (std::vector<Point>{{5, 6}, {25, 26}}));
+    EXPECT_EQ(locals, (std::vector<Point> { { 5, 6 }, { 25, 26 } }));
 }
 
 TEST(InputDispatchTest, hoverMovesWithLeaveBeforeEnterAndOneNotification)
@@ -150,10 +151,10 @@ TEST(InputDispatchTest, hoverMovesWithLeaveBeforeEnterAndOneNotification)
     hovers.clear();
 
     const Entries entries = f.moveTo(15, 15);
-    const Entries expected{"outer:leave:capture", "inner:leave:capture", "inner:leave", "outer:leave",
-        "outer:enter:capture", "outer:enter", "outer:move:capture", "outer:move"};
+    const Entries expected { "outer:leave:capture", "inner:leave:capture", "inner:leave", "outer:leave",
+        "outer:enter:capture", "outer:enter", "outer:move:capture", "outer:move" };
     EXPECT_EQ(entries, expected);
-    EXPECT_EQ(hovers, (std::vector<UIComponent*>{f.outer.get()}));
+    EXPECT_EQ(hovers, (std::vector<UIComponent*> { f.outer.get() }));
 }
 
 TEST(InputDispatchTest, hitTestIncludesLeftEdgeAndExcludesRightEdge)
@@ -168,7 +169,7 @@ TEST(InputDispatchTest, hitTestIncludesLeftEdgeAndExcludesRightEdge)
 TEST(InputDispatchTest, topmostChildWinsAndHitsPassThroughToTheParent)
 {
     DispatchFixture f;
-    auto overlay = f.tree.add(f.outer, Rect{20, 20, 40, 40});
+    auto overlay = f.tree.add(f.outer, Rect { 20, 20, 40, 40 });
     f.tree.ui->update();
     f.moveTo(35, 35);
     EXPECT_EQ(f.tree.ui->getHovered(), overlay);
@@ -188,12 +189,13 @@ TEST(InputDispatchTest, captureTakesEveryMoveAndLimitsHover)
     f.tree.ui->setMouseCapture(f.inner, false);
     const Entries entries = f.moveTo(80, 80);
     EXPECT_EQ(f.tree.ui->getHovered(), nullptr);
-    EXPECT_EQ(entries, (Entries{"outer:leave:capture", "inner:leave:capture", "inner:leave", "outer:leave",
-                           "outer:move:capture", "inner:move:capture", "inner:move", "outer:move"}));
+    EXPECT_EQ(entries,
+        (Entries { "outer:leave:capture", "inner:leave:capture", "inner:leave", "outer:leave", "outer:move:capture",
+            "inner:move:capture", "inner:move", "outer:move" }));
 
     f.log.take();
     f.tree.ui->releaseMouseCapture();
-    EXPECT_EQ(f.log.take(), (Entries{"outer:lost:capture", "inner:lost:capture", "inner:lost", "outer:lost"}));
+    EXPECT_EQ(f.log.take(), (Entries { "outer:lost:capture", "inner:lost:capture", "inner:lost", "outer:lost" }));
     f.moveTo(81, 80);
     EXPECT_EQ(f.tree.ui->getHovered(), f.other);
 }
@@ -204,13 +206,13 @@ TEST(InputDispatchTest, leavingTheWindowForgetsThePointer)
     f.moveTo(35, 35);
     f.log.take();
     f.tree.ui->mouseLeave();
-    EXPECT_EQ(f.log.take(), (Entries{"outer:leave:capture", "inner:leave:capture", "inner:leave", "outer:leave"}));
-    EXPECT_EQ(f.tree.ui->getPointerPosition(), (Point{-1, -1}));
+    EXPECT_EQ(f.log.take(), (Entries { "outer:leave:capture", "inner:leave:capture", "inner:leave", "outer:leave" }));
+    EXPECT_EQ(f.tree.ui->getPointerPosition(), (Point { -1, -1 }));
     Point delta;
     f.outer->mouseEventSlot(MouseEventType::move, EventPhase::targetAndBubbling)
         .connect(f.log.token, [&delta](MouseEvent& event) { delta = event.delta; });
     f.moveTo(19, 29);
-    EXPECT_EQ(delta, (Point{20, 30}));
+    EXPECT_EQ(delta, (Point { 20, 30 }));
 }
 
 TEST(InputDispatchTest, pressFocusesTheFirstFocusableComponentUpwards)
@@ -258,7 +260,7 @@ TEST(InputDispatchTest, unhandledKeysReachTheFocusThenTheUiLevel)
         EXPECT_EQ(event.character, U'é');
     });
     EXPECT_FALSE(f.tree.ui->charTyped(U'é'));
-    EXPECT_EQ(f.log.take(), (Entries{"outer:char:capture", "inner:char:capture", "inner:char", "outer:char"}));
+    EXPECT_EQ(f.log.take(), (Entries { "outer:char:capture", "inner:char:capture", "inner:char", "outer:char" }));
     EXPECT_EQ(uiLevel, 1);
 }
 
@@ -283,7 +285,7 @@ TEST(InputDispatchTest, inputDepthBracketsNestedCalls)
     f.moveTo(35, 35);
     phases.clear();
     f.tree.ui->mouseDown(MouseButton::left);
-    EXPECT_EQ(phases, (Entries{"began", "ended"}));
+    EXPECT_EQ(phases, (Entries { "began", "ended" }));
 }
 
 class FakeWindow : public UIWindow {
@@ -296,12 +298,12 @@ public:
     void setCursorVisible(bool visible) override { cursorVisible = visible; }
     void setCursorPosition(Point position) override { cursorMovedTo = position; }
     bool keepsPointerLocked() const override { return false; }
-    void setPointerLocked(bool) override {}
-    void frame(float) override {}
+    void setPointerLocked(bool) override { }
+    void frame(float) override { }
 
     ptr<UI> ui;
     bool cursorVisible = true;
-    Point cursorMovedTo{-100, -100};
+    Point cursorMovedTo { -100, -100 };
 };
 
 TEST(InputDispatchTest, lockedPointerStaysWhereItWasAndHidesTheCursor)
@@ -314,8 +316,8 @@ TEST(InputDispatchTest, lockedPointerStaysWhereItWasAndHidesTheCursor)
     EXPECT_TRUE(f.tree.ui->isPointerLocked());
     EXPECT_FALSE(window->cursorVisible);
     f.moveTo(40, 35);
-    EXPECT_EQ(f.tree.ui->getPointerPosition(), (Point{35, 35}));
-    EXPECT_EQ(window->cursorMovedTo, (Point{35, 35}));
+    EXPECT_EQ(f.tree.ui->getPointerPosition(), (Point { 35, 35 }));
+    EXPECT_EQ(window->cursorMovedTo, (Point { 35, 35 }));
     f.tree.ui->releaseMouseCapture();
     EXPECT_TRUE(window->cursorVisible);
 }
@@ -342,7 +344,7 @@ TEST(InputDispatchTest, hoveredComponentsCursorStyleIsAnnounced)
     f.moveTo(35, 35);
     f.inner->setStyle<styles::MouseCursor>(MouseCursor::text);
     f.tree.ui->update();
-    EXPECT_EQ(cursors, (std::vector<MouseCursor>{MouseCursor::hand, MouseCursor::text}));
+    EXPECT_EQ(cursors, (std::vector<MouseCursor> { MouseCursor::hand, MouseCursor::text }));
 }
 
 // Tab order: a(1), b(2), c(2), d(3) in tree order under one tab group.
@@ -350,9 +352,9 @@ struct TabFixture {
     TabFixture()
     {
         tree.root->setTabGroup(true);
-        const int indices[] = {1, 2, 2, 3};
+        const int indices[] = { 1, 2, 2, 3 };
         for (int i = 0; i < 4; ++i) {
-            items[i] = tree.add(tree.root, Rect{static_cast<float>(i * 10), 0, static_cast<float>(i * 10 + 5), 5});
+            items[i] = tree.add(tree.root, Rect { static_cast<float>(i * 10), 0, static_cast<float>(i * 10 + 5), 5 });
             items[i]->setFocusable(true);
             items[i]->setTabIndex(indices[i]);
         }
@@ -378,7 +380,7 @@ struct TabCase {
     int expected;
 };
 
-class TabOrderTest : public testing::TestWithParam<TabCase> {};
+class TabOrderTest : public testing::TestWithParam<TabCase> { };
 
 TEST_P(TabOrderTest, tabMovesByTabIndexThenTreeOrderAndWraps)
 {
@@ -390,10 +392,10 @@ TEST_P(TabOrderTest, tabMovesByTabIndexThenTreeOrderAndWraps)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TabOrderTest,
-    testing::Values(TabCase{"bToC", 1, {}, 2}, TabCase{"cToD", 2, {}, 3}, TabCase{"dWrapsToA", 3, {}, 0},
-        TabCase{"backFromBToA", 1, Modifiers::shift, 0}, TabCase{"backFromAWrapsToD", 0, Modifiers::shift, 3},
-        TabCase{"backFromCToB", 2, Modifiers::shift, 1},
-        TabCase{"ctrlDoesNotMatter", 1, Modifiers::shift | Modifiers::ctrl, 0}),
+    testing::Values(TabCase { "bToC", 1, {}, 2 }, TabCase { "cToD", 2, {}, 3 }, TabCase { "dWrapsToA", 3, {}, 0 },
+        TabCase { "backFromBToA", 1, Modifiers::shift, 0 }, TabCase { "backFromAWrapsToD", 0, Modifiers::shift, 3 },
+        TabCase { "backFromCToB", 2, Modifiers::shift, 1 },
+        TabCase { "ctrlDoesNotMatter", 1, Modifiers::shift | Modifiers::ctrl, 0 }),
     [](const testing::TestParamInfo<TabCase>& info) { return info.param.name; });
 
 TEST(TabNavigationTest, invisibleAndUnfocusableComponentsAreSkipped)
@@ -409,11 +411,11 @@ TEST(TabNavigationTest, invisibleAndUnfocusableComponentsAreSkipped)
 TEST(TabNavigationTest, tabNeverLeavesATabGroup)
 {
     TabFixture f;
-    auto group = f.tree.add(f.tree.root, Rect{50, 50, 90, 90});
+    auto group = f.tree.add(f.tree.root, Rect { 50, 50, 90, 90 });
     group->setTabGroup(true);
-    auto first = f.tree.add(group, Rect{0, 0, 5, 5});
-    auto last = f.tree.add(group, Rect{10, 0, 15, 5});
-    for (const auto& item : {first, last})
+    auto first = f.tree.add(group, Rect { 0, 0, 5, 5 });
+    auto last = f.tree.add(group, Rect { 10, 0, 15, 5 });
+    for (const auto& item : { first, last })
         item->setFocusable(true);
     f.tree.ui->update();
     last->focus();
@@ -424,7 +426,7 @@ TEST(TabNavigationTest, tabNeverLeavesATabGroup)
 TEST(TabNavigationTest, tabWithoutAGroupOrFocusIsLeftUnhandled)
 {
     UiTestTree tree;
-    auto item = tree.add(tree.root, Rect{0, 0, 5, 5});
+    auto item = tree.add(tree.root, Rect { 0, 0, 5, 5 });
     item->setFocusable(true);
     EXPECT_FALSE(tree.ui->keyDown(KeyCode::tab));
     item->focus();
@@ -437,8 +439,9 @@ TEST(TabNavigationTest, handledTabKeyDoesNotMoveTheFocus)
     TabFixture f;
     f.items[1]->focus();
     auto token = makePtr<int>();
-    f.items[1]->keyEventSlot(KeyEventType::keyDown, EventPhase::targetAndBubbling)
-        .connect(token, [](KeyEvent& event) { event.setHandled(); });
+    f.items[1]->keyEventSlot(KeyEventType::keyDown, EventPhase::targetAndBubbling).connect(token, [](KeyEvent& event) {
+        event.setHandled();
+    });
     EXPECT_TRUE(f.tree.ui->keyDown(KeyCode::tab));
     EXPECT_EQ(f.focusedIndex(), 1);
 }

@@ -20,7 +20,7 @@ struct MeasureCase {
     float expected;
 };
 
-class MeasureTest : public testing::TestWithParam<MeasureCase> {};
+class MeasureTest : public testing::TestWithParam<MeasureCase> { };
 
 TEST_P(MeasureTest, widthFollowsFixedLimitsPaddingAndContent)
 {
@@ -33,18 +33,18 @@ TEST_P(MeasureTest, widthFollowsFixedLimitsPaddingAndContent)
     component.setPaddingRight(c.paddingEach);
     component.setContentSizeMode(c.mode);
     component.setContentSize(c.content, 0);
-    EXPECT_FLOAT_EQ(component.measure(Size{c.available, 0}).width, c.expected);
+    EXPECT_FLOAT_EQ(component.measure(Size { c.available, 0 }).width, c.expected);
 }
 
 constexpr float noMax = std::numeric_limits<float>::max();
 
 INSTANTIATE_TEST_SUITE_P(Cases, MeasureTest,
-    testing::Values(MeasureCase{"fixedBeatsMinimum", 50, 80, noMax, 0, ContentSizeMode::fitContent, 0, 100, 50},
-        MeasureCase{"contentBeatsMaximumInFitMode", -1, 0, 60, 5, ContentSizeMode::fitContent, 70, 100, 70},
-        MeasureCase{"maximumBeatsContentInClipMode", -1, 0, 60, 5, ContentSizeMode::clipContent, 70, 100, 60},
-        MeasureCase{"paddingIsTheFloor", -1, 0, noMax, 5, ContentSizeMode::fitContent, 0, 0, 10},
-        MeasureCase{"minimumAbovePadding", -1, 30, noMax, 5, ContentSizeMode::fitContent, 0, 0, 30},
-        MeasureCase{"availableWithinLimits", -1, 0, 60, 0, ContentSizeMode::fitContent, 0, 45, 45}),
+    testing::Values(MeasureCase { "fixedBeatsMinimum", 50, 80, noMax, 0, ContentSizeMode::fitContent, 0, 100, 50 },
+        MeasureCase { "contentBeatsMaximumInFitMode", -1, 0, 60, 5, ContentSizeMode::fitContent, 70, 100, 70 },
+        MeasureCase { "maximumBeatsContentInClipMode", -1, 0, 60, 5, ContentSizeMode::clipContent, 70, 100, 60 },
+        MeasureCase { "paddingIsTheFloor", -1, 0, noMax, 5, ContentSizeMode::fitContent, 0, 0, 10 },
+        MeasureCase { "minimumAbovePadding", -1, 30, noMax, 5, ContentSizeMode::fitContent, 0, 0, 30 },
+        MeasureCase { "availableWithinLimits", -1, 0, 60, 0, ContentSizeMode::fitContent, 0, 45, 45 }),
     [](const testing::TestParamInfo<MeasureCase>& info) { return info.param.name; });
 
 struct PlacementCase {
@@ -59,7 +59,7 @@ struct PlacementCase {
     float expectedWidth;
 };
 
-class PlacementTest : public testing::TestWithParam<PlacementCase> {};
+class PlacementTest : public testing::TestWithParam<PlacementCase> { };
 
 // A child 31 wide inside a parent 100 wide, on the x axis.
 TEST_P(PlacementTest, childLandsWhereAlignmentMarginsPaddingAndRoundingPutIt)
@@ -86,21 +86,21 @@ TEST_P(PlacementTest, childLandsWhereAlignmentMarginsPaddingAndRoundingPutIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlacementTest,
-    testing::Values(PlacementCase{"start", Alignment::start, 0, 0, 0, RoundingMode::centeredAxis, 0, 0, 31},
-        PlacementCase{"startWithMarginAndPadding", Alignment::start, 5, 0, 2, RoundingMode::centeredAxis, 0, 7, 31},
-        PlacementCase{"centreRoundsHalfAwayFromZero", Alignment::center, 0, 0, 0, RoundingMode::centeredAxis, 0, 35,
-            31},
-        PlacementCase{"centreOffsetMovesLeft", Alignment::center, 0, 0, 0, RoundingMode::centeredAxis, 2, 33, 31},
-        PlacementCase{"centreUnrounded", Alignment::center, 0, 0, 0, RoundingMode::none, 0, 34.5f, 31},
-        PlacementCase{"centreBetweenMargins", Alignment::center, 10, 20, 0, RoundingMode::centeredAxis, 0, 30, 31},
-        PlacementCase{"endWithMargin", Alignment::end, 0, 4, 0, RoundingMode::centeredAxis, 0, 65, 31},
-        PlacementCase{"endInsidePadding", Alignment::end, 0, 4, 10, RoundingMode::centeredAxis, 0, 55, 31},
-        PlacementCase{"fillBetweenMargins", Alignment::fill, 5, 5, 0, RoundingMode::centeredAxis, 0, 5, 90},
-        PlacementCase{"fillInsidePadding", Alignment::fill, 5, 5, 10, RoundingMode::centeredAxis, 0, 15, 70},
-        PlacementCase{"startNotRoundedByDefault", Alignment::start, 2.4f, 0, 0, RoundingMode::centeredAxis, 0, 2.4f,
-            31},
-        PlacementCase{"bothAxesRounded", Alignment::start, 2.4f, 0, 0, RoundingMode::both, 0, 2, 31},
-        PlacementCase{"bothAxesRoundedUp", Alignment::start, 2.5f, 0, 0, RoundingMode::both, 0, 3, 31}),
+    testing::Values(PlacementCase { "start", Alignment::start, 0, 0, 0, RoundingMode::centeredAxis, 0, 0, 31 },
+        PlacementCase { "startWithMarginAndPadding", Alignment::start, 5, 0, 2, RoundingMode::centeredAxis, 0, 7, 31 },
+        PlacementCase {
+            "centreRoundsHalfAwayFromZero", Alignment::center, 0, 0, 0, RoundingMode::centeredAxis, 0, 35, 31 },
+        PlacementCase { "centreOffsetMovesLeft", Alignment::center, 0, 0, 0, RoundingMode::centeredAxis, 2, 33, 31 },
+        PlacementCase { "centreUnrounded", Alignment::center, 0, 0, 0, RoundingMode::none, 0, 34.5f, 31 },
+        PlacementCase { "centreBetweenMargins", Alignment::center, 10, 20, 0, RoundingMode::centeredAxis, 0, 30, 31 },
+        PlacementCase { "endWithMargin", Alignment::end, 0, 4, 0, RoundingMode::centeredAxis, 0, 65, 31 },
+        PlacementCase { "endInsidePadding", Alignment::end, 0, 4, 10, RoundingMode::centeredAxis, 0, 55, 31 },
+        PlacementCase { "fillBetweenMargins", Alignment::fill, 5, 5, 0, RoundingMode::centeredAxis, 0, 5, 90 },
+        PlacementCase { "fillInsidePadding", Alignment::fill, 5, 5, 10, RoundingMode::centeredAxis, 0, 15, 70 },
+        PlacementCase {
+            "startNotRoundedByDefault", Alignment::start, 2.4f, 0, 0, RoundingMode::centeredAxis, 0, 2.4f, 31 },
+        PlacementCase { "bothAxesRounded", Alignment::start, 2.4f, 0, 0, RoundingMode::both, 0, 2, 31 },
+        PlacementCase { "bothAxesRoundedUp", Alignment::start, 2.5f, 0, 0, RoundingMode::both, 0, 3, 31 }),
     [](const testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
 
 struct AnchorCase {
@@ -109,7 +109,7 @@ struct AnchorCase {
     Alignment expected;
 };
 
-class MarginAnchorTest : public testing::TestWithParam<AnchorCase> {};
+class MarginAnchorTest : public testing::TestWithParam<AnchorCase> { };
 
 TEST_P(MarginAnchorTest, marginsDeriveTheAlignment)
 {
@@ -119,28 +119,28 @@ TEST_P(MarginAnchorTest, marginsDeriveTheAlignment)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MarginAnchorTest,
-    testing::Values(AnchorCase{"rightAloneIsEnd", [](UIComponent& c) { c.setMarginRight(3); }, Alignment::end},
-        AnchorCase{"rightThenLeftIsFill",
+    testing::Values(AnchorCase { "rightAloneIsEnd", [](UIComponent& c) { c.setMarginRight(3); }, Alignment::end },
+        AnchorCase { "rightThenLeftIsFill",
             [](UIComponent& c) {
                 c.setMarginRight(3);
                 c.setMarginLeft(3);
             },
-            Alignment::fill},
-        AnchorCase{"leftAloneIsStart", [](UIComponent& c) { c.setMarginLeft(3); }, Alignment::start},
-        AnchorCase{"explicitCentreStays",
+            Alignment::fill },
+        AnchorCase { "leftAloneIsStart", [](UIComponent& c) { c.setMarginLeft(3); }, Alignment::start },
+        AnchorCase { "explicitCentreStays",
             [](UIComponent& c) {
                 c.setHorizontalAlignment(Alignment::center);
                 c.setMarginRight(3);
                 c.setMarginLeft(3);
             },
-            Alignment::center},
-        AnchorCase{"anchorsAreNeverCleared",
+            Alignment::center },
+        AnchorCase { "anchorsAreNeverCleared",
             [](UIComponent& c) {
                 c.setMarginRight(3);
                 c.setMarginLeft(0);
                 c.setMarginRight(0);
             },
-            Alignment::fill}),
+            Alignment::fill }),
     [](const testing::TestParamInfo<AnchorCase>& info) { return info.param.name; });
 
 TEST(LayoutTest, keepChildrenInsidePullsChildrenBackIntoTheArea)
@@ -168,26 +168,26 @@ TEST(LayoutTest, collapsedChildrenAreLeftOutHiddenOnesKeepTheirPlace)
 {
     UiTestTree tree;
     auto parent = makePtr<UIComponent>();
-    auto small = tree.add(parent, Rect{0, 0, 20, 20});
-    auto large = tree.add(parent, Rect{0, 0, 60, 40});
+    auto small = tree.add(parent, Rect { 0, 0, 20, 20 });
+    auto large = tree.add(parent, Rect { 0, 0, 60, 40 });
     tree.root->addChild(parent);
     tree.ui->update();
-    EXPECT_EQ(parent->getContentSize(), (Size{60, 40}));
+    EXPECT_EQ(parent->getContentSize(), (Size { 60, 40 }));
 
     large->setVisible(false, false);
     tree.ui->update();
-    EXPECT_EQ(parent->getContentSize(), (Size{60, 40}));
+    EXPECT_EQ(parent->getContentSize(), (Size { 60, 40 }));
 
     large->setVisible(false, true);
     tree.ui->update();
-    EXPECT_EQ(parent->getContentSize(), (Size{20, 20}));
-    EXPECT_EQ(parent->getSize(), (Size{20, 20}));
+    EXPECT_EQ(parent->getContentSize(), (Size { 20, 20 }));
+    EXPECT_EQ(parent->getSize(), (Size { 20, 20 }));
 }
 
 TEST(LayoutTest, manySettersCostOnePropertiesPassAndOneLayout)
 {
     UiTestTree tree;
-    auto component = tree.add<CountingComponent>(tree.root, Rect{0, 0, 10, 10});
+    auto component = tree.add<CountingComponent>(tree.root, Rect { 0, 0, 10, 10 });
     tree.ui->update();
     component->layoutCount = 0;
     component->propertiesChangedCount = 0;
@@ -206,7 +206,7 @@ TEST(LayoutTest, manySettersCostOnePropertiesPassAndOneLayout)
 TEST(LayoutTest, changesBelowTheThresholdQueueNothing)
 {
     UiTestTree tree;
-    auto component = tree.add<CountingComponent>(tree.root, Rect{0, 0, 10, 10});
+    auto component = tree.add<CountingComponent>(tree.root, Rect { 0, 0, 10, 10 });
     tree.ui->update();
     int requests = 0;
     auto token = makePtr<int>();
@@ -223,7 +223,7 @@ TEST(LayoutTest, changesBelowTheThresholdQueueNothing)
 TEST(LayoutTest, keysInvalidatedByAHandlerAreHandledInTheSamePass)
 {
     UiTestTree tree;
-    auto component = tree.add<CountingComponent>(tree.root, Rect{0, 0, 10, 10});
+    auto component = tree.add<CountingComponent>(tree.root, Rect { 0, 0, 10, 10 });
     tree.ui->update();
     static const char first[] = "first";
     static const char second[] = "second";
@@ -243,8 +243,8 @@ TEST(LayoutTest, onChangeSharesOneSlotPerKeyList)
     UIComponent component;
     static const char a[] = "a";
     static const char b[] = "b";
-    EXPECT_EQ(&component.onChange({a, b}), &component.onChange({b, a}));
-    EXPECT_NE(&component.onChange({a, b}), &component.onChange(a));
+    EXPECT_EQ(&component.onChange({ a, b }), &component.onChange({ b, a }));
+    EXPECT_NE(&component.onChange({ a, b }), &component.onChange(a));
 }
 
 TEST(LayoutTest, rootTakesItsMarginsAsPosition)
@@ -252,7 +252,7 @@ TEST(LayoutTest, rootTakesItsMarginsAsPosition)
     UiTestTree tree;
     tree.root->setMargin(3, 0, 0, 4);
     tree.ui->update();
-    EXPECT_EQ(tree.root->getPosition(), (Point{4, 3}));
+    EXPECT_EQ(tree.root->getPosition(), (Point { 4, 3 }));
 }
 
 TEST(LayoutTest, parentGrowsToItsChildrenWithMarginsAndPadding)
@@ -260,11 +260,11 @@ TEST(LayoutTest, parentGrowsToItsChildrenWithMarginsAndPadding)
     UiTestTree tree;
     auto parent = makePtr<UIComponent>();
     parent->setPadding(2, 3, 4, 5);
-    tree.add(parent, Rect{10, 20, 40, 50});
+    tree.add(parent, Rect { 10, 20, 40, 50 });
     tree.root->addChild(parent);
     tree.ui->update();
     // left padding + left margin + width + right padding; likewise down.
-    EXPECT_EQ(parent->getSize(), (Size{5 + 10 + 30 + 3, 2 + 20 + 30 + 4}));
+    EXPECT_EQ(parent->getSize(), (Size { 5 + 10 + 30 + 3, 2 + 20 + 30 + 4 }));
 }
 
 } // namespace

@@ -110,7 +110,7 @@ struct CacheFixture {
     }
 
     UIComponent component;
-    Image image{40, 40};
+    Image image { 40, 40 };
     ptr<int> token = makePtr<int>();
     int draws = 0;
 };
@@ -144,14 +144,14 @@ TEST(PaintingTest, cacheIsRenderedAgainAfterARepaintButNotForALayerPaint)
 TEST(PaintingTest, hiddenComponentsRepaintOnlyWhenForced)
 {
     UiTestTree tree;
-    auto component = tree.add(tree.root, Rect{10, 10, 20, 20});
+    auto component = tree.add(tree.root, Rect { 10, 10, 20, 20 });
     tree.ui->update();
     component->setVisible(false, false);
     tree.ui->update();
     component->invalidateWindowRect(false);
     EXPECT_TRUE(tree.ui->getDirtyRegion().isEmpty());
     component->invalidateWindowRect(true);
-    EXPECT_EQ(tree.ui->getDirtyRegion().bounds(), (IntRect{10, 10, 20, 20}));
+    EXPECT_EQ(tree.ui->getDirtyRegion().bounds(), (IntRect { 10, 10, 20, 20 }));
 }
 
 TEST(PaintingTest, layerWithColourMatrixFiltersItsContent)
@@ -161,10 +161,10 @@ TEST(PaintingTest, layerWithColourMatrixFiltersItsContent)
         Canvas canvas(image);
         Paint layer;
         ColorMatrix swapRedAndBlue;
-        swapRedAndBlue.values = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+        swapRedAndBlue.values = { 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0 };
         layer.colorFilter = swapRedAndBlue;
-        canvas.saveLayer(Rect{0, 0, 4, 4}, layer);
-        canvas.drawRect(Rect{0, 0, 4, 4}, Paint::fill(0xffff0000));
+        canvas.saveLayer(Rect { 0, 0, 4, 4 }, layer);
+        canvas.drawRect(Rect { 0, 0, 4, 4 }, Paint::fill(0xffff0000));
         canvas.restore();
     }
     EXPECT_EQ(image.pixel(1, 1), 0xff0000ffu);
@@ -175,8 +175,8 @@ TEST(PaintingTest, layerAlphaFadesItsContent)
     Image image(4, 4);
     {
         Canvas canvas(image);
-        canvas.saveLayer(Rect{0, 0, 4, 4}, Paint::fill(0x80000000));
-        canvas.drawRect(Rect{0, 0, 4, 4}, Paint::fill(0xffffffff));
+        canvas.saveLayer(Rect { 0, 0, 4, 4 }, Paint::fill(0x80000000));
+        canvas.drawRect(Rect { 0, 0, 4, 4 }, Paint::fill(0xffffffff));
         canvas.restore();
     }
     EXPECT_NEAR(static_cast<int>(colorAlpha(image.pixel(1, 1))), 0x80, 1);

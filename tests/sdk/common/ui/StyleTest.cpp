@@ -100,7 +100,7 @@ TEST(StyleTest, backgroundFollowsItsStyleUntilSetDirectly)
     UiTestTree tree;
     auto container = tree.root->addChild(makePtr<UIComponent>());
     auto panel = container->addChild(makePtr<UIComponent>());
-    panel->setBackgroundColor(StyleLink<styles::PanelBackgroundColor>{});
+    panel->setBackgroundColor(StyleLink<styles::PanelBackgroundColor> {});
     EXPECT_EQ(panel->getBackgroundColor(), themeColors().panelBackground);
 
     container->setStyle<styles::PanelBackgroundColor>(0xff010203);
@@ -118,7 +118,7 @@ TEST(StyleTest, boundColourCanGoThroughAFunction)
     UiTestTree tree;
     auto panel = tree.root->addChild(makePtr<UIComponent>());
     panel->setStyle<styles::AlertColor>(0xff000010);
-    panel->setBackgroundColor(StyleLink<styles::AlertColor>{}, [](Color c) { return c + 1; });
+    panel->setBackgroundColor(StyleLink<styles::AlertColor> {}, [](Color c) { return c + 1; });
     EXPECT_EQ(panel->getBackgroundColor(), 0xff000011u);
     panel->setStyle<styles::AlertColor>(0xff000020);
     tree.ui->update();
@@ -130,7 +130,7 @@ TEST(StyleTest, styleLinkMakesOneStyleFollowAnother)
     UiTestTree tree;
     auto container = tree.root->addChild(makePtr<UIComponent>());
     auto link = container->addChild(makePtr<UIComponent>());
-    link->setStyle<styles::TextColor>(StyleLink<styles::ActiveColor>{});
+    link->setStyle<styles::TextColor>(StyleLink<styles::ActiveColor> {});
     EXPECT_EQ(link->readStyle<styles::TextColor>(), themeColors().active);
 
     container->setStyle<styles::ActiveColor>(0xff0000aa);

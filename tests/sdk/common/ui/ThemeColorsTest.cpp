@@ -1,7 +1,7 @@
+#include "common/ui/ThemeColors.h"
 #include "common/system/PathLayout.h"
 #include "common/ui/StyleCollection.h"
 #include "common/ui/StyleKeys.h"
-#include "common/ui/ThemeColors.h"
 
 #include <boost/filesystem.hpp>
 #include <boost/filesystem/fstream.hpp>
@@ -18,7 +18,7 @@ struct ColorTextCase {
     Color expected;
 };
 
-class ReadThemeColorTest : public testing::TestWithParam<ColorTextCase> {};
+class ReadThemeColorTest : public testing::TestWithParam<ColorTextCase> { };
 
 constexpr Color unchanged = 0xFF123456;
 
@@ -32,23 +32,20 @@ TEST_P(ReadThemeColorTest, readsHslOrHexOrLeavesTheColour)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadThemeColorTest,
-    testing::Values(ColorTextCase{"pureRed", "hsl 0 1 0.2126", 0xFFFF0000},
-        ColorTextCase{"pureGreen", "hsl 0.33333334 1 0.7152", 0xFF00FF00},
-        ColorTextCase{"midGrey", "hsl 0 0 0.5", 0xFFBABABA},
-        ColorTextCase{"white", "hsl 0 0 1", 0xFFFFFFFF},
-        ColorTextCase{"black", "hsl 0 0 0", 0xFF000000},
-        ColorTextCase{"redBrighterThanRedCanBe", "hsl 0 1 0.5", 0xFFFFA1A1},
-        ColorTextCase{"extraBlanks", "hsl  0   1  0.2126 ", 0xFFFF0000},
-        ColorTextCase{"twoNumbers", "hsl 0 1", unchanged},
-        ColorTextCase{"fourNumbers", "hsl 0 1 0.5 1", unchanged},
-        ColorTextCase{"notANumber", "hsl x 1 0.5", unchanged},
-        ColorTextCase{"sixDigits", "ff8000", 0xFFFF8000},
-        ColorTextCase{"hexPrefix", "0x102030", 0xFF102030},
-        ColorTextCase{"alphaReplaced", "7f102030", 0xFF102030},
-        ColorTextCase{"outOfRange", "80102030", unchanged},
-        ColorTextCase{"outOfRangeOpaque", "ff102030", unchanged},
-        ColorTextCase{"numberSign", "#ff8000", unchanged},
-        ColorTextCase{"empty", "", unchanged}),
+    testing::Values(ColorTextCase { "pureRed", "hsl 0 1 0.2126", 0xFFFF0000 },
+        ColorTextCase { "pureGreen", "hsl 0.33333334 1 0.7152", 0xFF00FF00 },
+        ColorTextCase { "midGrey", "hsl 0 0 0.5", 0xFFBABABA }, ColorTextCase { "white", "hsl 0 0 1", 0xFFFFFFFF },
+        ColorTextCase { "black", "hsl 0 0 0", 0xFF000000 },
+        ColorTextCase { "redBrighterThanRedCanBe", "hsl 0 1 0.5", 0xFFFFA1A1 },
+        ColorTextCase { "extraBlanks", "hsl  0   1  0.2126 ", 0xFFFF0000 },
+        ColorTextCase { "twoNumbers", "hsl 0 1", unchanged },
+        ColorTextCase { "fourNumbers", "hsl 0 1 0.5 1", unchanged },
+        ColorTextCase { "notANumber", "hsl x 1 0.5", unchanged }, ColorTextCase { "sixDigits", "ff8000", 0xFFFF8000 },
+        ColorTextCase { "hexPrefix", "0x102030", 0xFF102030 },
+        ColorTextCase { "alphaReplaced", "7f102030", 0xFF102030 },
+        ColorTextCase { "outOfRange", "80102030", unchanged },
+        ColorTextCase { "outOfRangeOpaque", "ff102030", unchanged },
+        ColorTextCase { "numberSign", "#ff8000", unchanged }, ColorTextCase { "empty", "", unchanged }),
     [](const testing::TestParamInfo<ColorTextCase>& info) { return info.param.name; });
 
 TEST(ThemeColorsTest, missingKeyLeavesTheColour)
@@ -76,7 +73,7 @@ TEST(ThemeColorsTest, hslOverdriveGoesTowardsWhite)
 
 TEST(ThemeColorsTest, negativeLinearChannelGivesZero)
 {
-    EXPECT_EQ(linearRgbToColor({-0.5f, 2.0f, 0.0f, 1.0f}), 0xFF00FF00u);
+    EXPECT_EQ(linearRgbToColor({ -0.5f, 2.0f, 0.0f, 1.0f }), 0xFF00FF00u);
 }
 
 TEST(ThemeColorsTest, lerpWorksPerChannel)

@@ -27,7 +27,7 @@ struct UiEventLog {
 TEST(UIControllerTest, passWithNothingToDoFiresNothingAndCallsNobody)
 {
     UiTestTree tree;
-    auto component = tree.add<CountingComponent>(tree.root, Rect{0, 0, 10, 10});
+    auto component = tree.add<CountingComponent>(tree.root, Rect { 0, 0, 10, 10 });
     tree.ui->update();
     component->afterLayoutCount = 0;
     UiEventLog log(*tree.ui);
@@ -62,8 +62,8 @@ TEST(UIControllerTest, invalidatedRectangleIsScaledAndRoundedOut)
     UI ui;
     ui.update();
     ui.setScale(1.5f);
-    ui.invalidateRect(Rect{10.2f, 10.7f, 20.1f, 20.1f});
-    EXPECT_EQ(ui.getDirtyRegion().bounds(), (IntRect{15, 16, 31, 31}));
+    ui.invalidateRect(Rect { 10.2f, 10.7f, 20.1f, 20.1f });
+    EXPECT_EQ(ui.getDirtyRegion().bounds(), (IntRect { 15, 16, 31, 31 }));
 }
 
 TEST(UIControllerTest, scaleChangeKeepsThePointerInPlaceAndIgnoresRepeats)
@@ -74,7 +74,7 @@ TEST(UIControllerTest, scaleChangeKeepsThePointerInPlaceAndIgnoresRepeats)
     auto token = makePtr<int>();
     tree.ui->scaleChanged.connect(token, [&changes](UI&) { ++changes; });
     tree.ui->setScale(2.0f);
-    EXPECT_EQ(tree.ui->getPointerPosition(), (Point{20, 30}));
+    EXPECT_EQ(tree.ui->getPointerPosition(), (Point { 20, 30 }));
     tree.ui->setScale(2.0f);
     tree.ui->setZoom(1.0f);
     EXPECT_EQ(changes, 1);
@@ -87,7 +87,7 @@ struct RootSizeCase {
     UI::PixelSize expected;
 };
 
-class RootSizeTest : public testing::TestWithParam<RootSizeCase> {};
+class RootSizeTest : public testing::TestWithParam<RootSizeCase> { };
 
 TEST_P(RootSizeTest, pixelSizeRoundsHalvesAwayFromZero)
 {
@@ -97,8 +97,9 @@ TEST_P(RootSizeTest, pixelSizeRoundsHalvesAwayFromZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RootSizeTest,
-    testing::Values(RootSizeCase{"nearest", 100.4f, 100.6f, {100, 101}},
-        RootSizeCase{"halvesAwayFromZero", 100.5f, 99.5f, {101, 100}}, RootSizeCase{"whole", 10, 20, {10, 20}}),
+    testing::Values(RootSizeCase { "nearest", 100.4f, 100.6f, { 100, 101 } },
+        RootSizeCase { "halvesAwayFromZero", 100.5f, 99.5f, { 101, 100 } },
+        RootSizeCase { "whole", 10, 20, { 10, 20 } }),
     [](const testing::TestParamInfo<RootSizeCase>& info) { return info.param.name; });
 
 TEST(UIControllerTest, tinyRootSizeChangeFiresNoSizeChanged)
@@ -110,7 +111,7 @@ TEST(UIControllerTest, tinyRootSizeChangeFiresNoSizeChanged)
     tree.root->setFixedSize(120, 100);
     tree.ui->update();
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(tree.ui->getPixelSize(), (UI::PixelSize{120, 100}));
+    EXPECT_EQ(tree.ui->getPixelSize(), (UI::PixelSize { 120, 100 }));
 }
 
 TEST(UIControllerTest, componentAskingAgainIsTickedOncePerFrame)
@@ -151,7 +152,7 @@ TEST(UIControllerTest, firstFrameRequestAnnouncesItself)
 struct RenderFixture {
     RenderFixture()
     {
-        window = OffscreenWindow::create(tree.ui, Size{100, 100});
+        window = OffscreenWindow::create(tree.ui, Size { 100, 100 });
         tree.root->setBackgroundColor(0xff202020);
     }
 
@@ -172,14 +173,14 @@ struct RenderFixture {
 TEST(UIControllerTest, changeRepaintsOnlyItsComponentsRectangle)
 {
     RenderFixture fixture;
-    auto left = fixture.add(fixture.tree.root, Rect{10, 10, 30, 30}, 0xffff0000);
-    auto right = fixture.add(fixture.tree.root, Rect{60, 10, 80, 30}, 0xff0000ff);
+    auto left = fixture.add(fixture.tree.root, Rect { 10, 10, 30, 30 }, 0xffff0000);
+    auto right = fixture.add(fixture.tree.root, Rect { 60, 10, 80, 30 }, 0xff0000ff);
     fixture.window->pump();
     fixture.draws.clear();
 
     right->setBackgroundColor(0xff00ff00);
     fixture.window->pump();
-    EXPECT_EQ(fixture.window->getPresentedRegion(), Region(IntRect{60, 10, 80, 30}));
+    EXPECT_EQ(fixture.window->getPresentedRegion(), Region(IntRect { 60, 10, 80, 30 }));
     EXPECT_EQ(fixture.draws[right.get()], 1);
     EXPECT_EQ(fixture.draws[left.get()], 0);
     EXPECT_EQ(fixture.window->getBackBuffer().pixel(70, 20), 0xff00ff00u);
@@ -189,12 +190,12 @@ TEST(UIControllerTest, changeRepaintsOnlyItsComponentsRectangle)
 TEST(UIControllerTest, movingAComponentRepaintsWhereItWasAndWhereItGoes)
 {
     RenderFixture fixture;
-    auto box = fixture.add(fixture.tree.root, Rect{10, 10, 20, 20}, 0xffff0000);
+    auto box = fixture.add(fixture.tree.root, Rect { 10, 10, 20, 20 }, 0xffff0000);
     fixture.window->pump();
     box->setMarginLeftTop(50, 10);
     fixture.window->pump();
-    Region expected(IntRect{10, 10, 20, 20});
-    expected.unite(IntRect{50, 10, 60, 20});
+    Region expected(IntRect { 10, 10, 20, 20 });
+    expected.unite(IntRect { 50, 10, 60, 20 });
     EXPECT_EQ(fixture.window->getPresentedRegion(), expected);
     EXPECT_EQ(fixture.window->getBackBuffer().pixel(15, 15), 0xff202020u);
     EXPECT_EQ(fixture.window->getBackBuffer().pixel(55, 15), 0xffff0000u);
@@ -203,9 +204,9 @@ TEST(UIControllerTest, movingAComponentRepaintsWhereItWasAndWhereItGoes)
 TEST(UIControllerTest, childStickingOutOfItsParentIsReachedUnlessClipped)
 {
     RenderFixture fixture;
-    auto parent = fixture.add(fixture.tree.root, Rect{10, 10, 30, 30}, 0xff0000ff);
-    auto child = fixture.add(parent, Rect{30, 0, 40, 10}, 0xffff0000);
-    auto far = fixture.add(fixture.tree.root, Rect{80, 80, 90, 90}, 0xff00ff00);
+    auto parent = fixture.add(fixture.tree.root, Rect { 10, 10, 30, 30 }, 0xff0000ff);
+    auto child = fixture.add(parent, Rect { 30, 0, 40, 10 }, 0xffff0000);
+    auto far = fixture.add(fixture.tree.root, Rect { 80, 80, 90, 90 }, 0xff00ff00);
     fixture.window->pump();
     EXPECT_EQ(fixture.window->getBackBuffer().pixel(45, 15), 0xffff0000u);
     fixture.draws.clear();
@@ -225,8 +226,8 @@ TEST(UIControllerTest, childStickingOutOfItsParentIsReachedUnlessClipped)
 TEST(UIControllerTest, invisibleComponentIsNeitherDrawnNorEntered)
 {
     RenderFixture fixture;
-    auto parent = fixture.add(fixture.tree.root, Rect{10, 10, 60, 60}, 0xff0000ff);
-    auto child = fixture.add(parent, Rect{5, 5, 15, 15}, 0xffff0000);
+    auto parent = fixture.add(fixture.tree.root, Rect { 10, 10, 60, 60 }, 0xff0000ff);
+    auto child = fixture.add(parent, Rect { 5, 5, 15, 15 }, 0xffff0000);
     parent->setVisible(false, false);
     fixture.draws.clear();
     fixture.tree.root->repaint();
@@ -240,7 +241,7 @@ TEST(UIControllerTest, renderingAtDoubleScaleFillsTwiceThePixels)
 {
     RenderFixture fixture;
     fixture.tree.ui->setScale(2.0f);
-    fixture.add(fixture.tree.root, Rect{10, 10, 20, 20}, 0xffff0000);
+    fixture.add(fixture.tree.root, Rect { 10, 10, 20, 20 }, 0xffff0000);
     fixture.tree.root->repaint();
     fixture.window->pump();
     EXPECT_EQ(fixture.window->getBackBuffer().width(), 200);

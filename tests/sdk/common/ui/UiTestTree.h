@@ -35,8 +35,7 @@ struct UiTestTree {
         ui->update();
     }
 
-    template <class T = UIComponent>
-    ptr<T> add(const ptr<UIComponent>& parent, Rect rect)
+    template <class T = UIComponent> ptr<T> add(const ptr<UIComponent>& parent, Rect rect)
     {
         ptr<T> child = makePtr<T>();
         child->setFixedSize(rect.width(), rect.height());

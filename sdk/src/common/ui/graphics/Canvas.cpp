@@ -11,11 +11,14 @@ namespace {
 
 void setSourceColor(cairo_t* cr, Color color)
 {
-    cairo_set_source_rgba(cr, colorRed(color) / 255.0, colorGreen(color) / 255.0, colorBlue(color) / 255.0,
-        colorAlpha(color) / 255.0);
+    cairo_set_source_rgba(
+        cr, colorRed(color) / 255.0, colorGreen(color) / 255.0, colorBlue(color) / 255.0, colorAlpha(color) / 255.0);
 }
 
-cairo_matrix_t toCairo(const Matrix& m) { return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}; }
+cairo_matrix_t toCairo(const Matrix& m)
+{
+    return { m.xx, m.yx, m.xy, m.yy, m.x0, m.y0 };
+}
 
 void addRoundRect(cairo_t* cr, const Rect& rect, const CornerRadii& corners)
 {
@@ -62,7 +65,7 @@ Canvas::~Canvas()
 void Canvas::save()
 {
     cairo_save(cr);
-    saves.push_back({false, {}});
+    saves.push_back({ false, {} });
 }
 
 void Canvas::saveLayer(const Rect& bounds, const Paint& paint)
@@ -71,7 +74,7 @@ void Canvas::saveLayer(const Rect& bounds, const Paint& paint)
     cairo_rectangle(cr, bounds.left, bounds.top, bounds.width(), bounds.height());
     cairo_clip(cr);
     cairo_push_group(cr);
-    saves.push_back({true, paint});
+    saves.push_back({ true, paint });
 }
 
 void Canvas::restore()
@@ -100,9 +103,15 @@ void Canvas::restore()
     cairo_restore(cr);
 }
 
-void Canvas::translate(float dx, float dy) { cairo_translate(cr, dx, dy); }
+void Canvas::translate(float dx, float dy)
+{
+    cairo_translate(cr, dx, dy);
+}
 
-void Canvas::scale(float sx, float sy) { cairo_scale(cr, sx, sy); }
+void Canvas::scale(float sx, float sy)
+{
+    cairo_scale(cr, sx, sy);
+}
 
 void Canvas::concat(const Matrix& matrix)
 {
@@ -114,7 +123,7 @@ Matrix Canvas::getTotalMatrix() const
 {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    return { m.xx, m.yx, m.xy, m.yy, m.x0, m.y0 };
 }
 
 void Canvas::clipRect(const Rect& rect, bool antialias)

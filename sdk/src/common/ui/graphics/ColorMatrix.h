@@ -9,7 +9,7 @@
 namespace vld {
 
 struct ColorMatrix {
-    std::array<float, 20> values{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    std::array<float, 20> values { 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0 };
 
     // Filters premultiplied ARGB32 pixels in place: unpremultiply, apply, premultiply.
     void apply(std::uint32_t* pixels, int width, int height, int strideBytes) const;

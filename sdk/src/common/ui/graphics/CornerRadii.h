@@ -7,7 +7,7 @@
 namespace vld {
 
 struct CornerRadii {
-    std::array<float, 4> radii{};
+    std::array<float, 4> radii {};
 
     bool isZero() const { return radii[0] == 0 && radii[1] == 0 && radii[2] == 0 && radii[3] == 0; }
     friend bool operator==(const CornerRadii&, const CornerRadii&) = default;

@@ -9,7 +9,10 @@
 namespace vld {
 namespace {
 
-std::wstring fromCairoStatus(cairo_status_t status) { return fromUtf8(cairo_status_to_string(status)); }
+std::wstring fromCairoStatus(cairo_status_t status)
+{
+    return fromUtf8(cairo_status_to_string(status));
+}
 
 } // namespace
 
@@ -51,8 +54,8 @@ Result<Image> Image::readPng(const boost::filesystem::path& path)
     const cairo_status_t status = cairo_surface_status(loaded);
     if (status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(loaded);
-        return Error(L"Could not read PNG image.",
-            {{L"Path", path.wstring()}, {L"Reason", fromCairoStatus(status)}});
+        return Error(
+            L"Could not read PNG image.", { { L"Path", path.wstring() }, { L"Reason", fromCairoStatus(status) } });
     }
     if (cairo_image_surface_get_format(loaded) == CAIRO_FORMAT_ARGB32)
         return Image(loaded);
@@ -70,15 +73,25 @@ Result<> Image::writePng(const boost::filesystem::path& path) const
 {
     const cairo_status_t status = cairo_surface_write_to_png(surface, path.string().c_str());
     if (status != CAIRO_STATUS_SUCCESS)
-        return Error(L"Could not write PNG image.", {{L"Path", path.wstring()}, {L"Reason", fromCairoStatus(status)}});
+        return Error(
+            L"Could not write PNG image.", { { L"Path", path.wstring() }, { L"Reason", fromCairoStatus(status) } });
     return {};
 }
 
-int Image::width() const { return surface ? cairo_image_surface_get_width(surface) : 0; }
+int Image::width() const
+{
+    return surface ? cairo_image_surface_get_width(surface) : 0;
+}
 
-int Image::height() const { return surface ? cairo_image_surface_get_height(surface) : 0; }
+int Image::height() const
+{
+    return surface ? cairo_image_surface_get_height(surface) : 0;
+}
 
-int Image::strideBytes() const { return surface ? cairo_image_surface_get_stride(surface) : 0; }
+int Image::strideBytes() const
+{
+    return surface ? cairo_image_surface_get_stride(surface) : 0;
+}
 
 Color Image::pixel(int x, int y) const
 {
@@ -106,6 +119,9 @@ std::uint32_t* Image::pixels()
     return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
 }
 
-void Image::markDirty() { cairo_surface_mark_dirty(surface); }
+void Image::markDirty()
+{
+    cairo_surface_mark_dirty(surface);
+}
 
 } // namespace vld

@@ -9,8 +9,8 @@ namespace vld {
 struct Matrix {
     double xx = 1, yx = 0, xy = 0, yy = 1, x0 = 0, y0 = 0;
 
-    static Matrix translation(double dx, double dy) { return {1, 0, 0, 1, dx, dy}; }
-    static Matrix scaling(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+    static Matrix translation(double dx, double dy) { return { 1, 0, 0, 1, dx, dy }; }
+    static Matrix scaling(double sx, double sy) { return { sx, 0, 0, sy, 0, 0 }; }
     static Matrix rotation(double radians);
 
     bool isIdentity() const { return *this == Matrix(); }

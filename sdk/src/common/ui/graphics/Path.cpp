@@ -2,15 +2,24 @@
 
 namespace vld {
 
-void Path::moveTo(Point point) { elements.push_back({Verb::move, {point, {}, {}}}); }
+void Path::moveTo(Point point)
+{
+    elements.push_back({ Verb::move, { point, {}, {} } });
+}
 
-void Path::lineTo(Point point) { elements.push_back({Verb::line, {point, {}, {}}}); }
+void Path::lineTo(Point point)
+{
+    elements.push_back({ Verb::line, { point, {}, {} } });
+}
 
 void Path::cubicTo(Point control1, Point control2, Point end)
 {
-    elements.push_back({Verb::cubic, {control1, control2, end}});
+    elements.push_back({ Verb::cubic, { control1, control2, end } });
 }
 
-void Path::close() { elements.push_back({Verb::close, {}}); }
+void Path::close()
+{
+    elements.push_back({ Verb::close, {} });
+}
 
 } // namespace vld

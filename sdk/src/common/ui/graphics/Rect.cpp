@@ -11,8 +11,8 @@ Rect Rect::united(const Rect& other) const
         return *this;
     if (isEmpty())
         return other;
-    return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
-        std::max(bottom, other.bottom)};
+    return { std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+        std::max(bottom, other.bottom) };
 }
 
 bool Rect::intersects(const Rect& other) const
@@ -26,7 +26,7 @@ IntRect Rect::roundedOut() const
     // Clamped so that huge bounds never overflow the integer conversion.
     static constexpr float limit = 2147483520.0f;
     auto clamp = [](float value) { return static_cast<int>(std::clamp(value, -limit, limit)); };
-    return {clamp(std::floor(left)), clamp(std::floor(top)), clamp(std::ceil(right)), clamp(std::ceil(bottom))};
+    return { clamp(std::floor(left)), clamp(std::floor(top)), clamp(std::ceil(right)), clamp(std::ceil(bottom)) };
 }
 
 } // namespace vld

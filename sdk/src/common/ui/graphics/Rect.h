@@ -13,20 +13,20 @@ struct Rect {
     float right = 0;
     float bottom = 0;
 
-    static Rect fromSize(Size size) { return {0, 0, size.width, size.height}; }
+    static Rect fromSize(Size size) { return { 0, 0, size.width, size.height }; }
     static Rect fromPositionAndSize(Point position, Size size)
     {
-        return {position.x, position.y, position.x + size.width, position.y + size.height};
+        return { position.x, position.y, position.x + size.width, position.y + size.height };
     }
 
     float width() const { return right - left; }
     float height() const { return bottom - top; }
     bool isEmpty() const { return !(right > left && bottom > top); }
-    Point topLeft() const { return {left, top}; }
+    Point topLeft() const { return { left, top }; }
 
-    Rect offsetBy(float dx, float dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
-    Rect outsetBy(float amount) const { return {left - amount, top - amount, right + amount, bottom + amount}; }
-    Rect scaledBy(float factor) const { return {left * factor, top * factor, right * factor, bottom * factor}; }
+    Rect offsetBy(float dx, float dy) const { return { left + dx, top + dy, right + dx, bottom + dy }; }
+    Rect outsetBy(float amount) const { return { left - amount, top - amount, right + amount, bottom + amount }; }
+    Rect scaledBy(float factor) const { return { left * factor, top * factor, right * factor, bottom * factor }; }
 
     // The smallest rectangle holding both; an empty rectangle adds nothing.
     Rect united(const Rect& other) const;

@@ -7,12 +7,12 @@ namespace {
 
 cairo_rectangle_int_t toCairo(const IntRect& rect)
 {
-    return {rect.left, rect.top, rect.width(), rect.height()};
+    return { rect.left, rect.top, rect.width(), rect.height() };
 }
 
 IntRect fromCairo(const cairo_rectangle_int_t& rect)
 {
-    return {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
+    return { rect.x, rect.y, rect.x + rect.width, rect.y + rect.height };
 }
 
 } // namespace
@@ -43,9 +43,15 @@ Region& Region::operator=(const Region& other)
     return *this;
 }
 
-Region::~Region() { cairo_region_destroy(region); }
+Region::~Region()
+{
+    cairo_region_destroy(region);
+}
 
-bool Region::isEmpty() const { return cairo_region_is_empty(region); }
+bool Region::isEmpty() const
+{
+    return cairo_region_is_empty(region);
+}
 
 void Region::clear()
 {
@@ -62,9 +68,15 @@ void Region::unite(const IntRect& rect)
     cairo_region_union_rectangle(region, &cairoRect);
 }
 
-void Region::unite(const Region& other) { cairo_region_union(region, other.region); }
+void Region::unite(const Region& other)
+{
+    cairo_region_union(region, other.region);
+}
 
-void Region::intersect(const Region& other) { cairo_region_intersect(region, other.region); }
+void Region::intersect(const Region& other)
+{
+    cairo_region_intersect(region, other.region);
+}
 
 bool Region::intersects(const IntRect& rect) const
 {
@@ -74,7 +86,10 @@ bool Region::intersects(const IntRect& rect) const
     return cairo_region_contains_rectangle(region, &cairoRect) != CAIRO_REGION_OVERLAP_OUT;
 }
 
-bool Region::contains(int x, int y) const { return cairo_region_contains_point(region, x, y); }
+bool Region::contains(int x, int y) const
+{
+    return cairo_region_contains_point(region, x, y);
+}
 
 IntRect Region::bounds() const
 {
@@ -96,6 +111,9 @@ std::vector<IntRect> Region::rects() const
     return result;
 }
 
-bool operator==(const Region& a, const Region& b) { return cairo_region_equal(a.region, b.region); }
+bool operator==(const Region& a, const Region& b)
+{
+    return cairo_region_equal(a.region, b.region);
+}
 
 } // namespace vld

@@ -7,7 +7,7 @@ struct Size {
     float width = 0;
     float height = 0;
 
-    friend Size operator*(Size size, float factor) { return {size.width * factor, size.height * factor}; }
+    friend Size operator*(Size size, float factor) { return { size.width * factor, size.height * factor }; }
     friend bool operator==(Size, Size) = default;
 };
 
