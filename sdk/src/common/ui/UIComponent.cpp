@@ -167,6 +167,8 @@ bool UIComponent::isAncestorOf(const UIComponent* other, bool orSelf) const
 
 void UIComponent::setMatrix(const Matrix& newMatrix)
 {
+    // The area the old transform covered must be repainted too.
+    invalidateWindowRect(false);
     matrix = newMatrix;
     markBoundsDirty();
     invalidateWindowRect(false);

@@ -448,3 +448,45 @@ TEST(TabNavigationTest, handledTabKeyDoesNotMoveTheFocus)
 
 } // namespace
 } // namespace vld
+
+namespace vld {
+namespace {
+
+// A drag payload that only components whose text case style is 7 accept.
+struct PickyPayload : MetaModePayload {
+    bool hasFilter() const override { return true; }
+    bool accepts(const StyleCollection& styles) const override { return styles.read<styles::TextCase>() == 7; }
+};
+
+TEST(DragModeTest, payloadTravelsWithEventsAndFiltersTheDispatchPath)
+{
+    DispatchFixture f;
+    f.outer->setStyle<styles::TextCase>(7);
+    f.inner->setStyle<styles::TextCase>(0);
+    f.tree.ui->update();
+    f.moveTo(35, 35);
+    const auto payload = makePtr<PickyPayload>();
+    std::vector<ptr<MetaModePayload>> started;
+    f.tree.ui->dragStarted.connect(f.log.token, [&started](ptr<MetaModePayload> p) { started.push_back(p); });
+
+    f.log.take();
+    f.tree.ui->beginMetaMode(payload);
+    EXPECT_EQ(started, (std::vector<ptr<MetaModePayload>>{payload}));
+    // The hovered component is told the pointer left it for the drag.
+    EXPECT_EQ(f.log.take(), (Entries{"outer:leave:capture", "inner:leave:capture", "inner:leave", "outer:leave"}));
+
+    f.outer->mouseEventSlot(MouseEventType::move, EventPhase::targetAndBubbling)
+        .connect(f.log.token, [&payload](MouseEvent& event) { EXPECT_EQ(event.payload, payload); });
+    // The inner component does not accept the payload and is left out.
+    EXPECT_EQ(f.moveTo(36, 35), (Entries{"outer:move:capture", "outer:move"}));
+
+    ptr<MetaModePayload> ended;
+    f.tree.ui->dragEnded.connect(f.log.token, [&ended](ptr<MetaModePayload> p) { ended = p; });
+    f.tree.ui->endMetaMode();
+    EXPECT_EQ(ended, payload);
+    EXPECT_EQ(f.tree.ui->getMetaModePayload(), nullptr);
+    EXPECT_EQ(f.log.take(), (Entries{"outer:enter:capture", "inner:enter:capture", "inner:enter", "outer:enter"}));
+}
+
+} // namespace
+} // namespace vld
