@@ -3,8 +3,8 @@
 #include "common/ui/OffscreenWindow.h"
 #include "common/ui/ThemeColors.h"
 #include "common/ui/graphics/Canvas.h"
-#include "support/TemporaryRoot.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -47,7 +47,9 @@ void expectMatchesReference(const Image& rendered, const char* name)
         worst = 256;
     }
     if (worst > tolerance) {
-        const boost::filesystem::path actual = test::makeScratchFolder("golden") / (std::string(name) + ".png");
+        const boost::filesystem::path folder(VLD_UI_GOLDEN_OUTPUT_DIR);
+        boost::filesystem::create_directories(folder);
+        const boost::filesystem::path actual = folder / (std::string(name) + ".png");
         ASSERT_TRUE(rendered.writePng(actual).ok());
         std::cout << "Rendered image differs from " << reference.string() << "; it was written to " << actual.string()
                   << '\n';

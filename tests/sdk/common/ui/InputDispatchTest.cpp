@@ -471,21 +471,21 @@ TEST(DragModeTest, payloadTravelsWithEventsAndFiltersTheDispatchPath)
 
     f.log.take();
     f.tree.ui->beginMetaMode(payload);
-    EXPECT_EQ(started, (std::vector<ptr<MetaModePayload>>{payload}));
+    EXPECT_EQ(started, (std::vector<ptr<MetaModePayload>> { payload }));
     // The hovered component is told the pointer left it for the drag.
-    EXPECT_EQ(f.log.take(), (Entries{"outer:leave:capture", "inner:leave:capture", "inner:leave", "outer:leave"}));
+    EXPECT_EQ(f.log.take(), (Entries { "outer:leave:capture", "inner:leave:capture", "inner:leave", "outer:leave" }));
 
     f.outer->mouseEventSlot(MouseEventType::move, EventPhase::targetAndBubbling)
         .connect(f.log.token, [&payload](MouseEvent& event) { EXPECT_EQ(event.payload, payload); });
     // The inner component does not accept the payload and is left out.
-    EXPECT_EQ(f.moveTo(36, 35), (Entries{"outer:move:capture", "outer:move"}));
+    EXPECT_EQ(f.moveTo(36, 35), (Entries { "outer:move:capture", "outer:move" }));
 
     ptr<MetaModePayload> ended;
     f.tree.ui->dragEnded.connect(f.log.token, [&ended](ptr<MetaModePayload> p) { ended = p; });
     f.tree.ui->endMetaMode();
     EXPECT_EQ(ended, payload);
     EXPECT_EQ(f.tree.ui->getMetaModePayload(), nullptr);
-    EXPECT_EQ(f.log.take(), (Entries{"outer:enter:capture", "inner:enter:capture", "inner:enter", "outer:enter"}));
+    EXPECT_EQ(f.log.take(), (Entries { "outer:enter:capture", "inner:enter:capture", "inner:enter", "outer:enter" }));
 }
 
 } // namespace

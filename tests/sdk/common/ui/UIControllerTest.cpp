@@ -262,13 +262,13 @@ struct AreaChangeCase {
     Point leftBehind;
 };
 
-class AreaChangeRepaintTest : public testing::TestWithParam<AreaChangeCase> {};
+class AreaChangeRepaintTest : public testing::TestWithParam<AreaChangeCase> { };
 
 // Shrinking what a component covers must clear the pixels it no longer paints.
 TEST_P(AreaChangeRepaintTest, areaLeftBehindIsRepainted)
 {
     RenderFixture fixture;
-    auto box = fixture.add(fixture.tree.root, Rect{20, 20, 40, 40}, 0xffff0000);
+    auto box = fixture.add(fixture.tree.root, Rect { 20, 20, 40, 40 }, 0xffff0000);
     GetParam().setUp(*box);
     fixture.window->pump();
     const auto x = static_cast<int>(GetParam().leftBehind.x);
@@ -281,17 +281,17 @@ TEST_P(AreaChangeRepaintTest, areaLeftBehindIsRepainted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AreaChangeRepaintTest,
-    testing::Values(AreaChangeCase{"matrixReset", [](UIComponent& c) { c.setMatrix(Matrix::scaling(2, 2)); },
-                        [](UIComponent& c) { c.setMatrix(Matrix()); }, {58, 58}},
-        AreaChangeCase{"shadowRemoved", [](UIComponent& c) { c.setShadowSize(6); },
-            [](UIComponent& c) { c.setShadowSize(0); }, {44, 44}},
-        AreaChangeCase{"outsetRemoved",
+    testing::Values(AreaChangeCase { "matrixReset", [](UIComponent& c) { c.setMatrix(Matrix::scaling(2, 2)); },
+                        [](UIComponent& c) { c.setMatrix(Matrix()); }, { 58, 58 } },
+        AreaChangeCase { "shadowRemoved", [](UIComponent& c) { c.setShadowSize(6); },
+            [](UIComponent& c) { c.setShadowSize(0); }, { 44, 44 } },
+        AreaChangeCase { "outsetRemoved",
             [](UIComponent& c) {
                 c.setPaintOutset(4);
                 c.setBorderColor(0xff00ff00);
                 c.setBorderWidth(8);
             },
-            [](UIComponent& c) { c.setPaintOutset(0); }, {17, 17}}),
+            [](UIComponent& c) { c.setPaintOutset(0); }, { 17, 17 } }),
     [](const testing::TestParamInfo<AreaChangeCase>& info) { return info.param.name; });
 
 } // namespace
