@@ -12,18 +12,16 @@
 
 namespace vld {
 
-// One lock file per name, with three one-byte ranges locked through open
-// file descriptions (OFD locks, owned by the handle, not the process):
+// One lock file per name, with two one-byte ranges locked through open file
+// descriptions (OFD locks: owned by the handle, not the process, and gone
+// when the handle closes or its process dies):
 // - existence: every handle holds a shared lock, so an exclusive lock on it
-//   succeeds only when no other handle exists;
-// - ownership: the owner holds an exclusive lock;
-// - gate: held exclusively while an acquirer decides, so that two processes
-//   opening the name at once cannot both believe they came first.
+//   succeeds only for a handle that is alone;
+// - ownership: the owner holds an exclusive lock.
 namespace {
 
 constexpr off_t existenceByte = 0;
 constexpr off_t ownershipByte = 1;
-constexpr off_t gateByte = 2;
 
 bool setLock(int descriptor, short type, off_t byte, bool wait)
 {
@@ -93,22 +91,21 @@ bool ProcessMutex::acquire(const std::wstring& name, Scope scope)
     if (file < 0)
         return true;
 
-    if (!setLock(file, F_WRLCK, gateByte, true)) {
-        logWarningLine(L"Cannot lock mutex '", name, L"': ", lastErrorText());
-        ::close(file);
-        return true;
-    }
     if (setLock(file, F_WRLCK, existenceByte, false)) {
         // Nobody else holds a handle: take ownership, then let others see that the name exists.
         setLock(file, F_WRLCK, ownershipByte, true);
         setLock(file, F_RDLCK, existenceByte, false);
-        setLock(file, F_UNLCK, gateByte, false);
         descriptor = file;
         return true;
     }
-    setLock(file, F_RDLCK, existenceByte, false);
-    setLock(file, F_UNLCK, gateByte, false);
-    // Another handle exists: wait while its holder owns the mutex, give it back, and let go.
+    if (errno != EAGAIN && errno != EACCES) {
+        logWarningLine(L"Cannot lock mutex '", name, L"': ", lastErrorText());
+        ::close(file);
+        return true;
+    }
+    // Another handle exists. Join it (waiting out a first holder that is still taking
+    // ownership), wait while its holder owns the mutex, give it back, and let go.
+    setLock(file, F_RDLCK, existenceByte, true);
     setLock(file, F_WRLCK, ownershipByte, true);
     setLock(file, F_UNLCK, ownershipByte, false);
     ::close(file);
