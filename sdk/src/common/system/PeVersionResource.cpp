@@ -244,17 +244,7 @@ std::wstring stringValue(std::string_view data, const Block& table, std::u16stri
     return text.substr(0, text.find(L'\0'));
 }
 
-} // namespace
-
-VersionInfo readPeVersionInfo(ByteReader& file)
-{
-    PeImage image(file);
-    if (!image.readHeaders())
-        return {};
-    const auto block = image.versionBlock();
-    return block ? parseVersionResource(*block) : VersionInfo {};
-}
-
+// The fields from a version resource block (VS_VERSIONINFO) itself.
 VersionInfo parseVersionResource(std::string_view block)
 {
     VersionInfo info;
@@ -277,6 +267,17 @@ VersionInfo parseVersionResource(std::string_view block)
     info.productName = stringValue(block, *table, u"ProductName");
     info.productId = stringValue(block, *table, u"ProductId");
     return info;
+}
+
+} // namespace
+
+VersionInfo readPeVersionInfo(ByteReader& file)
+{
+    PeImage image(file);
+    if (!image.readHeaders())
+        return {};
+    const auto block = image.versionBlock();
+    return block ? parseVersionResource(*block) : VersionInfo {};
 }
 
 } // namespace vld

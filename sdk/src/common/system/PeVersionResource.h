@@ -4,15 +4,10 @@
 #include "common/system/ByteReader.h"
 #include "common/system/VersionInfo.h"
 
-#include <string_view>
-
 namespace vld {
 
 // The packed product version of the fixed block, and "ProductName" and
 // "ProductId" of the string table 040904e4 (US English, Windows Latin-1).
 VersionInfo readPeVersionInfo(ByteReader& file);
-
-// The same fields from a version resource block (VS_VERSIONINFO) itself.
-VersionInfo parseVersionResource(std::string_view block);
 
 } // namespace vld

@@ -1,6 +1,6 @@
 #include "common/platform/SystemInfo.h"
-#include "common/system/Utf8.h"
 #include "common/platform/Shell.h"
+#include "common/system/Utf8.h"
 
 #include "support/TemporaryRoot.h"
 
