@@ -3,6 +3,7 @@
 
 #include "support/TemporaryRoot.h"
 
+#include "common/platform/Process.h"
 #include "common/system/FilesystemEncoding.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
     vld::imbueUtf8Paths();
     vld::test::TemporaryRoot root;
     root.exportEnvironment();
+    // No test may ever bring up an authorisation prompt.
+    vld::setProcessLauncher(vld::plainProcessLauncher());
     vld::test::currentRoot = &root;
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

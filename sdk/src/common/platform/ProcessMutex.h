@@ -1,0 +1,49 @@
+#pragma once
+// A named mutex shared between processes.
+//
+// The name exists while any process holds a handle to it; the first to open
+// it owns it. Releasing gives up ownership but keeps the handle, so the name
+// keeps existing and later acquirers still learn that they are not first.
+// Handles vanish when their process ends, however it ends.
+
+#include "common/system/Error.h"
+
+#include <optional>
+#include <string>
+
+namespace vld {
+
+class ProcessMutex {
+public:
+    enum class Scope {
+        // Shared by the current user's processes only (the first-instance test).
+        CurrentUser,
+        // Shared by every process of every user (files that root and users both write).
+        Machine,
+    };
+
+    ProcessMutex() = default;
+    ProcessMutex(const ProcessMutex&) = delete;
+    ProcessMutex& operator=(const ProcessMutex&) = delete;
+    ~ProcessMutex();
+
+    // True when no other handle to the name existed: this object now holds and owns it.
+    // Otherwise waits while another holder owns it, without a time-out, and returns false
+    // holding nothing. A lock file that cannot be made also gives true, but no handle:
+    // callers test isHeld.
+    bool acquire(const std::wstring& name, Scope scope = Scope::CurrentUser);
+    bool isHeld() const { return descriptor >= 0; }
+    // Gives up ownership; the handle stays.
+    void release();
+    // Lets go of the handle, and with it of ownership.
+    void closeHandle();
+
+    // The stored error; an error with an empty message when there is none.
+    Error getError() const;
+
+private:
+    int descriptor = -1;
+    std::optional<Error> error;
+};
+
+} // namespace vld

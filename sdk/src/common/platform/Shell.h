@@ -1,0 +1,32 @@
+#pragma once
+// Handing things to the desktop: opening pages, files and folders, choosing
+// a folder, message boxes, and the trash. None of these throw unless said.
+
+#include <boost/filesystem/path.hpp>
+
+#include <string>
+
+namespace vld {
+
+class UIWindow;
+
+// Opens a URL (anything with a scheme) or a file path with the desktop's default
+// application, passed as one argument and never through a shell. Failures are ignored.
+void shellOpen(const std::wstring& target);
+
+// Opens the folder in the file manager; nothing happens when the path is not a folder.
+// Throws the file system's error for unusual failures of the folder test (not for a missing path).
+void openFolderInShell(const boost::filesystem::path& path);
+
+// The chosen folder, or an empty path when cancelled or when no chooser can be shown.
+boost::filesystem::path browseForFolder(
+    const std::wstring& title, const boost::filesystem::path& initialFolder, UIWindow* owner);
+
+// A message with an OK button. When it cannot be shown, logs
+// "Unable to show message box: " with the system's error text.
+void showMessageBox(const std::wstring& caption, const std::wstring& text, UIWindow* owner);
+
+// Moves the file or folder to the user's trash; true on success.
+bool moveToRecycleBin(const boost::filesystem::path& path);
+
+} // namespace vld

@@ -1,0 +1,46 @@
+#pragma once
+// A child started with posix_spawn, directly or through pkexec, and reaped
+// by whoever looks at it last: its state queries, or its destructor.
+
+#include "common/platform/Process.h"
+
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace vld {
+
+class PosixProcess : public Process {
+public:
+    enum class Route {
+        Direct,
+        // pkexec asks for administrator rights and then becomes the program (same process id).
+        Pkexec,
+    };
+
+    PosixProcess() = default;
+    PosixProcess(const PosixProcess&) = delete;
+    PosixProcess& operator=(const PosixProcess&) = delete;
+    ~PosixProcess() override;
+
+    // Starts once. A failure leaves state 0, the reason in getError and a warning in the log.
+    // Only trusted executables are started (owned by root or us, writable by nobody else).
+    void start(const std::wstring& executablePath, const std::vector<std::wstring>& arguments, Route route);
+
+    int getState() override;
+    std::wstring getError() override;
+    int getProcessId() override;
+
+private:
+    void fail(std::wstring text);
+    void settle(int status);
+
+    std::mutex mutex;
+    pid_t pid = 0;
+    bool exited = false;
+    Route route = Route::Direct;
+    std::wstring error;
+};
+
+} // namespace vld

@@ -1,0 +1,133 @@
+#include "common/platform/ProcessMutex.h"
+
+#include "common/platform/RuntimeFolders.h"
+#include "common/platform/SystemErrorText.h"
+#include "common/system/Log.h"
+#include "common/system/Utf8.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vld {
+
+// One lock file per name, with two one-byte ranges locked through open file
+// descriptions (OFD locks: owned by the handle, not the process, and gone
+// when the handle closes or its process dies):
+// - existence: every handle holds a shared lock, so an exclusive lock on it
+//   succeeds only for a handle that is alone;
+// - ownership: the owner holds an exclusive lock.
+namespace {
+
+constexpr off_t existenceByte = 0;
+constexpr off_t ownershipByte = 1;
+
+bool setLock(int descriptor, short type, off_t byte, bool wait)
+{
+    struct flock lock { };
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    for (;;) {
+        if (::fcntl(descriptor, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+bool isUsableName(const std::wstring& name)
+{
+    return !name.empty() && name != L"." && name != L".."
+        && name.find_first_of(std::wstring(L"/\0", 2)) == std::wstring::npos;
+}
+
+// The lock file, opened for reading and writing (write locks need both), or -1 with a logged warning.
+int openLockFile(const std::wstring& name, ProcessMutex::Scope scope)
+{
+    if (!isUsableName(name)) {
+        logWarningLine(L"Unusable mutex name '", name, L"'");
+        return -1;
+    }
+    const bool shared = scope == ProcessMutex::Scope::Machine;
+    const auto folder = shared ? sharedLockFolder() : privateRuntimeFolder();
+    if (!folder) {
+        logWarning(folder.error().toString().c_str());
+        return -1;
+    }
+    const boost::filesystem::path path = folder.value() / toUtf8(name);
+    const mode_t mode = shared ? 0666 : 0600;
+    // Non-blocking open: a FIFO planted under the name must not hang us.
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+    if (descriptor < 0) {
+        logWarningLine(L"Cannot open lock file '", path, L"': ", lastErrorText());
+        return -1;
+    }
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        logWarningLine(L"Lock file '", path, L"' is not a regular file");
+        ::close(descriptor);
+        return -1;
+    }
+    // Other users must be able to open a shared lock file for writing too, whatever our umask.
+    if (status.st_uid == ::geteuid() && (status.st_mode & 0777) != mode)
+        ::fchmod(descriptor, mode);
+    return descriptor;
+}
+
+} // namespace
+
+ProcessMutex::~ProcessMutex()
+{
+    closeHandle();
+}
+
+bool ProcessMutex::acquire(const std::wstring& name, Scope scope)
+{
+    closeHandle();
+    const int file = openLockFile(name, scope);
+    if (file < 0)
+        return true;
+
+    if (setLock(file, F_WRLCK, existenceByte, false)) {
+        // Nobody else holds a handle: take ownership, then let others see that the name exists.
+        setLock(file, F_WRLCK, ownershipByte, true);
+        setLock(file, F_RDLCK, existenceByte, false);
+        descriptor = file;
+        return true;
+    }
+    if (errno != EAGAIN && errno != EACCES) {
+        logWarningLine(L"Cannot lock mutex '", name, L"': ", lastErrorText());
+        ::close(file);
+        return true;
+    }
+    // Another handle exists. Join it (waiting out a first holder that is still taking
+    // ownership), wait while its holder owns the mutex, give it back, and let go.
+    setLock(file, F_RDLCK, existenceByte, true);
+    setLock(file, F_WRLCK, ownershipByte, true);
+    setLock(file, F_UNLCK, ownershipByte, false);
+    ::close(file);
+    return false;
+}
+
+void ProcessMutex::release()
+{
+    if (descriptor >= 0)
+        setLock(descriptor, F_UNLCK, ownershipByte, false);
+}
+
+void ProcessMutex::closeHandle()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
+}
+
+Error ProcessMutex::getError() const
+{
+    return error ? *error : Error(L"");
+}
+
+} // namespace vld

@@ -1,0 +1,60 @@
+#include "common/platform/Shell.h"
+
+#include "common/platform/SystemErrorText.h"
+#include "common/system/Log.h"
+#include "common/system/Utf8.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <cstdio>
+#include <gio/gio.h>
+
+namespace vld {
+
+void shellOpen(const std::wstring& target)
+{
+    const std::string text = toUtf8(target);
+    std::string uri = text;
+    if (!g_uri_peek_scheme(text.c_str())) {
+        GFile* file = g_file_new_for_path(text.c_str());
+        gchar* fileUri = g_file_get_uri(file);
+        uri = fileUri;
+        g_free(fileUri);
+        g_object_unref(file);
+    }
+    GError* error = nullptr;
+    g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
+    g_clear_error(&error);
+}
+
+void openFolderInShell(const boost::filesystem::path& path)
+{
+    if (boost::filesystem::is_directory(boost::filesystem::status(path)))
+        shellOpen(path.wstring());
+}
+
+boost::filesystem::path browseForFolder(const std::wstring&, const boost::filesystem::path&, UIWindow*)
+{
+    // The folder chooser is a GTK dialog, which comes with the toolkit's window layer.
+    return {};
+}
+
+void showMessageBox(const std::wstring& caption, const std::wstring& text, UIWindow*)
+{
+    // Without the toolkit's dialogs, standard error is where the user can read it.
+    const std::string message = toUtf8(caption) + "\n" + toUtf8(text) + "\n";
+    if (std::fputs(message.c_str(), stderr) < 0 || std::fflush(stderr) != 0)
+        logWarningLine(L"Unable to show message box: ", lastErrorText());
+}
+
+bool moveToRecycleBin(const boost::filesystem::path& path)
+{
+    GFile* file = g_file_new_for_path(path.lexically_normal().c_str());
+    GError* error = nullptr;
+    const bool moved = g_file_trash(file, nullptr, &error);
+    g_clear_error(&error);
+    g_object_unref(file);
+    return moved;
+}
+
+} // namespace vld

@@ -1,0 +1,2 @@
+# The test program carries a version note, so the version reader can be tried on a real executable.
+vld_add_version_note(${target_name} PRODUCT_NAME "Vostrelind Version Test" PRODUCT_ID "version-test")

@@ -1,0 +1,183 @@
+#include "common/platform/ProcessMutex.h"
+#include "common/platform/RuntimeFolders.h"
+#include "common/system/Utf8.h"
+
+#include "HelperProcess.h"
+#include "support/TemporaryRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vld;
+using namespace vld::test;
+
+namespace {
+
+// The helper's probe exit code: 1 when acquire returned true, plus 2 when it holds a handle.
+constexpr int probeLost = 0;
+constexpr int probeWon = 3;
+
+struct ScopeCase {
+    const char* name;
+    ProcessMutex::Scope scope;
+    const char* word;
+};
+
+class ProcessMutexAcrossProcesses : public testing::TestWithParam<ScopeCase> {
+protected:
+    // The test's own name (the part before the parameter), so that no two tests share a mutex.
+    std::string name() const
+    {
+        const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        return test.substr(0, test.find('/')) + "-" + GetParam().word;
+    }
+    std::wstring wideName() const { return fromUtf8(name()); }
+    int probe() const { return runHelper("process_mutex_helper", { name(), GetParam().word, "probe" }); }
+};
+
+TEST_P(ProcessMutexAcrossProcesses, FirstHolderAcquiresAndOthersLearnTheyAreNot)
+{
+    ProcessMutex mutex;
+    EXPECT_TRUE(mutex.acquire(wideName(), GetParam().scope));
+    EXPECT_TRUE(mutex.isHeld());
+    mutex.release();
+
+    EXPECT_EQ(probe(), probeLost);
+    EXPECT_TRUE(mutex.isHeld());
+    EXPECT_TRUE(mutex.getError().getMessage().empty());
+}
+
+TEST_P(ProcessMutexAcrossProcesses, ClosedHandleLetsTheNextProcessWin)
+{
+    ProcessMutex mutex;
+    ASSERT_TRUE(mutex.acquire(wideName(), GetParam().scope));
+    mutex.release();
+    mutex.closeHandle();
+    EXPECT_FALSE(mutex.isHeld());
+
+    EXPECT_EQ(probe(), probeWon);
+}
+
+TEST_P(ProcessMutexAcrossProcesses, HolderThatDiedLeavesNothingBehind)
+{
+    HelperProcess holder("process_mutex_helper", { name(), GetParam().word, "release" });
+    ASSERT_EQ(holder.readByte(), '1');
+
+    ProcessMutex mutex;
+    EXPECT_FALSE(mutex.acquire(wideName(), GetParam().scope));
+    EXPECT_FALSE(mutex.isHeld());
+
+    holder.kill();
+    EXPECT_TRUE(mutex.acquire(wideName(), GetParam().scope));
+    EXPECT_TRUE(mutex.isHeld());
+}
+
+TEST_P(ProcessMutexAcrossProcesses, WaiterGetsFalseOnceTheOwnerReleases)
+{
+    ProcessMutex mutex;
+    ASSERT_TRUE(mutex.acquire(wideName(), GetParam().scope));
+    // The helper waits for ownership inside acquire until the release.
+    HelperProcess waiter("process_mutex_helper", { name(), GetParam().word, "probe" });
+    mutex.release();
+    EXPECT_EQ(waiter.finish(), probeLost);
+}
+
+TEST_P(ProcessMutexAcrossProcesses, ExactlyOneOfManySimultaneousStartsComesFirst)
+{
+    std::vector<std::unique_ptr<HelperProcess>> helpers;
+    for (int i = 0; i < 8; ++i)
+        helpers.push_back(std::make_unique<HelperProcess>(
+            "process_mutex_helper", std::vector<std::string> { name(), GetParam().word, "release" }));
+    int winners = 0;
+    for (auto& helper : helpers)
+        winners += helper->readByte() == '1' ? 1 : 0;
+    EXPECT_EQ(winners, 1);
+    for (auto& helper : helpers)
+        EXPECT_EQ(helper->finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scopes, ProcessMutexAcrossProcesses,
+    testing::Values(ScopeCase { "currentUser", ProcessMutex::Scope::CurrentUser, "user" },
+        ScopeCase { "machine", ProcessMutex::Scope::Machine, "machine" }),
+    [](const auto& info) { return info.param.name; });
+
+class UnusableMutexName : public testing::TestWithParam<std::wstring> { };
+
+TEST_P(UnusableMutexName, GivesTrueWithoutAHandle)
+{
+    ProcessMutex mutex;
+    EXPECT_TRUE(mutex.acquire(GetParam()));
+    EXPECT_FALSE(mutex.isHeld());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnusableMutexName, testing::Values(L"", L".", L"..", L"a/b", std::wstring(L"a\0b", 3)));
+
+// Restores an environment variable when the test ends.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value)
+        : name(name)
+    {
+        if (const char* old = std::getenv(name))
+            previous = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() { setenv(name, previous.c_str(), 1); }
+
+private:
+    const char* name;
+    std::string previous;
+};
+
+mode_t modeOf(const boost::filesystem::path& path)
+{
+    struct stat status { };
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+TEST(RuntimeFolders, PrivateFolderIsOursAlone)
+{
+    const auto runtime = makeScratchFolder("runtime");
+    ScopedVariable variable("XDG_RUNTIME_DIR", runtime.string());
+    const auto folder = privateRuntimeFolder();
+    ASSERT_TRUE(folder.ok()) << toUtf8(folder.error().toString());
+    EXPECT_EQ(folder.value(), runtime / "vostrelind");
+    EXPECT_EQ(modeOf(folder.value()), 0700u);
+
+    ProcessMutex mutex;
+    ASSERT_TRUE(mutex.acquire(L"private-lock"));
+    EXPECT_EQ(modeOf(folder.value() / "private-lock"), 0600u);
+}
+
+TEST(RuntimeFolders, PrivateFolderThatIsALinkIsRefused)
+{
+    const auto runtime = makeScratchFolder("runtime");
+    const auto elsewhere = makeScratchFolder("elsewhere");
+    boost::filesystem::create_directory_symlink(elsewhere, runtime / "vostrelind");
+    ScopedVariable variable("XDG_RUNTIME_DIR", runtime.string());
+
+    EXPECT_FALSE(privateRuntimeFolder().ok());
+    ProcessMutex mutex;
+    EXPECT_TRUE(mutex.acquire(L"linked-lock"));
+    EXPECT_FALSE(mutex.isHeld());
+    EXPECT_FALSE(boost::filesystem::exists(elsewhere / "linked-lock"));
+}
+
+TEST(RuntimeFolders, SharedLockFilesAreOpenToEveryUser)
+{
+    ProcessMutex mutex;
+    ASSERT_TRUE(mutex.acquire(L"shared-lock", ProcessMutex::Scope::Machine));
+    const auto folder = sharedLockFolder();
+    ASSERT_TRUE(folder.ok());
+    EXPECT_EQ(folder.value(), processRoot().path() / "tmp" / "vostrelind-locks");
+    EXPECT_EQ(modeOf(folder.value()), 01777u);
+    EXPECT_EQ(modeOf(folder.value() / "shared-lock"), 0666u);
+}
+
+} // namespace

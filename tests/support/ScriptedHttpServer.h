@@ -1,0 +1,75 @@
+#pragma once
+// A scripted HTTP/1.1 server on 127.0.0.1 for transfer tests: it sends exact
+// status lines, headers and bodies, can cut a body after N bytes or wait
+// before answering, and records every request it receives.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vld::test {
+
+struct ScriptedReply {
+    std::string statusLine = "HTTP/1.1 200 OK";
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // Adds "Content-Length" with the full body size (also when the body is cut).
+    bool announceLength = true;
+    // Closes the connection after this many body bytes.
+    std::optional<std::size_t> cutAfter;
+    std::chrono::milliseconds delay{0};
+};
+
+struct RecordedRequest {
+    std::string method;
+    std::string target;
+    // Header names in lower case.
+    std::map<std::string, std::string> headers;
+
+    std::string header(const std::string& lowerCaseName) const;
+    bool hasHeader(const std::string& lowerCaseName) const { return headers.count(lowerCaseName) != 0; }
+};
+
+class ScriptedHttpServer {
+public:
+    using Handler = std::function<ScriptedReply(const RecordedRequest&)>;
+
+    // Without a handler, requests beyond the script get a 404.
+    explicit ScriptedHttpServer(Handler handler = {});
+    ScriptedHttpServer(const ScriptedHttpServer&) = delete;
+    ScriptedHttpServer& operator=(const ScriptedHttpServer&) = delete;
+    ~ScriptedHttpServer();
+
+    // Replies used in order, one per request, before the handler is asked.
+    void script(std::vector<ScriptedReply> replies);
+
+    std::uint16_t port() const { return listeningPort; }
+    // "http://127.0.0.1:<port>/"
+    std::string baseUrl() const;
+    std::vector<RecordedRequest> requests() const;
+
+private:
+    void serve();
+    void answer(int connection);
+    ScriptedReply replyFor(const RecordedRequest& request);
+    bool waitOrStop(std::chrono::milliseconds delay) const;
+
+    Handler handler;
+    int listener = -1;
+    int stopPipe[2] = {-1, -1};
+    std::uint16_t listeningPort = 0;
+    mutable std::mutex mutex;
+    std::deque<ScriptedReply> scripted;
+    std::vector<RecordedRequest> recorded;
+    std::thread thread;
+};
+
+} // namespace vld::test
