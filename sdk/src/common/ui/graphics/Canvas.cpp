@@ -190,7 +190,9 @@ void Canvas::drawPath(const Path& path, const Paint& paint)
             break;
         }
     }
+    cairo_set_fill_rule(cr, path.getFillRule() == Path::FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     finishShape(paint);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
 }
 
 void Canvas::drawLine(Point from, Point to, const Paint& paint)

@@ -46,6 +46,9 @@ public:
 
     cairo_surface_t* cairoSurface() const { return surface; }
 
+    // The same pixels, not equal pixels.
+    friend bool operator==(const Image& a, const Image& b) { return a.surface == b.surface; }
+
 private:
     explicit Image(cairo_surface_t* adopted);
 
