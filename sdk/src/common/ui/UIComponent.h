@@ -196,6 +196,9 @@ public:
     Point getCenterOffset() const { return centerOffset; }
     RoundingMode getRoundingMode() const { return roundingMode; }
     bool getKeepChildrenInside() const { return keepChildrenInside; }
+    // Keys that the setters below invalidate.
+    PropertyKey maxSizeKey() const { return &maxSize; }
+    PropertyKey horizontalAlignmentKey() const { return &alignmentX; }
 
     void setFixedSize(Size newSize);
     void setFixedSize(float width, float height) { setFixedSize(Size { width, height }); }

@@ -290,7 +290,8 @@ void Canvas::drawText(std::wstring_view text, Point origin, const Font& font, co
     glyphs.reserve(run.glyphs.size());
     double x = origin.x;
     for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-        glyphs.push_back({ run.glyphs[i], x, origin.y });
+        if (!isBlankControl(text[i]))
+            glyphs.push_back({ run.glyphs[i], x, origin.y });
         x += run.metrics[i].advance;
     }
     cairo_save(cr);

@@ -2,6 +2,11 @@
 
 namespace vld {
 
+bool isBlankControl(wchar_t character)
+{
+    return character < 0x20 || character == 0x7f;
+}
+
 GlyphRun toGlyphs(const Font& font, std::wstring_view text)
 {
     GlyphRun run;
@@ -10,6 +15,12 @@ GlyphRun toGlyphs(const Font& font, std::wstring_view text)
     run.glyphs.reserve(text.size());
     run.metrics.reserve(text.size());
     for (const wchar_t character : text) {
+        // Control characters (line feeds, tabs) take no room and show nothing.
+        if (isBlankControl(character)) {
+            run.glyphs.push_back(0);
+            run.metrics.push_back({});
+            continue;
+        }
         const unsigned glyph = font.typeface->glyphIndex(static_cast<char32_t>(character));
         run.glyphs.push_back(glyph);
         run.metrics.push_back(font.typeface->glyphMetrics(glyph, font.size));
@@ -40,6 +51,23 @@ std::size_t countFittingGlyphs(const Font& font, std::wstring_view text, float w
         if (x + metrics.bounds.right > width)
             return i >= 2 ? i - 1 : 0;
         x += metrics.advance;
+    }
+    return run.metrics.size();
+}
+
+} // namespace vld
+
+namespace vld {
+
+std::size_t caretIndexAt(const Font& font, std::wstring_view text, float x)
+{
+    const GlyphRun run = toGlyphs(font, text);
+    float pen = 0;
+    for (std::size_t i = 0; i < run.metrics.size(); ++i) {
+        const float advance = run.metrics[i].advance;
+        if (x < pen + advance / 2)
+            return i;
+        pen += advance;
     }
     return run.metrics.size();
 }

@@ -15,6 +15,9 @@ struct GlyphRun {
     std::vector<GlyphMetrics> metrics;
 };
 
+// Characters that take no room and draw nothing.
+bool isBlankControl(wchar_t character);
+
 GlyphRun toGlyphs(const Font& font, std::wstring_view text);
 
 // The advance width; bounds (optional) receives the ink bounds relative to the
@@ -26,5 +29,8 @@ float measureText(const Font& font, std::wstring_view text, Rect* bounds = nullp
 // When not all fit, the count is one less than the number that fit (0 when
 // at most one fits), which leaves the caret before the last fitting glyph.
 std::size_t countFittingGlyphs(const Font& font, std::wstring_view text, float width);
+
+// The caret index whose glyph edge lies nearest to x (0 to the glyph count).
+std::size_t caretIndexAt(const Font& font, std::wstring_view text, float x);
 
 } // namespace vld
