@@ -54,12 +54,14 @@ void GridContainer::layout()
         const int column = byRows ? n % columnCount : n / rows;
         ++n;
         const Size extent = naturalExtent(*child);
-        columnWidths[static_cast<std::size_t>(column)] = std::max(columnWidths[static_cast<std::size_t>(column)], extent.width);
+        columnWidths[static_cast<std::size_t>(column)]
+            = std::max(columnWidths[static_cast<std::size_t>(column)], extent.width);
         rowHeights[static_cast<std::size_t>(row)] = std::max(rowHeights[static_cast<std::size_t>(row)], extent.height);
         cells.push_back({ child.get(), row, column });
     }
     if (uniformColumns)
-        std::fill(columnWidths.begin(), columnWidths.end(), *std::max_element(columnWidths.begin(), columnWidths.end()));
+        std::fill(
+            columnWidths.begin(), columnWidths.end(), *std::max_element(columnWidths.begin(), columnWidths.end()));
     if (uniformRows && !rowHeights.empty())
         std::fill(rowHeights.begin(), rowHeights.end(), *std::max_element(rowHeights.begin(), rowHeights.end()));
     float sumW = 0;

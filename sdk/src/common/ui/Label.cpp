@@ -137,7 +137,8 @@ void Label::parseMarkup(LabelParagraph& paragraph, std::size_t begin, std::size_
         }
         if (open > pending)
             addSpan(paragraph, source.substr(pending, open - pending), {});
-        addSpan(paragraph, source.substr(bar + 1, close - bar - 1), std::wstring(source.substr(open + 1, bar - open - 1)));
+        addSpan(
+            paragraph, source.substr(bar + 1, close - bar - 1), std::wstring(source.substr(open + 1, bar - open - 1)));
         pending = scan = close + 1;
     }
     if (end > pending)
@@ -365,8 +366,8 @@ void Label::draw(Canvas& canvas)
             paint.color = run.tag.empty() ? textColor : hovered ? hoverColor : linkColor;
             font.embolden = run.bold;
             const float baseY = run.rect.top + baseLine;
-            canvas.drawText(std::wstring_view(plainText).substr(run.start, run.length), { run.rect.left, baseY }, font,
-                paint);
+            canvas.drawText(
+                std::wstring_view(plainText).substr(run.start, run.length), { run.rect.left, baseY }, font, paint);
             if (run.ellipsis)
                 canvas.drawText(ellipsisText, { run.rect.right, baseY }, font, paint);
             const bool isLink = !run.tag.empty();

@@ -35,8 +35,7 @@ struct LabelSpan {
 
 // One span's part on one line; rect in unrotated label coordinates, spanIndex
 // the index of the span's copy in its line's spans.
-struct LabelRun : LabelSpan {
-};
+struct LabelRun : LabelSpan { };
 
 struct LabelParagraph {
     // The paragraph's first index in the source text.

@@ -72,7 +72,8 @@ void ProgressSpinner::draw(Canvas& canvas)
 {
     // One turn about x in 4 s, about y in 5.554 s, about z in 4.666 s.
     const std::int64_t t = clock();
-    const Matrix4 m = multiply(multiply(rotation(1, t, 5'554'000), rotation(2, t, 4'666'000)), rotation(0, t, 4'000'000));
+    const Matrix4 m
+        = multiply(multiply(rotation(1, t, 5'554'000), rotation(2, t, 4'666'000)), rotation(0, t, 4'000'000));
     const Paint paint = Paint::fill(readStyle<styles::TextColor>());
     const Size size = getSize();
     const double extent = 1.1 * std::min(size.width, size.height);
@@ -87,8 +88,8 @@ void ProgressSpinner::draw(Canvas& canvas)
                 p[row] += m[row][k] * v[k];
         // Nearer dots (smaller z) come out larger and farther from the centre.
         const double s = extent / (p[2] + 3);
-        canvas.drawCircle({ static_cast<float>(p[0] * s + cx), static_cast<float>(p[1] * s + cy) },
-            static_cast<float>(s / 4), paint);
+        canvas.drawCircle(
+            { static_cast<float>(p[0] * s + cx), static_cast<float>(p[1] * s + cy) }, static_cast<float>(s / 4), paint);
     }
 }
 

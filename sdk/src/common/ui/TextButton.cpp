@@ -92,8 +92,8 @@ void TextButton::onKeyDown(KeyEvent& event)
 {
     if (!enabled || !isFocusable() || event.keyCode != KeyCode::enter || !getUI())
         return;
-    MouseEvent made(MouseEventType::buttonDown, 2, MouseButton::left, localToWindow(Point {}), Point {},
-        event.modifiers, {});
+    MouseEvent made(
+        MouseEventType::buttonDown, 2, MouseButton::left, localToWindow(Point {}), Point {}, event.modifiers, {});
     clicked.emit(*this, made);
 }
 
@@ -200,15 +200,15 @@ void TextButton::updateColors()
     if (!toggled) {
         if (lit)
             caption = hoverColor != 0 ? hoverColor : readStyle<styles::TextColor>();
-        background = !lit           ? readStyle<BackgroundColor>()
-            : pointer.down          ? readStyle<ClickedBackgroundColor>()
-                                    : readStyle<HoveredBackgroundColor>();
+        background = !lit  ? readStyle<BackgroundColor>()
+            : pointer.down ? readStyle<ClickedBackgroundColor>()
+                           : readStyle<HoveredBackgroundColor>();
     } else {
         caption = lit && hoverColor != 0 ? hoverColor : readStyle<ToggledTextColor>();
         if (toggleInverts)
             background = readStyle<styles::TextColor>();
         else
-            background = !lit ? readStyle<BackgroundColor>()
+            background = !lit  ? readStyle<BackgroundColor>()
                 : pointer.down ? readStyle<ClickedBackgroundColor>()
                                : readStyle<HoveredBackgroundColor>();
     }

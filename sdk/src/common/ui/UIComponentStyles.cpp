@@ -74,8 +74,8 @@ Font UIComponent::getFont()
         font.size = styles.read<styles::TextSize>();
         font.weight = weight >= 0 && weight <= 2 ? weights[weight] : 400;
         font.italic = styles.read<styles::TextItalic>();
-        font.typeface = getTypeface(font.family,
-            FontStyle { font.weight, 5, font.italic ? FontSlant::italic : FontSlant::upright });
+        font.typeface = getTypeface(
+            font.family, FontStyle { font.weight, 5, font.italic ? FontSlant::italic : FontSlant::upright });
         fontStale = false;
     }
     return font;

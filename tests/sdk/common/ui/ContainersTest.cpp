@@ -149,8 +149,8 @@ TEST_P(FlowContainerTest, wrapsWhenAChildReachesTheWidth)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, FlowContainerTest,
-    testing::Values(FlowCase { 0, 4 }, FlowCase { 100, 4 }, FlowCase { 101, 2 }, FlowCase { 200, 2 },
-        FlowCase { 201, 1 }));
+    testing::Values(
+        FlowCase { 0, 4 }, FlowCase { 100, 4 }, FlowCase { 101, 2 }, FlowCase { 200, 2 }, FlowCase { 201, 1 }));
 
 TEST(ContainersTest, rowColumnGridAndFlowWithAlignment)
 {

@@ -69,13 +69,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, MarkupTest,
     testing::Values(
         MarkupCase { "link", L"Read the [c=url|terms].", L"Read the terms.",
             { { L"Read the ", false, false, L"" }, { L"terms", false, false, L"url" }, { L".", false, false, L"" } } },
-        MarkupCase { "boldAndUnderline", L"[b|B][u|U]", L"BU", { { L"B", true, false, L"" }, { L"U", false, true, L"" } } },
+        MarkupCase {
+            "boldAndUnderline", L"[b|B][u|U]", L"BU", { { L"B", true, false, L"" }, { L"U", false, true, L"" } } },
         MarkupCase { "bareLinkTag", L"[c=|x]", L"x", { { L"x", false, false, L"" } } },
         MarkupCase { "twoLetters", L"[bu|x]", L"x", { { L"x", false, false, L"" } } },
         MarkupCase { "emptyTag", L"[|x]", L"x", { { L"x", false, false, L"" } } },
         MarkupCase { "noBar", L"a [word] b", L"a [word] b", { { L"a [word] b", false, false, L"" } } },
         MarkupCase { "noClose", L"a [b|c", L"a [b|c", { { L"a [b|c", false, false, L"" } } },
-        MarkupCase { "noNesting", L"[b|x[u|y]z]", L"x[u|yz]", { { L"x[u|y", true, false, L"" }, { L"z]", false, false, L"" } } },
+        MarkupCase {
+            "noNesting", L"[b|x[u|y]z]", L"x[u|yz]", { { L"x[u|y", true, false, L"" }, { L"z]", false, false, L"" } } },
         MarkupCase { "emptySpan", L"a[b|]", L"a", { { L"a", false, false, L"" }, { L"", true, false, L"" } } },
         MarkupCase { "caseSensitive", L"[B|x]", L"x", { { L"x", false, false, L"" } } }),
     [](const testing::TestParamInfo<MarkupCase>& info) { return info.param.name; });

@@ -1,5 +1,5 @@
-#include "common/ui/GraphicsCaches.h"
 #include "common/ui/Resource.h"
+#include "common/ui/GraphicsCaches.h"
 #include "common/ui/graphics/Canvas.h"
 
 #include <boost/filesystem/operations.hpp>

@@ -52,20 +52,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, VecParseTest,
         ParseCase { "filled", square(VecBytes(24, 25).op('p').color('f', 1, 2, 3)), 1, 24, 25 },
         ParseCase { "pathWithoutPaint", square(VecBytes(24, 25)), 0, 24, 25 },
         ParseCase { "paintWithoutPath", VecBytes(24, 25).color('f', 1, 2, 3).bytes, 0, 24, 25 },
-        ParseCase { "twoShapes", square(VecBytes(24, 25).color('f', 1, 2, 3)) + "p" + square(VecBytes(0, 0).color('s', 1, 1, 1).number(2)).substr(17), 2, 24, 25 },
+        ParseCase { "twoShapes",
+            square(VecBytes(24, 25).color('f', 1, 2, 3)) + "p"
+                + square(VecBytes(0, 0).color('s', 1, 1, 1).number(2)).substr(17),
+            2, 24, 25 },
         ParseCase { "ignoredBytes", square(VecBytes(24, 25).op('M').op('F').op('x').color('f', 9, 9, 9)), 1, 24, 25 },
-        ParseCase { "truncatedOperand", VecBytes(24, 25).color('f', 1, 2, 3).op('m', { 1, 1 }).bytes + "l\x01\x02", 1, 24, 25 },
+        ParseCase {
+            "truncatedOperand", VecBytes(24, 25).color('f', 1, 2, 3).op('m', { 1, 1 }).bytes + "l\x01\x02", 1, 24, 25 },
         ParseCase { "nonFiniteSize", VecBytes(nan, 25).bytes, 0, 0, 0 },
         ParseCase { "giantSize", VecBytes(1e30f, 25).bytes, 0, 0, 0 },
         ParseCase { "negativeSize", VecBytes(-4, 25).bytes, 0, 0, 0 },
-        ParseCase { "nonFinitePoints", VecBytes(24, 25).color('f', 1, 2, 3).op('m', { nan, 1 }).op('l', { 1, INFINITY }).bytes, 0, 24, 25 }),
+        ParseCase { "nonFinitePoints",
+            VecBytes(24, 25).color('f', 1, 2, 3).op('m', { nan, 1 }).op('l', { 1, INFINITY }).bytes, 0, 24, 25 }),
     [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
 TEST(VecParseTest, turnsYUpsideDownAndSetsPaints)
 {
-    const VectorImage image = parseVectorImage(
-        VecBytes(24, 25).color('s', 0x10, 0x20, 0x30).number(1.5f).op('X', { -0.0f }).op('m', { 0, 25 }).op('l', { 24, 0 }).op('p')
-            .color('f', 1, 2, 3).op('X', { 1 }).op('m', { 0, 0 }).op('v', { 1, 1, 2, 2 }).bytes);
+    const VectorImage image = parseVectorImage(VecBytes(24, 25)
+                                                   .color('s', 0x10, 0x20, 0x30)
+                                                   .number(1.5f)
+                                                   .op('X', { -0.0f })
+                                                   .op('m', { 0, 25 })
+                                                   .op('l', { 24, 0 })
+                                                   .op('p')
+                                                   .color('f', 1, 2, 3)
+                                                   .op('X', { 1 })
+                                                   .op('m', { 0, 0 })
+                                                   .op('v', { 1, 1, 2, 2 })
+                                                   .bytes);
     ASSERT_EQ(image.shapes.size(), 2u);
     const auto& line = image.shapes[0].path.getElements();
     ASSERT_EQ(line.size(), 2u);
@@ -162,8 +176,8 @@ TEST(VectorDrawingTest, zoomSizesTheComponentAndStrokesSetTheOutset)
 
 TEST(VectorDrawingTest, firstShapeIsOnTopAndOverrideColourReplacesAlpha)
 {
-    const VectorImage image = parseVectorImage(square(VecBytes(10, 10).color('f', 255, 0, 0)) + "p"
-        + square(VecBytes(0, 0).color('f', 0, 0, 255)).substr(17));
+    const VectorImage image = parseVectorImage(
+        square(VecBytes(10, 10).color('f', 255, 0, 0)) + "p" + square(VecBytes(0, 0).color('f', 0, 0, 255)).substr(17));
     Image target(10, 10);
     {
         Canvas canvas(target);
@@ -173,7 +187,8 @@ TEST(VectorDrawingTest, firstShapeIsOnTopAndOverrideColourReplacesAlpha)
     Image tinted(10, 10);
     {
         Canvas canvas(tinted);
-        parseVectorImage(square(VecBytes(10, 10).color('f', 255, 0, 0))).draw(canvas, false, true, 0x80ffffff, false, 1);
+        parseVectorImage(square(VecBytes(10, 10).color('f', 255, 0, 0)))
+            .draw(canvas, false, true, 0x80ffffff, false, 1);
     }
     EXPECT_EQ(tinted.pixel(8, 5), 0x80808080u);
 }

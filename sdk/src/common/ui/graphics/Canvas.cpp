@@ -190,7 +190,8 @@ void Canvas::drawPath(const Path& path, const Paint& paint)
             break;
         }
     }
-    cairo_set_fill_rule(cr, path.getFillRule() == Path::FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(
+        cr, path.getFillRule() == Path::FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     finishShape(paint);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
 }
@@ -230,8 +231,8 @@ void Canvas::drawImageRect(const Image& image, const Rect& source, const Rect& d
     if (image.isNull() || source.isEmpty() || destination.isEmpty())
         return;
     // A sub-surface with padded edges keeps pixels outside the source from bleeding in.
-    cairo_surface_t* part
-        = cairo_surface_create_for_rectangle(image.cairoSurface(), source.left, source.top, source.width(), source.height());
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(
+        image.cairoSurface(), source.left, source.top, source.width(), source.height());
     cairo_save(cr);
     cairo_rectangle(cr, destination.left, destination.top, destination.width(), destination.height());
     cairo_clip(cr);
@@ -257,13 +258,12 @@ void Canvas::drawImageNine(const Image& image, const IntRect& centre, const Rect
     const float right = std::clamp(static_cast<float>(centre.right), left, width);
     const float bottom = std::clamp(static_cast<float>(centre.bottom), top, height);
     // Source and destination edges per axis: start, centre start, centre end, end.
-    auto axis = [](float size, float nearEdge, float farEdge, float from, float to, float (&out)[4]) {
+    auto axis = [](float size, float nearEdge, float farEdge, float from, float to, float(&out)[4]) {
         const float nearPart = nearEdge;
         const float farPart = size - farEdge;
         const float available = to - from;
-        const float shrink = nearPart + farPart > available && nearPart + farPart > 0
-            ? available / (nearPart + farPart)
-            : 1.0f;
+        const float shrink
+            = nearPart + farPart > available && nearPart + farPart > 0 ? available / (nearPart + farPart) : 1.0f;
         out[0] = from;
         out[1] = from + nearPart * shrink;
         out[2] = to - farPart * shrink;

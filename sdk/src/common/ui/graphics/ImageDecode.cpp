@@ -78,10 +78,9 @@ bool readJpeg(const unsigned char* data, std::size_t size, JpegPixels& out)
     jpeg_decompress_struct info {};
     JpegErrorManager errors {};
     info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = [](j_common_ptr common) {
-        std::longjmp(reinterpret_cast<JpegErrorManager*>(common->err)->jump, 1);
-    };
-    errors.base.output_message = [](j_common_ptr) { };
+    errors.base.error_exit
+        = [](j_common_ptr common) { std::longjmp(reinterpret_cast<JpegErrorManager*>(common->err)->jump, 1); };
+    errors.base.output_message = [](j_common_ptr) {};
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -89,8 +88,7 @@ bool readJpeg(const unsigned char* data, std::size_t size, JpegPixels& out)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    if (info.image_width == 0 || info.image_height == 0 || info.image_width > maxSide
-        || info.image_height > maxSide) {
+    if (info.image_width == 0 || info.image_height == 0 || info.image_width > maxSide || info.image_height > maxSide) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -127,8 +125,7 @@ Image decodeWebp(const unsigned char* data, std::size_t size)
 {
     int width = 0;
     int height = 0;
-    if (!WebPGetInfo(data, size, &width, &height) || width <= 0 || height <= 0 || width > maxSide
-        || height > maxSide)
+    if (!WebPGetInfo(data, size, &width, &height) || width <= 0 || height <= 0 || width > maxSide || height > maxSide)
         return {};
     Image image(width, height);
     unsigned char* pixels = reinterpret_cast<unsigned char*>(image.pixels());

@@ -45,8 +45,7 @@ ptr<Typeface> Typeface::fromMemory(const void* data, std::size_t size, ptr<const
         return {};
     auto faceData = std::make_unique<FaceData>();
     faceData->keepAlive = std::move(keepAlive);
-    if (FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data), static_cast<FT_Long>(size), 0,
-            &faceData->ftFace)
+    if (FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data), static_cast<FT_Long>(size), 0, &faceData->ftFace)
         != 0) {
         faceData->ftFace = nullptr;
         return {};
