@@ -3,6 +3,7 @@
 #include "common/platform/SystemErrorText.h"
 #include "common/system/Log.h"
 
+#include <cerrno>
 #include <chrono>
 
 namespace vld {
@@ -164,24 +165,24 @@ bool NamedPipe::connect(bool server)
 {
     if (server) {
         if (!socket->listen(name)) {
-            failConnect(L"Could not create named pipe. Error: '");
+            failConnect(L"Could not create named pipe. Error: '", socket->lastError());
             return false;
         }
         const bool accepted = acceptAllowedPeer();
         socket->stopListening();
         if (!accepted) {
-            failConnect(L"Could not connect named pipe. Error: '");
+            failConnect(L"Could not connect named pipe. Error: '", socket->lastError());
             return false;
         }
         return true;
     }
     if (!socket->connect(name)) {
-        failConnect(L"Could not open named pipe. Error: '");
+        failConnect(L"Could not open named pipe. Error: '", socket->lastError());
         return false;
     }
     if (!isAllowedPeer(socket->peer())) {
         socket->dropPeer();
-        failConnect(L"Could not open named pipe. Error: '");
+        failConnect(L"Could not open named pipe. Error: '", EPERM);
         return false;
     }
     return true;
@@ -214,9 +215,9 @@ bool NamedPipe::isAllowedPeer(const PeerCredentials& credentials)
     return false;
 }
 
-void NamedPipe::failConnect(const std::wstring& prefix)
+void NamedPipe::failConnect(const std::wstring& prefix, int errorCode)
 {
-    const std::wstring message = prefix + systemErrorText(socket->lastError()) + L"'";
+    const std::wstring message = prefix + systemErrorText(errorCode) + L"'";
     std::unique_lock lock(mutex);
     const std::wstring pipeName = name;
     if (state == NamedPipeState::Closed) {

@@ -68,7 +68,7 @@ private:
     bool connect(bool server);
     bool acceptAllowedPeer();
     bool isAllowedPeer(const PeerCredentials& credentials);
-    void failConnect(const std::wstring& message);
+    void failConnect(const std::wstring& prefix, int errorCode);
     void readLoop();
     void writeLoop();
     bool receiveExactly(char* buffer, std::size_t size);
