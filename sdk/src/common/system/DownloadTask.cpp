@@ -111,7 +111,9 @@ bool DownloadTask::readMeta(std::wstring& lastModified, std::wstring& eTag)
     const std::time_t written = fs::last_write_time(metaPath);
     if (written > std::time(nullptr))
         return true;
-    if (written > programStartTime)
+    // Within the second the run started counts as this run: a copy confirmed
+    // that recently is current either way.
+    if (written >= programStartTime)
         return false;
     lastModified = readLine(in);
     eTag = readLine(in);
