@@ -32,12 +32,12 @@ protected:
                 return TaskState::Failed;
             }
             boost::system::error_code error;
-            const bool cached = fs::exists(path, error);
-            if (error) {
+            const fs::file_status status = fs::status(path, error);
+            if (status.type() == fs::status_error) {
                 setError(fileReadError(path, error.value()));
                 return TaskState::Failed;
             }
-            if (!cached) {
+            if (!fs::exists(status)) {
                 setError(Error(L"Download failed for file '" + path + L"', and no local copy is available.")
                              .withCause(downloadTask->getError()));
                 return TaskState::Failed;
