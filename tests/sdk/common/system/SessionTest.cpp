@@ -1,0 +1,227 @@
+#include "common/system/Session.h"
+
+#include "common/system/PathLayout.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace vld;
+namespace fs = boost::filesystem;
+namespace pt = boost::property_tree;
+
+namespace {
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path.string(), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path.string(), std::ios::binary | std::ios::trunc) << text;
+}
+
+pt::ptree json(const std::string& text)
+{
+    std::istringstream in(text);
+    pt::ptree tree;
+    pt::read_json(in, tree);
+    return tree;
+}
+
+class SessionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(PathLayout::get().dataFolder);
+        fs::remove(sessionFilePath());
+    }
+    void TearDown() override { releaseSessionSingleton(); }
+};
+
+TEST_F(SessionTest, EmptySessionIsStoredAsTwoEmptyStrings)
+{
+    ptr<Session> session(new Session);
+    session->save();
+    EXPECT_EQ(readText(sessionFilePath()), "{\n    \"id\": \"\",\n    \"users\": \"\"\n}\n");
+    pt::ptree tree;
+    session->readFile(tree);
+    const auto parsed = Session::parse(tree);
+    EXPECT_TRUE(parsed->getUsers().empty());
+    EXPECT_EQ(parsed->getSessionId(), L"");
+}
+
+TEST_F(SessionTest, WritesKeysInTheirOrderAndReadsThemBack)
+{
+    ptr<Session> session(new Session);
+    session->setSessionId(L"s-1");
+    session->addUser({L"Jos\u00E9", L"jose@example.test", L"42"});
+    session->save();
+    EXPECT_EQ(readText(sessionFilePath()), "{\n"
+                                           "    \"id\": \"s-1\",\n"
+                                           "    \"users\": [\n"
+                                           "        {\n"
+                                           "            \"email\": \"jose@example.test\",\n"
+                                           "            \"name\": \"Jos\xC3\xA9\",\n"
+                                           "            \"id\": \"42\"\n"
+                                           "        }\n"
+                                           "    ]\n"
+                                           "}\n");
+    pt::ptree tree;
+    session->readFile(tree);
+    EXPECT_EQ(Session::parse(tree)->getUsers(), session->getUsers());
+}
+
+struct ParseCase {
+    const char* name;
+    const char* json;
+    std::size_t users;
+};
+
+class SessionParse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(SessionParse, OptionalUsers)
+{
+    EXPECT_EQ(Session::parse(json(GetParam().json))->getUsers().size(), GetParam().users);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SessionParse,
+    testing::Values(ParseCase{"usersMissing", R"({"id": "x"})", 0}, ParseCase{"usersString", R"({"id": "x", "users": ""})", 0},
+                    ParseCase{"usersEmptyArray", R"({"id": "x", "users": []})", 0},
+                    ParseCase{"extraKeysIgnored", R"({"id": "x", "more": 1, "users": [{"email": "a", "name": "b", "x": 1}]})", 1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SessionParseFailure, RequiredKeysMissing)
+{
+    EXPECT_THROW(Session::parse(json(R"({"users": []})")), pt::ptree_error);
+    EXPECT_THROW(Session::parse(json(R"({"id": "x", "users": [{"name": "b"}]})")), pt::ptree_error);
+    EXPECT_THROW(Session::parse(json(R"({"id": "x", "users": [{"email": "a"}]})")), pt::ptree_error);
+    EXPECT_EQ(Session::parse(json(R"({"id": "x", "users": [{"email": "a", "name": "b"}]})"))->getUsers()[0].id, L"");
+}
+
+TEST_F(SessionTest, LogOutWithoutAFileWritesTheEmptySessionAndAnnouncesIt)
+{
+    createSessionSingleton();
+    int changes = 0;
+    auto token = makePtr<int>();
+    getSessionSingleton()->changed().then(token, [&] { ++changes; });
+    getSessionSingleton()->clear();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(readText(sessionFilePath()), "{\n    \"id\": \"\",\n    \"users\": \"\"\n}\n");
+}
+
+TEST_F(SessionTest, UpdateWithItselfWritesAndAnnounces)
+{
+    ptr<Session> session(new Session);
+    session->setSessionId(L"same");
+    int changes = 0;
+    auto token = makePtr<int>();
+    session->changed().then(token, [&] { ++changes; });
+    session->update(*session);
+    EXPECT_EQ(changes, 1);
+    EXPECT_NE(readText(sessionFilePath()).find("\"same\""), std::string::npos);
+}
+
+TEST_F(SessionTest, LoadReadsAndFollowsAnExistingFile)
+{
+    writeText(sessionFilePath(), R"({"id": "first", "users": [{"email": "a@x.test", "name": "A"}]})");
+    createSessionSingleton();
+    ptr<Session> session = getSessionSingleton();
+    EXPECT_EQ(session->getSessionId(), L"first");
+    ASSERT_EQ(session->getUsers().size(), 1u);
+
+    writeText(sessionFilePath(), R"({"id": "second", "users": ""})");
+    fs::last_write_time(sessionFilePath(), std::time(nullptr) + 10);
+    pollWatchedFiles();
+    EXPECT_EQ(session->getSessionId(), L"second");
+    EXPECT_TRUE(session->getUsers().empty());
+}
+
+TEST_F(SessionTest, BrokenFileAtStartUpFailsAndLaterEditsAreSurvived)
+{
+    writeText(sessionFilePath(), "not json");
+    EXPECT_THROW(createSessionSingleton(), pt::json_parser_error);
+    EXPECT_FALSE(getSessionSingleton());
+
+    writeText(sessionFilePath(), R"({"id": "kept"})");
+    createSessionSingleton();
+    writeText(sessionFilePath(), "{ broken");
+    fs::last_write_time(sessionFilePath(), std::time(nullptr) + 10);
+    pollWatchedFiles();
+    EXPECT_EQ(getSessionSingleton()->getSessionId(), L"kept");
+}
+
+TEST_F(SessionTest, StartedWithoutAFileItDoesNotFollowLaterWrites)
+{
+    createSessionSingleton();
+    ptr<Session> other(new Session);
+    other->setSessionId(L"elsewhere");
+    other->save();
+    pollWatchedFiles();
+    fs::last_write_time(sessionFilePath(), std::time(nullptr) + 10);
+    pollWatchedFiles();
+    EXPECT_EQ(getSessionSingleton()->getSessionId(), L"");
+}
+
+TEST_F(SessionTest, ConcurrentWritersNeverMixTheirContent)
+{
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([w] {
+            ptr<Session> session(new Session);
+            session->setSessionId(L"writer-" + std::to_wstring(w));
+            for (int u = 0; u < 20; ++u)
+                session->addUser({L"user " + std::to_wstring(u), L"u" + std::to_wstring(u) + L"@x.test", L""});
+            for (int i = 0; i < 25; ++i)
+                session->save();
+        });
+    }
+    std::thread reader([] {
+        ptr<Session> session(new Session);
+        for (int i = 0; i < 50; ++i) {
+            pt::ptree tree;
+            try {
+                session->readFile(tree);
+            } catch (const pt::json_parser_error&) {
+                continue; // not written yet
+            }
+            const auto parsed = Session::parse(tree);
+            EXPECT_EQ(parsed->getUsers().size(), 20u);
+        }
+    });
+    for (auto& writer : writers)
+        writer.join();
+    reader.join();
+    pt::ptree tree;
+    ptr<Session>(new Session)->readFile(tree);
+    EXPECT_EQ(Session::parse(tree)->getUsers().size(), 20u);
+}
+
+TEST_F(SessionTest, WithoutAUsableMutexTheFileIsNeverTouched)
+{
+    const fs::path locks = fs::path(std::getenv("VOSTRELIND_ROOT")) / "tmp" / "vostrelind-locks";
+    fs::remove_all(locks);
+    writeText(locks, "a file where the lock folder should be");
+    ptr<Session> session(new Session);
+    try {
+        session->save();
+        FAIL() << "saved without the mutex";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Session: could not get mutex in reasonable time");
+    }
+    EXPECT_FALSE(fs::exists(sessionFilePath()));
+    fs::remove(locks);
+}
+
+} // namespace
