@@ -96,6 +96,8 @@ Result<Node> Parser::go()
         }
         Node completed;
         const int c = peek();
+        if ((c == '[' || c == '{') && stack.size() == maximumDepth)
+            return Error(L"Nesting too deep");
         if (c == '[') {
             take();
             stack.emplace_back().asArray();

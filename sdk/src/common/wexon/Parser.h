@@ -16,6 +16,9 @@ namespace vld::wexon {
 
 class Parser {
 public:
+    // Replies come from the network: deeper nesting fails with "Nesting too deep".
+    static constexpr std::size_t maximumDepth = 512;
+
     explicit Parser(std::string_view text);
 
     Result<Node> go();

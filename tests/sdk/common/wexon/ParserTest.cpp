@@ -150,14 +150,19 @@ TEST(Wexon, UnfinishedMemberIsDroppedWithItsKey)
     EXPECT_EQ(node.asObject().size(), 2u);
 }
 
-TEST(Wexon, DeepNestingNeitherRecursesNorCrashes)
+TEST(Wexon, NestingIsBounded)
 {
-    constexpr int depth = 1'000'000;
-    auto result = decode(std::string(depth, '[') + std::string(depth, ']'));
-    ASSERT_TRUE(result.ok());
-    EXPECT_TRUE(result.value().isArray());
-    auto unclosed = decode(std::string(depth, '[') + "x");
-    EXPECT_EQ(unclosed.error().getMessage(), L"Unexpected end of file");
+    const std::size_t limit = Parser::maximumDepth;
+    auto atLimit = decode(std::string(limit, '[') + std::string(limit, ']'));
+    ASSERT_TRUE(atLimit.ok());
+    EXPECT_TRUE(atLimit.value().isArray());
+    std::string objectChain;
+    for (std::size_t i = 0; i <= limit; ++i)
+        objectChain += "{a:";
+    auto objects = decode(objectChain);
+    EXPECT_EQ(objects.error().getMessage(), L"Nesting too deep");
+    auto huge = decode(std::string(1'000'000, '['));
+    EXPECT_EQ(huge.error().getMessage(), L"Nesting too deep");
 }
 
 TEST(Wexon, NodeAccessConvertsOnlyEmptyNodes)

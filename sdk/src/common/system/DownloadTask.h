@@ -1,0 +1,60 @@
+#pragma once
+// Fetches one server file into a target path, conditionally and resumably.
+//
+// The body goes into target + ".part", which replaces the target only after
+// a complete transfer whose bytes all reached the disk. target + ".meta"
+// keeps the reply's "Last-Modified" (line 1) and "ETag" (line 2) for the
+// next conditional request; its modification time records that the file was
+// confirmed during this run, so the same file is not asked for twice in one
+// run. A previous target that cannot be removed is renamed to target +
+// ".old" + one of 0, 2, 4, 6, 8.
+//
+// After any failure the target is unchanged, or (when the final rename
+// fails) moved away while ".part" holds the complete new copy.
+
+#include "common/system/HTTPRequestTaskBase.h"
+
+#include <ctime>
+#include <fstream>
+
+namespace vld {
+
+// Wall-clock seconds at process start: ".meta" files newer than this were
+// written or confirmed by this run.
+extern const std::time_t programStartTime;
+
+class DownloadTask : public HTTPRequestTaskBase {
+public:
+    // Without force, an existing target is asked for conditionally, or not at
+    // all when this run confirmed it already.
+    DownloadTask(URL url, std::wstring targetPath, HttpHeaders headers, bool force,
+                 std::optional<std::wstring> userAgent);
+
+    std::wstring getTargetPath() const { return targetPath; }
+
+protected:
+    TaskState doRun() override;
+    Result<> restartOutput() override;
+
+    // Truncates ".part" and makes it the output.
+    virtual Result<> resetOutputStream();
+
+private:
+    // False when this run already confirmed the target; otherwise true with
+    // the stored values (empty when unknown or not to be trusted).
+    bool readMeta(std::wstring& lastModified, std::wstring& eTag);
+    void writeMeta(const std::wstring& lastModified, const std::wstring& eTag);
+    TaskState fail(Error error);
+    // Frees the target's name: removes it, or renames it to a free ".old" name.
+    bool moveTargetAway();
+
+    URL url;
+    std::wstring targetPath;
+    std::wstring metaPath;
+    std::wstring partPath;
+    HttpHeaders headers;
+    ptr<std::ofstream> file;
+    bool force;
+};
+
+} // namespace vld

@@ -1,0 +1,66 @@
+#include "common/system/FileOperations.h"
+
+#include "common/platform/FileAccess.h"
+#include "common/system/Log.h"
+
+#include <boost/filesystem/operations.hpp>
+
+namespace fs = boost::filesystem;
+
+namespace vld {
+
+void copyRecursive(const fs::path& source, const fs::path& target, boost::system::error_code& error,
+                   bool skipExisting)
+{
+    fs::copy_options options = fs::copy_options::recursive;
+    if (skipExisting)
+        options |= fs::copy_options::skip_existing;
+    fs::copy(source, target, options, error);
+}
+
+int pathDepth(fs::path path)
+{
+    int depth = 0;
+    while (!path.parent_path().empty()) {
+        path = path.parent_path();
+        ++depth;
+    }
+    return depth;
+}
+
+fs::path relativePath(const fs::path& path, const fs::path& base, bool insideOnly)
+{
+    boost::system::error_code error;
+    fs::path result = fs::relative(path.lexically_normal(), base.lexically_normal(), error);
+    if (error)
+        return {};
+    if (insideOnly && (result.empty() || *result.begin() == ".."))
+        return {};
+    return result;
+}
+
+void relaxPermissions(const fs::path& path)
+{
+    boost::system::error_code error;
+    grantUsersFullAccess(path, error);
+    if (error)
+        logWarningLine("Could not set permissions on '", path, "': ", error.message());
+}
+
+void relaxPermissionsRecursive(const fs::path& path, boost::system::error_code& error)
+{
+    grantUsersFullAccess(path, error);
+    if (error)
+        return;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || status.type() != fs::directory_file)
+        return;
+    fs::directory_iterator entry(path, error);
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        relaxPermissionsRecursive(entry->path(), error);
+        if (error)
+            return;
+    }
+}
+
+} // namespace vld

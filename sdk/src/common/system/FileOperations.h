@@ -1,0 +1,30 @@
+#pragma once
+// Operations on files and folder trees: recursive copy, path depth, relative
+// paths and the access rule applied to what the program writes.
+
+#include <boost/filesystem/path.hpp>
+#include <boost/system/error_code.hpp>
+
+namespace vld {
+
+// Without skipExisting a target file that already exists fails the copy;
+// with it such files are kept and the rest is copied.
+void copyRecursive(const boost::filesystem::path& source, const boost::filesystem::path& target,
+                   boost::system::error_code& error, bool skipExisting);
+
+// How many times the parent can be taken before the path becomes empty: "/" is 1, "/usr" 2.
+int pathDepth(boost::filesystem::path path);
+
+// Path relative to base; with insideOnly, empty when the path is not below the base.
+// Empty on any failure.
+boost::filesystem::path relativePath(const boost::filesystem::path& path, const boost::filesystem::path& base,
+                                     bool insideOnly);
+
+// grantUsersFullAccess whose failure is only logged.
+void relaxPermissions(const boost::filesystem::path& path);
+
+// Each folder before its contents, depth first; stops at the first failure.
+// Never descends into a linked folder.
+void relaxPermissionsRecursive(const boost::filesystem::path& path, boost::system::error_code& error);
+
+} // namespace vld

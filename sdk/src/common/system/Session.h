@@ -1,0 +1,78 @@
+#pragma once
+// The accounts logged in on this computer and the session id that the web
+// service issued for them.
+//
+// One singleton per process, persisted in the data folder's "session" file,
+// which every process of the program reads and writes whole, and only while
+// holding the machine-wide named mutex "vld_session". The same class serves
+// as a plain value: each server request parses its reply into a Session of
+// its own, which the main thread then takes over with update().
+
+#include "common/system/Event.h"
+#include "common/system/FileWatcher.h"
+#include "common/system/Ptr.h"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/property_tree/ptree_fwd.hpp>
+
+#include <string>
+#include <vector>
+
+namespace vld {
+
+struct SessionUser {
+    std::wstring name;
+    std::wstring email;
+    std::wstring id;
+
+    bool operator==(const SessionUser&) const = default;
+};
+
+class Session : public SharedFromRaw {
+public:
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Requires "id", and "email" and "name" for every user; throws the JSON library's error otherwise.
+    static ptr<Session> parse(const boost::property_tree::ptree& tree);
+
+    // The file under the lock; throw on lock failure, parse or write errors.
+    void readFile(boost::property_tree::ptree& tree) const;
+    void save() const;
+
+    // Start-up: reads and watches the file, only when it exists. A file that
+    // does not parse is kept aside as "session.bad" and the session stays empty.
+    void load();
+    // Replaces the data by other's (also for self-assignment), writes the file, fires changed.
+    void assign(const Session& other);
+    void update(const Session& other) { assign(other); }
+    void notifyChanged();
+    // Logs out every account: the file is rewritten empty.
+    void clear();
+
+    const std::vector<SessionUser>& getUsers() const { return users; }
+    const std::wstring& getSessionId() const { return sessionId; }
+    void setSessionId(std::wstring id) { sessionId = std::move(id); }
+    void addUser(SessionUser user) { users.push_back(std::move(user)); }
+
+    EventSlot<Session&>& changed() { return onChanged; }
+
+private:
+    void onFileChanged();
+    void takeData(const Session& other);
+    boost::property_tree::ptree toTree() const;
+
+    Event<Session&> onChanged;
+    std::vector<SessionUser> users;
+    std::wstring sessionId;
+    FileWatcher fileWatcher;
+};
+
+boost::filesystem::path sessionFilePath();
+
+void createSessionSingleton();
+void releaseSessionSingleton();
+ptr<Session> getSessionSingleton();
+
+} // namespace vld

@@ -1,0 +1,26 @@
+#pragma once
+// Unpacks the entries of a zip archive, or those under one name prefix, below
+// a target; the prefix is replaced by the target, so one archive serves
+// several formats. Entry names are UTF-8.
+//
+// Archives are outside input: an entry whose name is absolute or climbs out
+// with "..", a link that points out of the target, or a path that would pass
+// through a link ends the extraction with an error naming the entry. Each
+// file is written under a temporary name beside it and renamed into place
+// only once its size and CRC-32 have checked out, so a failed entry leaves no
+// partial file; entries extracted before it stay.
+
+#include <boost/filesystem/path.hpp>
+
+#include <string>
+
+namespace vld {
+
+// target is a folder, or the file path that an entry named exactly like the
+// prefix becomes. With deleteMeta, the download side file "<file>.meta"
+// beside each extracted file is removed. Throws std::runtime_error (texts in
+// UTF-8), std::system_error for failed writes, or a filesystem error.
+void unzip(const boost::filesystem::path& zipPath, const std::wstring& prefix, const boost::filesystem::path& target,
+           bool deleteMeta);
+
+} // namespace vld

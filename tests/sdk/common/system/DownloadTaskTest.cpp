@@ -1,0 +1,225 @@
+#include "common/system/DownloadTask.h"
+
+#include "support/ChildProcess.h"
+#include "support/LogCapture.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TemporaryRoot.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using namespace vld;
+using namespace vld::test;
+namespace fs = boost::filesystem;
+
+namespace {
+
+const std::string body(1000, 'n');
+const std::string lastModified = "Wed, 21 Oct 2015 07:28:00 GMT";
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path.string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& content)
+{
+    std::ofstream(path.string(), std::ios::binary) << content;
+}
+
+ScriptedReply reply(std::string statusLine, std::string content = {},
+                    std::vector<std::pair<std::string, std::string>> headers = {})
+{
+    ScriptedReply r;
+    r.statusLine = std::move(statusLine);
+    r.body = std::move(content);
+    r.headers = std::move(headers);
+    return r;
+}
+
+ScriptedReply fullReply()
+{
+    return reply("HTTP/1.1 200 OK", body, {{"Last-Modified", lastModified}, {"ETag", "\"new\""}});
+}
+
+// What lies beside the target before the download.
+enum class Before { Nothing, TargetOnly, MetaWithETag, MetaWithDateOnly, MetaInTheFuture, MetaFromThisRun };
+
+struct DownloadCase {
+    const char* name;
+    Before before;
+    bool force;
+    std::vector<ScriptedReply> replies;
+    TaskState state;
+    std::size_t requests;
+    std::string ifNoneMatch;
+    std::string ifModifiedSince;
+    std::string target;
+    // Expected ".meta" content; empty for "unchanged".
+    std::string meta;
+};
+
+class DownloadCaseTest : public testing::TestWithParam<DownloadCase> {
+protected:
+    fs::path folder = makeScratchFolder("download") / "sub";
+    fs::path target = folder / "package.zip";
+    fs::path meta = folder / "package.zip.meta";
+    const std::string oldMeta = lastModified + "\n\"old\"\n";
+};
+
+TEST_P(DownloadCaseTest, LeavesTargetAndSideFilesAsExpected)
+{
+    const DownloadCase& c = GetParam();
+    if (c.before != Before::Nothing) {
+        fs::create_directories(folder);
+        writeFile(target, "old content");
+    }
+    switch (c.before) {
+    case Before::MetaWithETag:
+        writeFile(meta, oldMeta);
+        fs::last_write_time(meta, programStartTime - 3600);
+        break;
+    case Before::MetaWithDateOnly:
+        writeFile(meta, lastModified + "\n\n");
+        fs::last_write_time(meta, programStartTime - 3600);
+        break;
+    case Before::MetaInTheFuture:
+        writeFile(meta, oldMeta);
+        fs::last_write_time(meta, std::time(nullptr) + 3600);
+        break;
+    case Before::MetaFromThisRun:
+        writeFile(meta, oldMeta);
+        fs::last_write_time(meta, programStartTime);
+        break;
+    default:
+        break;
+    }
+    const std::string metaBefore = fs::exists(meta) ? readFile(meta) : std::string();
+
+    ScriptedHttpServer server;
+    server.script(c.replies);
+    DownloadTask task(URL(fromUtf8(server.baseUrl() + "files/releases/package.zip")), target.wstring(), {}, c.force,
+                      defaultUserAgent);
+    task.run();
+
+    EXPECT_EQ(task.getState(), c.state) << task.getError().toString();
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), c.requests);
+    if (!requests.empty()) {
+        EXPECT_EQ(requests[0].header("if-none-match"), c.ifNoneMatch);
+        EXPECT_EQ(requests[0].header("if-modified-since"), c.ifModifiedSince);
+    }
+    EXPECT_EQ(readFile(target), c.target);
+    EXPECT_EQ(fs::exists(meta) ? readFile(meta) : std::string(), c.meta.empty() ? metaBefore : c.meta);
+    if (c.state == TaskState::Succeeded && c.target == body) {
+        EXPECT_FALSE(fs::exists(target.string() + ".part"));
+    }
+    if (task.getResponseCode() == 304) {
+        EXPECT_GE(fs::last_write_time(meta), programStartTime);
+    }
+}
+
+const std::string newMeta = lastModified + "\n\"new\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    SideFiles, DownloadCaseTest,
+    testing::Values(
+        DownloadCase{"NoTarget", Before::Nothing, false, {fullReply()}, TaskState::Succeeded, 1, "", "", body, newMeta},
+        DownloadCase{"TargetWithoutMeta", Before::TargetOnly, false, {fullReply()}, TaskState::Succeeded, 1, "", "",
+                     body, newMeta},
+        DownloadCase{"ETagAnsweredNotModified", Before::MetaWithETag, false, {reply("HTTP/1.1 304 Not Modified")},
+                     TaskState::Succeeded, 1, "\"old\"", "", "old content", ""},
+        DownloadCase{"DateOnly", Before::MetaWithDateOnly, false, {reply("HTTP/1.1 304 Not Modified")},
+                     TaskState::Succeeded, 1, "", lastModified, "old content", ""},
+        DownloadCase{"MetaInTheFutureIsNotTrusted", Before::MetaInTheFuture, false, {fullReply()},
+                     TaskState::Succeeded, 1, "", "", body, newMeta},
+        DownloadCase{"ConfirmedInThisRun", Before::MetaFromThisRun, false, {}, TaskState::Succeeded, 0, "", "",
+                     "old content", ""},
+        DownloadCase{"ForceIgnoresMeta", Before::MetaFromThisRun, true, {fullReply()}, TaskState::Succeeded, 1, "",
+                     "", body, newMeta},
+        DownloadCase{"NotFoundLeavesEverything", Before::MetaWithETag, false,
+                     {reply("HTTP/1.1 404 Not Found", "missing")}, TaskState::Failed, 1, "\"old\"", "",
+                     "old content", ""},
+        DownloadCase{"ETagWithoutDateKeepsOldMeta", Before::MetaWithETag, false,
+                     {reply("HTTP/1.1 200 OK", body, {{"ETag", "\"new\""}})}, TaskState::Succeeded, 1, "\"old\"", "",
+                     body, ""},
+        DownloadCase{"ErrorPageThenBody", Before::Nothing, false,
+                     {reply("HTTP/1.1 503 Service Unavailable", "<html>try later</html>"), fullReply()},
+                     TaskState::Succeeded, 2, "", "", body, newMeta},
+        DownloadCase{"CutThenResumed",
+                     Before::TargetOnly,
+                     false,
+                     {[] {
+                          ScriptedReply r = fullReply();
+                          r.cutAfter = 400;
+                          return r;
+                      }(),
+                      reply("HTTP/1.1 206 Partial Content", body.substr(400),
+                            {{"Content-Range", "bytes 400-999/1000"}, {"Last-Modified", lastModified},
+                             {"ETag", "\"new\""}})},
+                     TaskState::Succeeded,
+                     2,
+                     "",
+                     "",
+                     body,
+                     newMeta},
+        DownloadCase{"CutAndNeverCompletedLeavesTarget", Before::TargetOnly, false,
+                     std::vector<ScriptedReply>(6,
+                                                [] {
+                                                    ScriptedReply r = fullReply();
+                                                    r.cutAfter = 400;
+                                                    return r;
+                                                }()),
+                     TaskState::Failed, 6, "", "", "old content", ""}),
+    [](const testing::TestParamInfo<DownloadCase>& info) { return std::string(info.param.name); });
+
+TEST(DownloadTaskTest, SecondDownloadInTheSameRunMakesNoRequest)
+{
+    const fs::path target = makeScratchFolder("twice") / "index.json";
+    ScriptedHttpServer server;
+    server.script({fullReply()});
+    const URL address(fromUtf8(server.baseUrl() + "index.json"));
+    DownloadTask first(address, target.wstring(), {}, false, std::nullopt);
+    first.run();
+    LogCapture log;
+    DownloadTask second(address, target.wstring(), {}, false, std::nullopt);
+    second.run();
+    EXPECT_EQ(second.getState(), TaskState::Succeeded);
+    EXPECT_EQ(server.requests().size(), 1u);
+    const auto infos = log.infos();
+    EXPECT_NE(std::find(infos.begin(), infos.end(), L"File already exists"), infos.end());
+}
+
+TEST(DownloadTaskTest, TargetThatCannotBeRemovedIsRenamedAway)
+{
+    // A non-empty folder in the target's place resists removal but not renaming.
+    const fs::path folder = makeScratchFolder("stuck");
+    const fs::path target = folder / "package.zip";
+    fs::create_directories(target / "inside");
+    ScriptedHttpServer server;
+    server.script({fullReply()});
+    DownloadTask task(URL(fromUtf8(server.baseUrl())), target.wstring(), {}, true, std::nullopt);
+    task.run();
+    EXPECT_EQ(task.getState(), TaskState::Succeeded) << task.getError().toString();
+    EXPECT_EQ(readFile(target), body);
+    EXPECT_TRUE(fs::is_directory(folder / "package.zip.old0" / "inside"));
+}
+
+TEST(DownloadTaskTest, FullDiskFailsTheDownloadAndKeepsTheOldTarget)
+{
+    const fs::path folder = makeScratchFolder("full");
+    const fs::path target = folder / "package.zip";
+    writeFile(target, "old content");
+    const std::string large(1024 * 1024, 'x');
+    ScriptedHttpServer server([&](const RecordedRequest&) { return reply("HTTP/1.1 200 OK", large); });
+    const int child = startHelper("download_with_file_limit", {server.baseUrl(), target.string(), "65536"});
+    EXPECT_EQ(waitForExit(child), static_cast<int>(TaskState::Failed));
+    EXPECT_EQ(readFile(target), "old content");
+    EXPECT_FALSE(fs::exists(folder / "package.zip.meta"));
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+#include "common/system/Session.h"
+
+#include "common/platform/ProcessMutex.h"
+#include "common/system/PathLayout.h"
+#include "support/ChildProcess.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace vld;
+namespace fs = boost::filesystem;
+namespace pt = boost::property_tree;
+
+namespace {
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path.string(), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path.string(), std::ios::binary | std::ios::trunc) << text;
+}
+
+pt::ptree json(const std::string& text)
+{
+    std::istringstream in(text);
+    pt::ptree tree;
+    pt::read_json(in, tree);
+    return tree;
+}
+
+class SessionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(PathLayout::get().dataFolder);
+        fs::remove(sessionFilePath());
+    }
+    void TearDown() override { releaseSessionSingleton(); }
+};
+
+TEST_F(SessionTest, EmptySessionIsStoredAsTwoEmptyStrings)
+{
+    ptr<Session> session(new Session);
+    session->save();
+    EXPECT_EQ(readText(sessionFilePath()), "{\n    \"id\": \"\",\n    \"users\": \"\"\n}\n");
+    pt::ptree tree;
+    session->readFile(tree);
+    const auto parsed = Session::parse(tree);
+    EXPECT_TRUE(parsed->getUsers().empty());
+    EXPECT_EQ(parsed->getSessionId(), L"");
+}
+
+TEST_F(SessionTest, WritesKeysInTheirOrderAndReadsThemBack)
+{
+    ptr<Session> session(new Session);
+    session->setSessionId(L"s-1");
+    session->addUser({L"Jos\u00E9", L"jose@example.test", L"42"});
+    session->save();
+    EXPECT_EQ(readText(sessionFilePath()), "{\n"
+                                           "    \"id\": \"s-1\",\n"
+                                           "    \"users\": [\n"
+                                           "        {\n"
+                                           "            \"email\": \"jose@example.test\",\n"
+                                           "            \"name\": \"Jos\xC3\xA9\",\n"
+                                           "            \"id\": \"42\"\n"
+                                           "        }\n"
+                                           "    ]\n"
+                                           "}\n");
+    pt::ptree tree;
+    session->readFile(tree);
+    EXPECT_EQ(Session::parse(tree)->getUsers(), session->getUsers());
+}
+
+struct ParseCase {
+    const char* name;
+    const char* json;
+    std::size_t users;
+};
+
+class SessionParse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(SessionParse, OptionalUsers)
+{
+    EXPECT_EQ(Session::parse(json(GetParam().json))->getUsers().size(), GetParam().users);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SessionParse,
+    testing::Values(ParseCase{"usersMissing", R"({"id": "x"})", 0}, ParseCase{"usersString", R"({"id": "x", "users": ""})", 0},
+                    ParseCase{"usersEmptyArray", R"({"id": "x", "users": []})", 0},
+                    ParseCase{"extraKeysIgnored", R"({"id": "x", "more": 1, "users": [{"email": "a", "name": "b", "x": 1}]})", 1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SessionParseFailure, RequiredKeysMissing)
+{
+    EXPECT_THROW(Session::parse(json(R"({"users": []})")), pt::ptree_error);
+    EXPECT_THROW(Session::parse(json(R"({"id": "x", "users": [{"name": "b"}]})")), pt::ptree_error);
+    EXPECT_THROW(Session::parse(json(R"({"id": "x", "users": [{"email": "a"}]})")), pt::ptree_error);
+    EXPECT_EQ(Session::parse(json(R"({"id": "x", "users": [{"email": "a", "name": "b"}]})"))->getUsers()[0].id, L"");
+}
+
+TEST_F(SessionTest, LogOutWithoutAFileWritesTheEmptySessionAndAnnouncesIt)
+{
+    createSessionSingleton();
+    int changes = 0;
+    auto token = makePtr<int>();
+    getSessionSingleton()->changed().then(token, [&] { ++changes; });
+    getSessionSingleton()->clear();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(readText(sessionFilePath()), "{\n    \"id\": \"\",\n    \"users\": \"\"\n}\n");
+}
+
+TEST_F(SessionTest, UpdateWithItselfWritesAndAnnounces)
+{
+    ptr<Session> session(new Session);
+    session->setSessionId(L"same");
+    int changes = 0;
+    auto token = makePtr<int>();
+    session->changed().then(token, [&] { ++changes; });
+    session->update(*session);
+    EXPECT_EQ(changes, 1);
+    EXPECT_NE(readText(sessionFilePath()).find("\"same\""), std::string::npos);
+}
+
+TEST_F(SessionTest, LoadFollowsAnotherProcessWithoutWritingBack)
+{
+    writeText(sessionFilePath(), R"({"id": "first", "users": [{"email": "a@x.test", "name": "A"}]})");
+    createSessionSingleton();
+    ptr<Session> session = getSessionSingleton();
+    EXPECT_EQ(session->getSessionId(), L"first");
+    ASSERT_EQ(session->getUsers().size(), 1u);
+    int changes = 0;
+    auto token = makePtr<int>();
+    session->changed().then(token, [&] { ++changes; });
+
+    ASSERT_EQ(test::waitForExit(test::startHelper("session_writer", {"second", "2", "1"})), 0);
+    const std::string written = readText(sessionFilePath());
+    fs::last_write_time(sessionFilePath(), std::time(nullptr) + 10);
+    pollWatchedFiles();
+    EXPECT_EQ(session->getSessionId(), L"second");
+    EXPECT_EQ(session->getUsers().size(), 2u);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(readText(sessionFilePath()), written);
+
+    fs::last_write_time(sessionFilePath(), std::time(nullptr) + 20);
+    pollWatchedFiles();
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SessionTest, DamagedFileAtStartUpIsKeptAsideAndTheSessionStartsEmpty)
+{
+    writeText(sessionFilePath(), "not json");
+    createSessionSingleton();
+    ASSERT_TRUE(getSessionSingleton());
+    EXPECT_EQ(getSessionSingleton()->getSessionId(), L"");
+    EXPECT_FALSE(fs::exists(sessionFilePath()));
+    EXPECT_EQ(readText(sessionFilePath().string() + ".bad"), "not json");
+    releaseSessionSingleton();
+
+    writeText(sessionFilePath(), R"({"users": []})");
+    createSessionSingleton();
+    EXPECT_TRUE(fs::exists(sessionFilePath().string() + ".bad"));
+    EXPECT_FALSE(fs::exists(sessionFilePath()));
+}
+
+TEST_F(SessionTest, LaterDamageByHandKeepsTheSession)
+{
+    writeText(sessionFilePath(), R"({"id": "kept"})");
+    createSessionSingleton();
+    writeText(sessionFilePath(), "{ broken");
+    fs::last_write_time(sessionFilePath(), std::time(nullptr) + 10);
+    pollWatchedFiles();
+    EXPECT_EQ(getSessionSingleton()->getSessionId(), L"kept");
+}
+
+TEST_F(SessionTest, StartedWithoutAFileItDoesNotFollowLaterWrites)
+{
+    createSessionSingleton();
+    ptr<Session> other(new Session);
+    other->setSessionId(L"elsewhere");
+    other->save();
+    pollWatchedFiles();
+    fs::last_write_time(sessionFilePath(), std::time(nullptr) + 10);
+    pollWatchedFiles();
+    EXPECT_EQ(getSessionSingleton()->getSessionId(), L"");
+}
+
+TEST_F(SessionTest, EightProcessesSavingAtOnceNeverLeaveAMixedFile)
+{
+    std::vector<int> writers;
+    for (int w = 0; w < 8; ++w)
+        writers.push_back(test::startHelper("session_writer", {"writer-" + std::to_string(w), "20", "20"}));
+    ptr<Session> reader(new Session);
+    for (int i = 0; i < 40; ++i) {
+        pt::ptree tree;
+        try {
+            reader->readFile(tree);
+        } catch (const pt::json_parser_error&) {
+            ASSERT_FALSE(fs::exists(sessionFilePath())) << "a reader saw a partial file";
+            continue;
+        }
+        EXPECT_EQ(Session::parse(tree)->getUsers().size(), 20u);
+    }
+    for (const int writer : writers)
+        EXPECT_EQ(test::waitForExit(writer), 0);
+    pt::ptree tree;
+    reader->readFile(tree);
+    EXPECT_EQ(Session::parse(tree)->getUsers().size(), 20u);
+    std::size_t leftovers = 0;
+    for (const auto& entry : fs::directory_iterator(sessionFilePath().parent_path()))
+        leftovers += entry.path().filename().string().rfind("session.tmp", 0) == 0;
+    EXPECT_EQ(leftovers, 0u);
+}
+
+TEST_F(SessionTest, HungHolderDelaysButNeverBlocksForEver)
+{
+    ProcessMutex holder;
+    ASSERT_TRUE(holder.acquire(L"vld_session", ProcessMutex::Scope::Machine));
+    ptr<Session> session(new Session);
+    EXPECT_THROW(session->save(), std::runtime_error);
+    EXPECT_FALSE(fs::exists(sessionFilePath()));
+    holder.closeHandle();
+    session->save();
+    EXPECT_TRUE(fs::exists(sessionFilePath()));
+}
+
+TEST_F(SessionTest, WithoutAUsableMutexTheFileIsNeverTouched)
+{
+    const fs::path locks = fs::path(std::getenv("VOSTRELIND_ROOT")) / "tmp" / "vostrelind-locks";
+    fs::remove_all(locks);
+    writeText(locks, "a file where the lock folder should be");
+    ptr<Session> session(new Session);
+    try {
+        session->save();
+        FAIL() << "saved without the mutex";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Session: could not get mutex in reasonable time");
+    }
+    EXPECT_FALSE(fs::exists(sessionFilePath()));
+    fs::remove(locks);
+}
+
+} // namespace
