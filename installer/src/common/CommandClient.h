@@ -50,6 +50,8 @@ public:
 
 private:
     ptr<CommandTask> makeTask(std::vector<std::wstring> tokens);
+    // Under the mutex, to the client already in place.
+    std::uint32_t sendRequest(const std::vector<std::wstring>& tokens);
 
     std::uint32_t nextRequestId = 1;
     ptr<Process> clientProcess;
