@@ -8,7 +8,7 @@
 //   command_parent escalate <runtime folder> <client program> <path>...
 //     Must start as root. Drops to "nobody", keeping root only as the saved
 //     user, so its own attempt to delete each path is refused; the launcher
-//     starts the client program with root rights. Prints one line per path,
+//     starts the client program as root, with PKEXEC_UID naming nobody. Prints one line per path,
 //     "<task state> <message>", then "launches <n>".
 
 #include "common/CommandClient.h"
@@ -18,14 +18,10 @@
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"
 
-#include <boost/filesystem/operations.hpp>
-
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <grp.h>
@@ -45,7 +41,7 @@ void waitForEndOfInput()
 
 bool becomeUser(uid_t user, uid_t savedUser)
 {
-    return ::setgroups(0, nullptr) == 0 && ::setresgid(user, user, user) == 0
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(user, user, savedUser) == 0
         && ::setresuid(user, user, savedUser) == 0;
 }
 
@@ -69,20 +65,10 @@ int parent(int argc, char** argv)
     return 0;
 }
 
-// The pipes are created by their own threads; the client may only start once both listen.
-void waitForSockets(const boost::filesystem::path& folder, const std::wstring& name)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline
-           && !(boost::filesystem::exists(folder / (name + L"_1")) && boost::filesystem::exists(folder / (name + L"_2"))))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
 int escalate(int argc, char** argv)
 {
-    const std::string runtimeFolder = argv[2];
     const std::wstring clientProgram = fromUtf8(argv[3]);
-    ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", argv[2], 1);
     if (!becomeUser(nobody, 0))
         return 70;
 
@@ -94,11 +80,13 @@ int escalate(int argc, char** argv)
     });
 
     const ProcessLauncher launcher = [&](const std::wstring&, const std::vector<std::wstring>& arguments, bool) {
-        waitForSockets(boost::filesystem::path(runtimeFolder) / "vostrelind", arguments.at(2));
-        if (::seteuid(0) != 0)
+        // Root in full, and told whom it serves, as the elevation prompt would start it.
+        if (::setresuid(0, 0, 0) != 0)
             std::abort();
+        ::setenv("PKEXEC_UID", "65534", 1);
         ptr<Process> process = plainProcessLauncher()(clientProgram, arguments, true);
-        if (::seteuid(nobody) != 0)
+        ::unsetenv("PKEXEC_UID");
+        if (!becomeUser(nobody, 0))
             std::abort();
         return process;
     };
@@ -109,9 +97,11 @@ int escalate(int argc, char** argv)
             const ptr<CommandTask> task = client.remove(fromUtf8(argv[i]));
             task->runToCompletion();
             std::printf("%d %s\n", static_cast<int>(task->getState()), toUtf8(task->getError().getMessage()).c_str());
+            std::fflush(stdout);
         }
     }
     std::printf("launches %d\n", launches.load());
+    std::fflush(stdout);
     return 0;
 }
 

@@ -50,8 +50,8 @@ ChannelHelper::ChannelHelper(const char* name, const std::vector<std::string>& a
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), clearEnvironment ? noEnvironment : environ),
-              0);
+    EXPECT_EQ(
+        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), clearEnvironment ? noEnvironment : environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(toChild[0]);
     ::close(fromChild[1]);
@@ -105,8 +105,8 @@ void ChannelHelper::kill()
     reaped = true;
 }
 
-std::vector<std::string> commandClientArguments(int parentProcessId, const std::wstring& pipeName,
-                                                const std::string& pipeFolder)
+std::vector<std::string> commandClientArguments(
+    int parentProcessId, const std::wstring& pipeName, const std::string& pipeFolder)
 {
     CommandClientArguments arguments;
     arguments.parentProcessId = parentProcessId;

@@ -37,8 +37,8 @@ private:
 };
 
 // The arguments of a command client serving the given parent over the given pipe pair.
-std::vector<std::string> commandClientArguments(int parentProcessId, const std::wstring& pipeName,
-                                                const std::string& pipeFolder);
+std::vector<std::string> commandClientArguments(
+    int parentProcessId, const std::wstring& pipeName, const std::string& pipeFolder);
 // Our own pipe folder, where the test's pipes live.
 std::string ownPipeFolder();
 

@@ -32,8 +32,7 @@ protected:
     {
         pipes.setPeerCheck([](const PeerCredentials&) { return true; });
         openPipes(pipes, L"");
-        client = std::make_unique<ChannelHelper>(
-            "command_client",
+        client = std::make_unique<ChannelHelper>("command_client",
             commandClientArguments(static_cast<int>(currentProcessId()), pipes.getName(), ownPipeFolder()), true);
     }
 
@@ -66,7 +65,7 @@ TEST_F(CommandClientProcessTest, AnswersEachRequestAndEndsOnTerm)
 
     EXPECT_EQ(request(1, { L"delete", missing }), reply(L"1", L"success", L""));
     EXPECT_EQ(request(2, { L"delete", L"/tmp" }),
-              reply(L"2", L"error", L"Cannot remove files from root. Please check installation folders."));
+        reply(L"2", L"error", L"Cannot remove files from root. Please check installation folders."));
     EXPECT_EQ(request(3, { L"frobnicate", L"x" }), reply(L"3", L"error", L"Unknown command received: [frobnicate, x]"));
     // An id alone is logged and left unanswered; the next request still gets its own reply.
     pipes.writeMessage(L"4");
@@ -77,8 +76,8 @@ TEST_F(CommandClientProcessTest, AnswersEachRequestAndEndsOnTerm)
     pipes.writeMessage(formatRequest(6, { L"term", L"ignored" }));
     EXPECT_EQ(client->waitForExit(), 0);
     // Started without any environment, it still writes to our log file.
-    EXPECT_TRUE(logContains(L"Starting command client. pipe:" + pipes.getName()
-                            + L" parent pid:" + std::to_wstring(currentProcessId())));
+    EXPECT_TRUE(logContains(
+        L"Starting command client. pipe:" + pipes.getName() + L" parent pid:" + std::to_wstring(currentProcessId())));
     EXPECT_TRUE(logContains(L"Received broken message: [4]"));
     EXPECT_TRUE(logContains(L"Termination requested. Closing."));
 }
@@ -152,8 +151,7 @@ TEST_P(ForeignParentTest, IsRefusedAndNothingIsExecuted)
         // The right process id, but running as another user than the one who started the client.
         const std::string runtime = folderOfNobody();
         foreign = std::make_unique<ChannelHelper>(
-            "command_parent",
-            std::vector<std::string> { "parent", "65534", runtime, "delete", victim.string() });
+            "command_parent", std::vector<std::string> { "parent", "65534", runtime, "delete", victim.string() });
         const std::wstring name = fromUtf8(foreign->readLine());
         arguments = commandClientArguments(foreign->processId(), name, runtime + "/vostrelind");
     } else {
@@ -172,11 +170,8 @@ TEST_P(ForeignParentTest, IsRefusedAndNothingIsExecuted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, ForeignParentTest,
-                         testing::Values(ForeignParentCase { "otherProcess", false },
-                                         ForeignParentCase { "otherUser", true }),
-                         [](const testing::TestParamInfo<ForeignParentCase>& info) {
-                             return std::string(info.param.label);
-                         });
+    testing::Values(ForeignParentCase { "otherProcess", false }, ForeignParentCase { "otherUser", true }),
+    [](const testing::TestParamInfo<ForeignParentCase>& info) { return std::string(info.param.label); });
 
 TEST(CommandClientRoleTest, EndsWithCodeOneWithoutAProcessIdOrAPipeName)
 {
