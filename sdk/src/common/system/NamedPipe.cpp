@@ -61,7 +61,10 @@ void NamedPipe::start(const std::wstring& pipeName, NamedPipeMode pipeMode, bool
     mode = pipeMode;
     socket = std::make_unique<LocalSocket>();
     state = NamedPipeState::Connecting;
-    thread = boost::thread([this, server] { threadMain(server); });
+    // Bound before create() returns, so that a peer started right afterwards finds the name.
+    const bool listening = server && (mode == NamedPipeMode::Read || mode == NamedPipeMode::Write)
+        && socket->listen(pipeName);
+    thread = boost::thread([this, server, listening] { threadMain(server, listening); });
 }
 
 void NamedPipe::close()
@@ -124,13 +127,18 @@ void NamedPipe::setPeerUserId(std::uint32_t userId)
     peerUserId = userId;
 }
 
+void NamedPipe::setPeerCheck(std::function<bool(const PeerCredentials&)> check)
+{
+    peerCheck = std::move(check);
+}
+
 std::optional<PeerCredentials> NamedPipe::getPeer() const
 {
     std::lock_guard lock(mutex);
     return peer;
 }
 
-void NamedPipe::threadMain(bool server)
+void NamedPipe::threadMain(bool server, bool listening)
 {
     if (mode != NamedPipeMode::Read && mode != NamedPipeMode::Write) {
         {
@@ -141,7 +149,7 @@ void NamedPipe::threadMain(bool server)
         logWarningLine(L"Invalid pipe mode");
         return;
     }
-    if (!connect(server))
+    if (!connect(server, listening))
         return;
     {
         std::unique_lock lock(mutex);
@@ -161,10 +169,10 @@ void NamedPipe::threadMain(bool server)
     state = NamedPipeState::Closed;
 }
 
-bool NamedPipe::connect(bool server)
+bool NamedPipe::connect(bool server, bool listening)
 {
     if (server) {
-        if (!socket->listen(name)) {
+        if (!listening) {
             failConnect(L"Could not create named pipe. Error: '", socket->lastError());
             return false;
         }
@@ -203,7 +211,7 @@ bool NamedPipe::acceptAllowedPeer()
 
 bool NamedPipe::isAllowedPeer(const PeerCredentials& credentials)
 {
-    if (credentials.userId == peerUserId)
+    if (peerCheck ? peerCheck(credentials) : credentials.userId == peerUserId)
         return true;
     std::wstring pipeName;
     {

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,14 +59,16 @@ public:
     void setMaximumMessageSize(std::uint32_t bytes);
     // Peers of any other user are refused; by default only our own user is accepted.
     void setPeerUserId(std::uint32_t userId);
+    // Decides alone, in place of the user test, which peers are accepted; called on the pipe's thread.
+    void setPeerCheck(std::function<bool(const PeerCredentials&)> check);
     // Who is connected, once the pipe is open; the command channel checks the process.
     std::optional<PeerCredentials> getPeer() const;
 
 private:
     void start(const std::wstring& name, NamedPipeMode mode, bool server);
     void stopThread();
-    void threadMain(bool server);
-    bool connect(bool server);
+    void threadMain(bool server, bool listening);
+    bool connect(bool server, bool listening);
     bool acceptAllowedPeer();
     bool isAllowedPeer(const PeerCredentials& credentials);
     void failConnect(const std::wstring& prefix, int errorCode);
@@ -86,6 +89,7 @@ private:
     std::optional<PeerCredentials> peer;
     std::uint32_t maximumMessageSize = defaultMaximumPipeMessageSize;
     std::uint32_t peerUserId;
+    std::function<bool(const PeerCredentials&)> peerCheck;
 };
 
 } // namespace vld
