@@ -1,0 +1,8 @@
+#include "common/ui/Resource.h"
+
+namespace vld {
+
+// Nothing is cached yet.
+void Resource::clearCache() { }
+
+} // namespace vld
