@@ -22,7 +22,7 @@ constexpr long receiveBufferSize = 512 * 1024;
 
 Error networkError(long status)
 {
-    return Error(L"Network error", { { L"HTTP error code", std::to_wstring(status) } });
+    return Error(L"Network error", {{L"HTTP error code", std::to_wstring(status)}});
 }
 
 } // namespace
@@ -102,11 +102,11 @@ TaskState HTTPRequestTaskBase::runRequest(URL url, HttpHeaders headers)
             return TaskState::Failed;
         }
         if (outputFailed) {
-            setError(Error(L"Unable to write the received data.", { { L"URL", url.text() } }));
+            setError(Error(L"Unable to write the received data.", {{L"URL", url.text()}}));
             return TaskState::Failed;
         }
         if (result != CURLE_OK) {
-            ErrorContext context { { L"CURL error: ", std::to_wstring(result) } };
+            ErrorContext context{{L"CURL error: ", std::to_wstring(result)}};
             if (errorBuffer[0] != 0)
                 context.emplace_back(L"message from buffer", fromUtf8(errorBuffer));
             else
@@ -268,7 +268,7 @@ std::size_t HTTPRequestTaskBase::onWrite(char* data, std::size_t size, std::size
     if (skipped < length) {
         const auto kept = static_cast<std::int64_t>(length - skipped);
         if (self.responseLimit > 0 && self.received + kept > self.responseLimit) {
-            self.rejection = Error(L"Reply too large", { { L"Limit", std::to_wstring(self.responseLimit) } });
+            self.rejection = Error(L"Reply too large", {{L"Limit", std::to_wstring(self.responseLimit)}});
             return 0;
         }
         std::lock_guard lock(responseWriteMutex);
@@ -284,13 +284,13 @@ std::size_t HTTPRequestTaskBase::onWrite(char* data, std::size_t size, std::size
     return length;
 }
 
-int HTTPRequestTaskBase::onProgress(
-    void* task, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t)
+int HTTPRequestTaskBase::onProgress(void* task, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t,
+                                    curl_off_t)
 {
     auto& self = *static_cast<HTTPRequestTaskBase*>(task);
     self.downloadProgress = downloadNow != 0 && downloadTotal > 0
-        ? static_cast<float>(static_cast<double>(downloadNow) / static_cast<double>(downloadTotal))
-        : 0.0f;
+                                ? static_cast<float>(static_cast<double>(downloadNow) / static_cast<double>(downloadTotal))
+                                : 0.0f;
     // Non-zero makes libcurl abort the transfer.
     return self.isCancelled() ? 1 : 0;
 }

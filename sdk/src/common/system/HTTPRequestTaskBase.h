@@ -105,7 +105,7 @@ private:
     std::optional<Error> rejection;
     bool outputFailed = false;
 
-    std::atomic<float> downloadProgress { 0.0f };
+    std::atomic<float> downloadProgress{0.0f};
     char errorBuffer[256] = {};
 };
 
