@@ -1,0 +1,17 @@
+#pragma once
+// Rewrites a file so that readers only ever see the old or the new content:
+// the bytes go to a temporary file beside it, which gets the file's access
+// rule, reaches the disk, and is then renamed over the old file. A crash or
+// a full disk leaves the old file as it was.
+
+#include "common/system/Result.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <string_view>
+
+namespace vld {
+
+Result<> writeFileAtomically(const boost::filesystem::path& path, std::string_view bytes);
+
+} // namespace vld

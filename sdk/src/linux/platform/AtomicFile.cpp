@@ -1,0 +1,72 @@
+#include "common/platform/AtomicFile.h"
+
+#include "common/platform/ProcessInfo.h"
+#include "common/platform/SystemErrorText.h"
+#include "common/system/FileOperations.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = boost::filesystem;
+
+namespace vld {
+
+namespace {
+
+Error failure(const wchar_t* what, const fs::path& path, int code)
+{
+    return Error(what, {{L"Path", path.wstring()}, {L"Error", systemErrorText(code)}});
+}
+
+fs::path temporaryNameBeside(const fs::path& path)
+{
+    static std::atomic<unsigned> counter{0};
+    return path.parent_path() /
+           (path.filename().string() + ".tmp-" + std::to_string(currentProcessId()) + "-" + std::to_string(++counter));
+}
+
+bool writeAll(int file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(file, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+} // namespace
+
+Result<> writeFileAtomically(const fs::path& path, std::string_view bytes)
+{
+    const fs::path temporary = temporaryNameBeside(path);
+    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file < 0)
+        return failure(L"Could not create file.", temporary, errno);
+    if (!writeAll(file, bytes) || ::fsync(file) != 0) {
+        const int code = errno == 0 ? EIO : errno;
+        ::close(file);
+        ::unlink(temporary.c_str());
+        return failure(L"Could not write file.", temporary, code);
+    }
+    if (::close(file) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        return failure(L"Could not write file.", temporary, code);
+    }
+    relaxPermissions(temporary);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        return failure(L"Could not replace file.", path, code);
+    }
+    return {};
+}
+
+} // namespace vld

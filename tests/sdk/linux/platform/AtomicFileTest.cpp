@@ -1,0 +1,80 @@
+#include "common/platform/AtomicFile.h"
+
+#include "common/system/PathLayout.h"
+#include "support/TemporaryRoot.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vld;
+namespace fs = boost::filesystem;
+
+namespace {
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path.string(), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::size_t filesIn(const fs::path& folder)
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST(AtomicFile, ReplacesTheContentAndLeavesNothingBeside)
+{
+    const fs::path folder = test::makeScratchFolder("atomic");
+    const fs::path target = folder / "settings.conf";
+    ASSERT_TRUE(writeFileAtomically(target, "first").ok());
+    ASSERT_TRUE(writeFileAtomically(target, "second").ok());
+    EXPECT_EQ(readText(target), "second");
+    EXPECT_EQ(filesIn(folder), 1u);
+}
+
+TEST(AtomicFile, SharedStateFileInTheDataFolderIsWritableByAll)
+{
+    const fs::path data = PathLayout::get().dataFolder;
+    fs::create_directories(data);
+    ASSERT_TRUE(writeFileAtomically(data / "session", "{}").ok());
+    struct stat status {};
+    ASSERT_EQ(::stat((data / "session").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666u);
+}
+
+TEST(AtomicFile, MissingFolderIsAnError)
+{
+    const auto result = writeFileAtomically(test::makeScratchFolder("atomic") / "no" / "file", "x");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().getMessage(), L"Could not create file.");
+}
+
+TEST(AtomicFile, FullDiskKeepsTheOldContent)
+{
+    const fs::path folder = test::makeScratchFolder("atomic-full");
+    const fs::path target = folder / "index.json";
+    ASSERT_TRUE(writeFileAtomically(target, "old content").ok());
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4, 4};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(writeFileAtomically(target, std::string(1000, 'n')).ok() ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(readText(target), "old content");
+    EXPECT_EQ(filesIn(folder), 1u);
+}
+
+} // namespace
