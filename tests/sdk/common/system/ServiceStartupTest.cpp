@@ -1,5 +1,6 @@
 #include "common/system/ServiceStartup.h"
 
+#include "common/platform/ProcessMutex.h"
 #include "common/platform/StaticWindow.h"
 #include "common/system/HeartBeat.h"
 #include "common/system/ModletFactory.h"
@@ -11,10 +12,10 @@
 #include "support/MainLoop.h"
 
 #include <boost/filesystem/operations.hpp>
-#include <boost/property_tree/json_parser.hpp>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,8 +116,11 @@ TEST_F(ServiceStartupTest, BalancedCallsStartOnceAndStopOnceInTheirOrders)
 
 TEST_F(ServiceStartupTest, AFailingStartStopsWhatItHadStartedAndLeavesNothingToBalance)
 {
-    std::ofstream(sessionFilePath().string(), std::ios::binary) << "{ not json";
-    EXPECT_THROW(sdkInit(), boost::property_tree::json_parser_error);
+    // The session file exists but cannot be read while another holder keeps its mutex.
+    std::ofstream(sessionFilePath().string(), std::ios::binary) << R"({"id": "held", "users": ""})";
+    ProcessMutex holder;
+    ASSERT_TRUE(holder.acquire(L"vld_session", ProcessMutex::Scope::Machine));
+    EXPECT_THROW(sdkInit(), std::runtime_error);
     EXPECT_EQ(takeSteps(),
         (std::vector<std::string> { "createStaticWindow", "createHeartBeat", "createSdkTaskQueues",
             "startFileWatcherService", "loadColors", "initGraphics", "getModletFactory", "createSessionSingleton",
@@ -129,9 +133,10 @@ TEST_F(ServiceStartupTest, AFailingStartStopsWhatItHadStartedAndLeavesNothingToB
     sdkShutdown();
     EXPECT_TRUE(takeSteps().empty());
 
-    fs::remove(sessionFilePath());
+    holder.closeHandle();
     EXPECT_EQ(sdkInit(), 1);
     EXPECT_EQ(takeSteps(), startOrder);
+    EXPECT_EQ(getSessionSingleton()->getSessionId(), L"held");
     sdkShutdown();
 }
 
