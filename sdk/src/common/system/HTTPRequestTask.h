@@ -15,6 +15,7 @@ public:
     // The body so far; read once the task has ended. A refused request (4xx)
     // keeps its body readable.
     std::string getResponse() const;
+    const URL& getUrl() const { return url; }
 
 protected:
     TaskState doRun() override;

@@ -266,6 +266,11 @@ std::size_t HTTPRequestTaskBase::onWrite(char* data, std::size_t size, std::size
     const auto skipped = static_cast<std::size_t>(std::min<std::int64_t>(self.skip, static_cast<std::int64_t>(length)));
     self.skip -= static_cast<std::int64_t>(skipped);
     if (skipped < length) {
+        const auto kept = static_cast<std::int64_t>(length - skipped);
+        if (self.responseLimit > 0 && self.received + kept > self.responseLimit) {
+            self.rejection = Error(L"Reply too large", {{L"Limit", std::to_wstring(self.responseLimit)}});
+            return 0;
+        }
         std::lock_guard lock(responseWriteMutex);
         if (self.output) {
             self.output->write(data + skipped, static_cast<std::streamsize>(length - skipped));
@@ -274,7 +279,7 @@ std::size_t HTTPRequestTaskBase::onWrite(char* data, std::size_t size, std::size
                 return 0;
             }
         }
-        self.received += static_cast<std::int64_t>(length - skipped);
+        self.received += kept;
     }
     return length;
 }

@@ -46,6 +46,10 @@ public:
     ~HTTPRequestTaskBase() override;
 
     void setOutputStream(ptr<std::ostream> stream);
+    // A reply body longer than this many bytes ends the request as failed,
+    // without a retry, as soon as it is seen; 0 for no limit. Set before the
+    // task runs.
+    void setResponseLimit(std::int64_t maxBytes) { responseLimit = maxBytes; }
 
     // Of the last reply, after redirects.
     std::optional<std::wstring> getResponseHeader(const std::wstring& name) const;
@@ -82,6 +86,7 @@ private:
     curl_slist* headerList = nullptr;
     std::optional<std::wstring> userAgent;
     ptr<std::ostream> output;
+    std::int64_t responseLimit = 0;
 
     // Per request.
     std::int64_t contentLength = 0;
