@@ -33,8 +33,7 @@ void ClickHandler::attach(const ptr<UIComponent>& target)
 void ClickHandler::detach()
 {
     if (const ptr<UIComponent> target = getComponent())
-        target->mouseEventSlot(MouseEventType::doubleClick, EventPhase::targetAndBubbling)
-            .disconnect(getEventToken());
+        target->mouseEventSlot(MouseEventType::doubleClick, EventPhase::targetAndBubbling).disconnect(getEventToken());
     DragHandler::detach();
 }
 

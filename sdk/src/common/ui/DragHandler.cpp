@@ -32,8 +32,9 @@ void DragHandler::attach(const ptr<UIComponent>& target)
         return;
     const ptr<int> token = getEventToken();
     const auto listen = [&](MouseEventType type, void (DragHandler::*handler)(MouseEvent&)) {
-        target->mouseEventSlot(type, EventPhase::targetAndBubbling)
-            .connect(token, [this, handler](MouseEvent& event) { (this->*handler)(event); });
+        target->mouseEventSlot(type, EventPhase::targetAndBubbling).connect(token, [this, handler](MouseEvent& event) {
+            (this->*handler)(event);
+        });
     };
     listen(MouseEventType::move, &DragHandler::drag);
     listen(MouseEventType::buttonDown, &DragHandler::press);

@@ -16,8 +16,9 @@ void HoverHandler::attach(const ptr<UIComponent>& target)
     if (!target)
         return;
     for (MouseEventType type : { MouseEventType::enter, MouseEventType::leave })
-        target->mouseEventSlot(type, EventPhase::targetAndBubbling)
-            .connect(getEventToken(), [this](MouseEvent& event) { hoverEvent(event); });
+        target->mouseEventSlot(type, EventPhase::targetAndBubbling).connect(getEventToken(), [this](MouseEvent& event) {
+            hoverEvent(event);
+        });
 }
 
 void HoverHandler::detach()

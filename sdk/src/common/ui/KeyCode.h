@@ -49,10 +49,22 @@ enum class KeyCode : std::int32_t {
 };
 
 // Letters and digits share their ASCII numbers with the key codes.
-constexpr KeyCode letterKey(char upperCase) { return static_cast<KeyCode>(upperCase); }
-constexpr KeyCode digitKey(int digit) { return static_cast<KeyCode>(static_cast<int>(KeyCode::digit0) + digit); }
-constexpr KeyCode numpadKey(int digit) { return static_cast<KeyCode>(static_cast<int>(KeyCode::numpad0) + digit); }
-constexpr KeyCode functionKey(int number) { return static_cast<KeyCode>(static_cast<int>(KeyCode::f1) + number - 1); }
+constexpr KeyCode letterKey(char upperCase)
+{
+    return static_cast<KeyCode>(upperCase);
+}
+constexpr KeyCode digitKey(int digit)
+{
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::digit0) + digit);
+}
+constexpr KeyCode numpadKey(int digit)
+{
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::numpad0) + digit);
+}
+constexpr KeyCode functionKey(int number)
+{
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::f1) + number - 1);
+}
 
 // The display name ("Page Up", "Num 0", "F1", "A"), or "NOKEY" for a code without one.
 const std::wstring& keyName(KeyCode code);

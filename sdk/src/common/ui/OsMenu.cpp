@@ -6,8 +6,8 @@ namespace vld {
 
 bool OsMenu::matchesHotkey(Modifiers modifiers, KeyCode code) const
 {
-    return std::any_of(hotkeys.begin(), hotkeys.end(),
-        [&](const Hotkey& hotkey) { return hotkey.matches(modifiers, code); });
+    return std::any_of(
+        hotkeys.begin(), hotkeys.end(), [&](const Hotkey& hotkey) { return hotkey.matches(modifiers, code); });
 }
 
 std::wstring menuItemText(const OsMenu& item)

@@ -60,8 +60,8 @@ bool setClipboardText(const std::wstring& text)
     auto* owned = new std::string(toUtf8(text));
     // Ownership passes to the clipboard only when it took the text; on
     // failure the previous owner keeps the clipboard.
-    const bool taken = gtk_clipboard_set_with_data(
-        clipboard, targets, static_cast<guint>(count), offerText, dropText, owned);
+    const bool taken
+        = gtk_clipboard_set_with_data(clipboard, targets, static_cast<guint>(count), offerText, dropText, owned);
     gtk_target_table_free(targets, count);
     if (!taken) {
         delete owned;

@@ -14,7 +14,7 @@ constexpr const char* colorSchemeKey = "color-scheme";
 
 GSettings* interfaceSettings()
 {
-    static GSettings* settings = [] () -> GSettings* {
+    static GSettings* settings = []() -> GSettings* {
         GSettingsSchemaSource* source = g_settings_schema_source_get_default();
         if (!source)
             return nullptr;

@@ -40,8 +40,8 @@ GtkWidget* createItem(const ptr<OsMenu>& node)
     if (!node->children.empty())
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), createMenu(node->children, false));
     else
-        g_signal_connect_data(item, "activate", G_CALLBACK(onItemActivate), new weakPtr<OsMenu>(node), dropNode,
-            GConnectFlags {});
+        g_signal_connect_data(
+            item, "activate", G_CALLBACK(onItemActivate), new weakPtr<OsMenu>(node), dropNode, GConnectFlags {});
     return item;
 }
 

@@ -2,9 +2,9 @@
 
 #include "common/platform/MessageLoop.h"
 #include "common/system/Utf8.h"
+#include "common/ui/CoalescedPointer.h"
 #include "common/ui/FrameTicker.h"
 #include "common/ui/FrameTimer.h"
-#include "common/ui/CoalescedPointer.h"
 #include "common/ui/OsMenu.h"
 #include "common/ui/UI.h"
 #include "common/ui/UIRoot.h"
@@ -212,15 +212,13 @@ void UIWindowGtk::connectSignals(UIWindowGtk* self)
     State& s = *self->state;
     GtkWidget* area = s.area;
     GtkWidget* window = s.window;
-    g_signal_connect(area, "draw",
-        G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer w) -> gboolean {
-            return static_cast<UIWindowGtk*>(w)->onDraw(cr);
-        }),
+    g_signal_connect(area, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer w) -> gboolean {
+        return static_cast<UIWindowGtk*>(w)->onDraw(cr);
+    }),
         self);
-    g_signal_connect(area, "button-press-event",
-        G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer w) -> gboolean {
-            return static_cast<UIWindowGtk*>(w)->onButtonPress(e);
-        }),
+    g_signal_connect(area, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer w) -> gboolean {
+        return static_cast<UIWindowGtk*>(w)->onButtonPress(e);
+    }),
         self);
     g_signal_connect(area, "button-release-event",
         G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer w) -> gboolean {
@@ -232,10 +230,9 @@ void UIWindowGtk::connectSignals(UIWindowGtk* self)
             return static_cast<UIWindowGtk*>(w)->onMotionNotify(e);
         }),
         self);
-    g_signal_connect(area, "scroll-event",
-        G_CALLBACK(+[](GtkWidget*, GdkEventScroll* e, gpointer w) -> gboolean {
-            return static_cast<UIWindowGtk*>(w)->onScroll(e);
-        }),
+    g_signal_connect(area, "scroll-event", G_CALLBACK(+[](GtkWidget*, GdkEventScroll* e, gpointer w) -> gboolean {
+        return static_cast<UIWindowGtk*>(w)->onScroll(e);
+    }),
         self);
     g_signal_connect(area, "leave-notify-event",
         G_CALLBACK(+[](GtkWidget*, GdkEventCrossing* e, gpointer w) -> gboolean {
@@ -247,36 +244,30 @@ void UIWindowGtk::connectSignals(UIWindowGtk* self)
             return static_cast<UIWindowGtk*>(w)->onGrabBroken(e);
         }),
         self);
-    g_signal_connect(area, "size-allocate",
-        G_CALLBACK(+[](GtkWidget*, GtkAllocation* allocation, gpointer w) {
-            static_cast<UIWindowGtk*>(w)->onSizeAllocate(allocation->width, allocation->height);
-        }),
+    g_signal_connect(area, "size-allocate", G_CALLBACK(+[](GtkWidget*, GtkAllocation* allocation, gpointer w) {
+        static_cast<UIWindowGtk*>(w)->onSizeAllocate(allocation->width, allocation->height);
+    }),
         self);
     // Key events are taken on the top-level window, before the focus widget and GTK's key bindings.
-    g_signal_connect(window, "key-press-event",
-        G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer w) -> gboolean {
-            return static_cast<UIWindowGtk*>(w)->onKeyPress(e);
-        }),
+    g_signal_connect(window, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer w) -> gboolean {
+        return static_cast<UIWindowGtk*>(w)->onKeyPress(e);
+    }),
         self);
-    g_signal_connect(window, "key-release-event",
-        G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer w) -> gboolean {
-            return static_cast<UIWindowGtk*>(w)->onKeyRelease(e);
-        }),
+    g_signal_connect(window, "key-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer w) -> gboolean {
+        return static_cast<UIWindowGtk*>(w)->onKeyRelease(e);
+    }),
         self);
-    g_signal_connect(window, "focus-in-event",
-        G_CALLBACK(+[](GtkWidget*, GdkEventFocus* e, gpointer w) -> gboolean {
-            return static_cast<UIWindowGtk*>(w)->onFocusIn(e);
-        }),
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus* e, gpointer w) -> gboolean {
+        return static_cast<UIWindowGtk*>(w)->onFocusIn(e);
+    }),
         self);
-    g_signal_connect(window, "focus-out-event",
-        G_CALLBACK(+[](GtkWidget*, GdkEventFocus* e, gpointer w) -> gboolean {
-            return static_cast<UIWindowGtk*>(w)->onFocusOut(e);
-        }),
+    g_signal_connect(window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus* e, gpointer w) -> gboolean {
+        return static_cast<UIWindowGtk*>(w)->onFocusOut(e);
+    }),
         self);
-    g_signal_connect(window, "delete-event",
-        G_CALLBACK(+[](GtkWidget*, GdkEventAny* e, gpointer w) -> gboolean {
-            return static_cast<UIWindowGtk*>(w)->onDeleteEvent(e);
-        }),
+    g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEventAny* e, gpointer w) -> gboolean {
+        return static_cast<UIWindowGtk*>(w)->onDeleteEvent(e);
+    }),
         self);
     g_signal_connect_swapped(window, "notify::scale-factor",
         G_CALLBACK(+[](gpointer w) { static_cast<UIWindowGtk*>(w)->onScaleChanged(); }), self);
@@ -286,9 +277,8 @@ void UIWindowGtk::connectSignals(UIWindowGtk* self)
         G_CALLBACK(+[](GtkIMContext*, gchar* text, gpointer w) { static_cast<UIWindowGtk*>(w)->onImCommit(text); }),
         self);
     if (s.parent) {
-        const auto ownerChanged = G_CALLBACK(+[](gpointer w) {
-            static_cast<UIWindowGtk*>(w)->onOwnerVisibilityChanged();
-        });
+        const auto ownerChanged
+            = G_CALLBACK(+[](gpointer w) { static_cast<UIWindowGtk*>(w)->onOwnerVisibilityChanged(); });
         g_signal_connect_swapped(s.parent, "show", ownerChanged, self);
         g_signal_connect_swapped(s.parent, "hide", ownerChanged, self);
     }
@@ -335,9 +325,9 @@ float UIWindowGtk::getScale() const
     if (!state && !ensureGtk())
         return 1.0f;
     GdkScreen* screen = state ? gtk_widget_get_screen(state->window) : gdk_screen_get_default();
-    const float device = state ? static_cast<float>(deviceScale())
-                               : static_cast<float>(gdk_monitor_get_scale_factor(
-                                   gdk_display_get_monitor(gdk_display_get_default(), 0)));
+    const float device = state
+        ? static_cast<float>(deviceScale())
+        : static_cast<float>(gdk_monitor_get_scale_factor(gdk_display_get_monitor(gdk_display_get_default(), 0)));
     if (!perMonitorDpi || !screen)
         return device;
     // The text resolution (Xft.dpi, times GDK_DPI_SCALE) scales on top of the device scale.
@@ -410,8 +400,8 @@ void UIWindowGtk::present()
     const int scale = deviceScale();
     const int left = bounds.left / scale;
     const int top = bounds.top / scale;
-    gtk_widget_queue_draw_area(state->area, left, top, (bounds.right + scale - 1) / scale - left,
-        (bounds.bottom + scale - 1) / scale - top);
+    gtk_widget_queue_draw_area(
+        state->area, left, top, (bounds.right + scale - 1) / scale - left, (bounds.bottom + scale - 1) / scale - top);
 }
 
 bool UIWindowGtk::onDraw(cairo_t* cr)
@@ -447,6 +437,7 @@ void UIWindowGtk::fitToUI()
     if (allocation.width * scale == size.width && allocation.height * scale == size.height)
         return;
     const int menuHeight = state->menuBar ? gtk_widget_get_allocated_height(state->menuBar) : 0;
+    gtk_window_set_default_size(GTK_WINDOW(state->window), width, height + menuHeight);
     gtk_window_resize(GTK_WINDOW(state->window), width, height + menuHeight);
 }
 
@@ -461,8 +452,8 @@ void UIWindowGtk::applySizeLimits()
         return;
     state->appliedLimits = limits;
     const int scale = deviceScale();
-    gtk_widget_set_size_request(
-        state->area, std::max(1, (limits.minWidth + scale - 1) / scale), std::max(1, (limits.minHeight + scale - 1) / scale));
+    gtk_widget_set_size_request(state->area, std::max(1, (limits.minWidth + scale - 1) / scale),
+        std::max(1, (limits.minHeight + scale - 1) / scale));
     const int menuHeight = state->menuBar ? gtk_widget_get_allocated_height(state->menuBar) : 0;
     GdkGeometry geometry {};
     geometry.max_width = limits.maxWidth / scale;
@@ -479,15 +470,14 @@ void UIWindowGtk::onSizeAllocate(int width, int height)
     const Size client { static_cast<float>(width * scale), static_cast<float>(height * scale) };
     if (GdkWindow* native = gtk_widget_get_window(state->window)) {
         const GdkWindowState windowState = gdk_window_get_state(native);
-        if ((windowState & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) == 0)
+        if ((windowState & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN))
+            == 0)
             state->restoredClientSize = client;
     }
     refreshInput();
     if (state && (state->flags & resizable) != 0) {
         const float s = ui->getScale();
         ui->getRoot()->setFixedSize(client.width / s, client.height / s);
-        if (state)
-            state->dirty.unite(IntRect { 0, 0, static_cast<int>(client.width), static_cast<int>(client.height) });
         ui->update();
     }
 }
