@@ -14,6 +14,7 @@
 
 #include "common/system/Ptr.h"
 
+#include <algorithm>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -89,6 +90,14 @@ public:
     }
 
     std::size_t listenerCount() const { return listeners.size() + addedDuringEmit.size(); }
+
+    // Whether some listener's token is still alive.
+    bool hasLiveListeners() const
+    {
+        const auto alive = [](const Listener& listener) { return !listener.lifetime.expired(); };
+        return std::any_of(listeners.begin(), listeners.end(), alive)
+            || std::any_of(addedDuringEmit.begin(), addedDuringEmit.end(), alive);
+    }
 
 protected:
     void emitToListeners(Args... args)

@@ -1,0 +1,28 @@
+#pragma once
+// Placement arithmetic of the window hosts, in whole screen pixels.
+
+#include "common/ui/graphics/IntRect.h"
+
+namespace vld {
+
+class UIComponent;
+
+struct WindowSizeLimits {
+    int minWidth;
+    int minHeight;
+    int maxWidth;
+    int maxHeight;
+};
+
+// The root's minimum and maximum size in window pixels at the scale; a
+// maximum beyond 1,000,000 pixels counts as 1,000,000.
+WindowSizeLimits windowSizeLimits(const UIComponent& root, float scale);
+
+// Moves the window rectangle onto the bounds, keeping its size: a window
+// larger than the bounds ends with its top-left corner inside.
+IntRect keepRectInside(const IntRect& window, const IntRect& bounds);
+
+// The rectangle of the given size centred in the area, divisions truncated.
+IntRect centerRectIn(int width, int height, const IntRect& area);
+
+} // namespace vld

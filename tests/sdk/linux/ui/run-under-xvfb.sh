@@ -1,0 +1,45 @@
+#!/bin/sh
+# Runs a test program on a private X server that lives only as long as the
+# program. Leading NAME=value arguments go into the program's environment.
+# Listing the tests needs no display.
+set -u
+for arg in "$@"; do
+    case "$arg" in
+    --gtest_list_tests) exec "$@" ;;
+    esac
+done
+while [ $# -gt 0 ]; do
+    case "$1" in
+    /*) break ;;
+    *=*) export "$1"; shift ;;
+    *) break ;;
+    esac
+done
+
+here=$(cd "$(dirname "$0")" && pwd)
+scratch=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+server=$!
+tries=0
+while [ ! -s "$scratch/display" ] && [ $tries -lt 200 ]; do
+    sleep 0.05
+    tries=$((tries + 1))
+done
+if [ ! -s "$scratch/display" ]; then
+    cat "$scratch/xvfb.log" >&2
+    kill "$server" 2>/dev/null
+    rm -rf "$scratch"
+    exit 1
+fi
+
+DISPLAY=":$(cat "$scratch/display")" \
+GDK_BACKEND=x11 \
+GTK_IM_MODULE=gtk-im-context-simple \
+GSETTINGS_BACKEND=memory \
+NO_AT_BRIDGE=1 \
+    "$@"
+status=$?
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+rm -rf "$scratch"
+exit $status
