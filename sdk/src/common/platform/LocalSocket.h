@@ -27,6 +27,11 @@ public:
 
     // The effective user of this process: the peer a pipe accepts by default.
     static std::uint32_t ownUserId();
+    // Where connect() looks for servers from now on, in place of our own
+    // private folder: the elevated command client connects back into its
+    // parent's folder, which belongs to another user. What makes that safe is
+    // the check of the peer's credentials, never the folder.
+    static void setServerFolder(const std::string& folder);
 
     // Server side: makes the socket file for the name and listens on it.
     bool listen(const std::wstring& name);

@@ -124,6 +124,11 @@ void NamedPipe::setPeerUserId(std::uint32_t userId)
     peerUserId = userId;
 }
 
+void NamedPipe::setPeerCheck(std::function<bool(const PeerCredentials&)> check)
+{
+    peerCheck = std::move(check);
+}
+
 std::optional<PeerCredentials> NamedPipe::getPeer() const
 {
     std::lock_guard lock(mutex);
@@ -203,7 +208,7 @@ bool NamedPipe::acceptAllowedPeer()
 
 bool NamedPipe::isAllowedPeer(const PeerCredentials& credentials)
 {
-    if (credentials.userId == peerUserId)
+    if (peerCheck ? peerCheck(credentials) : credentials.userId == peerUserId)
         return true;
     std::wstring pipeName;
     {

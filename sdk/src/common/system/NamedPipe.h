@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,8 @@ public:
     void setMaximumMessageSize(std::uint32_t bytes);
     // Peers of any other user are refused; by default only our own user is accepted.
     void setPeerUserId(std::uint32_t userId);
+    // Decides alone, in place of the user test, which peers are accepted; called on the pipe's thread.
+    void setPeerCheck(std::function<bool(const PeerCredentials&)> check);
     // Who is connected, once the pipe is open; the command channel checks the process.
     std::optional<PeerCredentials> getPeer() const;
 
@@ -86,6 +89,7 @@ private:
     std::optional<PeerCredentials> peer;
     std::uint32_t maximumMessageSize = defaultMaximumPipeMessageSize;
     std::uint32_t peerUserId;
+    std::function<bool(const PeerCredentials&)> peerCheck;
 };
 
 } // namespace vld

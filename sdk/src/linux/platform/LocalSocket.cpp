@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 #include <poll.h>
@@ -47,9 +48,35 @@ bool privateRuntimeFolder(std::string& folder, int& error)
     return true;
 }
 
+std::mutex serverFolderMutex;
+std::string serverFolderOverride;
+
+// Someone else's folder: it must be a real folder, not a link to elsewhere.
+bool serverFolder(std::string& folder, int& error)
+{
+    {
+        std::lock_guard lock(serverFolderMutex);
+        folder = serverFolderOverride;
+    }
+    if (folder.empty())
+        return privateRuntimeFolder(folder, error);
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        error = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+enum class Side { Listening, Connecting };
+
 // A pipe name is one file name inside the private folder: names come from
 // command lines, so they must not be able to point anywhere else.
-bool socketAddress(const std::wstring& name, sockaddr_un& address, std::string& path, int& error)
+bool socketAddress(const std::wstring& name, Side side, sockaddr_un& address, std::string& path, int& error)
 {
     const std::string bytes = toUtf8(name);
     if (bytes.empty() || bytes == "." || bytes == ".." || bytes.find('/') != std::string::npos
@@ -58,7 +85,7 @@ bool socketAddress(const std::wstring& name, sockaddr_un& address, std::string& 
         return false;
     }
     std::string folder;
-    if (!privateRuntimeFolder(folder, error))
+    if (!(side == Side::Listening ? privateRuntimeFolder(folder, error) : serverFolder(folder, error)))
         return false;
     path = folder + "/" + bytes;
     address = {};
@@ -99,6 +126,12 @@ std::uint32_t LocalSocket::ownUserId()
     return geteuid();
 }
 
+void LocalSocket::setServerFolder(const std::string& folder)
+{
+    std::lock_guard lock(serverFolderMutex);
+    serverFolderOverride = folder;
+}
+
 bool LocalSocket::fail(int code)
 {
     error = code;
@@ -109,7 +142,7 @@ bool LocalSocket::listen(const std::wstring& name)
 {
     sockaddr_un address;
     std::string path;
-    if (!socketAddress(name, address, path, error))
+    if (!socketAddress(name, Side::Listening, address, path, error))
         return false;
     listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0)
@@ -165,7 +198,7 @@ bool LocalSocket::connect(const std::wstring& name)
 {
     sockaddr_un address;
     std::string path;
-    if (!socketAddress(name, address, path, error))
+    if (!socketAddress(name, Side::Connecting, address, path, error))
         return false;
     closeDescriptor(connection);
     connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

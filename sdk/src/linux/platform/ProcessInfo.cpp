@@ -2,6 +2,10 @@
 
 #include "common/system/Utf8.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,6 +19,32 @@ std::uint32_t currentProcessId()
 std::uint32_t currentThreadId()
 {
     return static_cast<std::uint32_t>(syscall(SYS_gettid));
+}
+
+std::uint32_t invokingUserId()
+{
+    // pkexec sets this for the program it starts, whatever the caller's environment held.
+    if (const char* text = std::getenv("PKEXEC_UID")) {
+        std::uint32_t userId = 0;
+        const char* end = text + std::strlen(text);
+        const auto [rest, error] = std::from_chars(text, end, userId);
+        if (error == std::errc() && rest == end && rest != text)
+            return userId;
+    }
+    return static_cast<std::uint32_t>(getuid());
+}
+
+std::optional<std::wstring> environmentVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value)
+        return std::nullopt;
+    return fromUtf8(value);
+}
+
+void setEnvironmentVariable(const char* name, const std::wstring& value)
+{
+    ::setenv(name, toUtf8(value).c_str(), 1);
 }
 
 void writeDebugOutput(const std::wstring& text)

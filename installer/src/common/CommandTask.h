@@ -1,0 +1,33 @@
+#pragma once
+// One file command as a task: run in this process first and, only when that
+// is refused for lack of rights, once through the elevated command client,
+// whose reply the later steps wait for. Run it with runToCompletion.
+
+#include "common/system/Task.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vld {
+
+class CommandClient;
+
+class CommandTask : public Task {
+public:
+    // The client outlives its tasks; the task keeps no hold on it.
+    CommandTask(CommandClient* client, std::vector<std::wstring> tokens);
+
+    const std::vector<std::wstring>& getTokens() const { return tokens; }
+
+protected:
+    TaskState doRun() override;
+
+private:
+    CommandClient* client;
+    std::vector<std::wstring> tokens;
+    std::uint32_t requestId = 0;
+    bool escalated = false;
+};
+
+} // namespace vld
