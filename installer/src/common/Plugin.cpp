@@ -1,6 +1,14 @@
 #include "common/Plugin.h"
 
+#include "common/DependencyInstallationTask.h"
+#include "common/PluginInstallationTask.h"
 #include "common/PluginRepository.h"
+#include "common/PluginUninstallationTask.h"
+#include "common/PresetInstallationTask.h"
+#include "common/system/ErrorHandler.h"
+#include "common/system/Log.h"
+#include "common/system/PathLayout.h"
+#include "common/system/TaskExecutor.h"
 #include "common/system/Utf8.h"
 #include "common/system/VersionInfo.h"
 
@@ -93,6 +101,81 @@ bool Plugin::isMissingFromInstalledRelease(ptr<PluginRepository> repository) con
 bool Plugin::canInstall(ptr<PluginRepository> repository) const
 {
     return !isInstalled() && !isMissingFromInstalledRelease(std::move(repository));
+}
+
+Result<std::vector<ptr<PluginTask>>> Plugin::generateInstallTasks(std::uint32_t version,
+                                                                  ptr<PluginRepository> repository,
+                                                                  ptr<CommandClient> commandClient,
+                                                                  ptr<DataLoader> dataLoader) const
+{
+    const Result<const Release*> found = repository->findRelease(version);
+    if (!found)
+        return Error(L"Unable to generate install tasks").withCause(found.error());
+    const Release& release = *found.value();
+    const auto entry = release.pluginVersionData.find(id);
+    if (entry == release.pluginVersionData.end())
+        return Error(L"Plugin not found in pluginVersionData", {{L"id", id}, {L"version", std::to_wstring(version)}});
+    const PluginVersion& versionData = entry->second;
+
+    std::vector<ptr<PluginTask>> tasks;
+    if (!versionData.packagePresets.empty())
+        tasks.push_back(makePtr<PresetInstallationTask>(commandClient, dataLoader, displayName,
+                                                        versionData.packagePresets,
+                                                        PathLayout::get().factoryPresetsFolder(id).wstring()));
+    for (const FormatSetting& row : configuration->formatSettings) {
+        if (row.enabled && versionData.formats.contains(row.name))
+            tasks.push_back(makePtr<PluginInstallationTask>(commandClient, dataLoader, displayName, fileName,
+                                                            versionData.packageWindows, row));
+    }
+    for (const std::wstring& dependency : versionData.dependencies) {
+        const auto package = release.dependencies.find(dependency);
+        if (package == release.dependencies.end()) {
+            logWarningLine(L"URL not found for dependency: ", dependency);
+            continue;
+        }
+        tasks.push_back(makePtr<DependencyInstallationTask>(commandClient, dataLoader, dependency, package->second));
+    }
+    return tasks;
+}
+
+void Plugin::install(std::uint32_t version, ptr<TaskExecutor> executor, ptr<PluginRepository> repository,
+                     ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, ptr<ErrorHandler> errorHandler)
+{
+    Result<std::vector<ptr<PluginTask>>> generated =
+        generateInstallTasks(version, std::move(repository), std::move(commandClient), std::move(dataLoader));
+    if (!generated) {
+        errorHandler->reportError(Severity::Recoverable, generated.error());
+        return;
+    }
+    for (const ptr<PluginTask>& task : generated.value())
+        queue(task, *executor);
+    taskListChanged.emit(*this);
+}
+
+void Plugin::uninstall(ptr<TaskExecutor> executor, ptr<CommandClient> commandClient)
+{
+    for (const FormatSetting& row : configuration->formatSettings) {
+        if (row.enabled && hasFormat(row.name))
+            queue(makePtr<PluginUninstallationTask>(commandClient, displayName, fileName, row), *executor);
+    }
+    taskListChanged.emit(*this);
+}
+
+void Plugin::queue(const ptr<PluginTask>& task, TaskExecutor& executor)
+{
+    tasks.push_back(task);
+    task->finished.then(this, &Plugin::onTaskFinished);
+    executor.submit(task);
+}
+
+void Plugin::onTaskFinished()
+{
+    for (const ptr<PluginTask>& task : tasks) {
+        if (!hasEnded(task->getState()))
+            return;
+    }
+    tasks.clear();
+    scanInstalled();
 }
 
 } // namespace vld
