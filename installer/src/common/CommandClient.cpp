@@ -57,8 +57,8 @@ ptr<CommandTask> CommandClient::merge(const std::wstring& source, const std::wst
     return makeTask({ L"merge", source, target });
 }
 
-ptr<CommandTask> CommandClient::unzip(const std::wstring& zipFile, const std::wstring& prefix,
-                                      const std::wstring& targetFolder)
+ptr<CommandTask> CommandClient::unzip(
+    const std::wstring& zipFile, const std::wstring& prefix, const std::wstring& targetFolder)
 {
     return makeTask({ L"unzip", zipFile, prefix, targetFolder });
 }
@@ -139,9 +139,8 @@ void CommandClient::ensureProcess()
     // while it is being launched wait to be judged against its id.
     expectedPeer = makePtr<ExpectedPeer>();
     expectedPeer->launching();
-    pipes.setPeerCheck([peer = expectedPeer](const PeerCredentials& credentials) {
-        return peer->accepts(credentials);
-    });
+    pipes.setPeerCheck(
+        [peer = expectedPeer](const PeerCredentials& credentials) { return peer->accepts(credentials); });
     openPipes(pipes, L"");
 
     CommandClientArguments arguments;

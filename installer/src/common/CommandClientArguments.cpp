@@ -28,7 +28,7 @@ std::optional<std::int32_t> parseProcessId(const std::wstring& text)
 std::vector<std::wstring> formatCommandClientArguments(const CommandClientArguments& arguments)
 {
     std::vector<std::wstring> words { L"--commandClient", std::to_wstring(arguments.parentProcessId),
-                                      arguments.pipeName };
+        arguments.pipeName };
     if (arguments.logInfo)
         words.emplace_back(L"--logInfo");
     if (arguments.root) {

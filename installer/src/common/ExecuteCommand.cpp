@@ -41,7 +41,7 @@ CommandResult failure(std::wstring& message, std::wstring text)
 }
 
 CommandResult fileSystemFailure(std::wstring& message, std::wstring text, const boost::system::error_code& error,
-                                std::initializer_list<errc::errc_t> deniedConditions)
+    std::initializer_list<errc::errc_t> deniedConditions)
 {
     message = std::move(text) + fromUtf8(error.message());
     return isOneOf(error, deniedConditions) ? CommandResult::PermissionDenied : CommandResult::Failed;
@@ -102,8 +102,8 @@ bool createFolder(const fs::path& folder, CommandResult& result, std::wstring& m
     fs::create_directories(folder, error);
     if (!error || error == errc::file_exists)
         return true;
-    result = fileSystemFailure(message, L"Could not create directory '" + folder.wstring() + L"': ", error,
-                               { errc::permission_denied });
+    result = fileSystemFailure(
+        message, L"Could not create directory '" + folder.wstring() + L"': ", error, { errc::permission_denied });
     return false;
 }
 
@@ -123,7 +123,7 @@ CommandResult executeCreate(const Tokens& tokens, std::wstring& message)
     grantUsersFullAccess(folder, error);
     if (error) {
         return fileSystemFailure(message, L"Could not set permissions on '" + folder.wstring() + L"': ", error,
-                                 { errc::permission_denied, errc::operation_not_permitted });
+            { errc::permission_denied, errc::operation_not_permitted });
     }
     return CommandResult::Ok;
 }
@@ -177,9 +177,8 @@ CommandResult executeTransfer(Transfer kind, const Tokens& tokens, std::wstring&
         return CommandResult::Ok;
     const wchar_t* verb = kind == Transfer::Copy ? L"copy" : kind == Transfer::Merge ? L"merge" : L"move";
     return fileSystemFailure(message,
-                             L"Could not " + std::wstring(verb) + L" '" + source.wstring() + L"' to '"
-                                 + target.wstring() + L"': ",
-                             error, { errc::permission_denied });
+        L"Could not " + std::wstring(verb) + L" '" + source.wstring() + L"' to '" + target.wstring() + L"': ", error,
+        { errc::permission_denied });
 }
 
 CommandResult executeUnzip(const Tokens& tokens, std::wstring& message)
@@ -191,8 +190,8 @@ CommandResult executeUnzip(const Tokens& tokens, std::wstring& message)
         return CommandResult::Failed;
     boost::system::error_code error;
     if (fs::status(zipFile, error).type() == fs::file_not_found) {
-        return failure(message, L"Source zip does not exist: '" + quoted(tokens[1])
-                           + L"'. Please check installation folders.");
+        return failure(
+            message, L"Source zip does not exist: '" + quoted(tokens[1]) + L"'. Please check installation folders.");
     }
     fs::path target;
     if (!cleanPath(tokens[3], target, message))
@@ -214,14 +213,15 @@ CommandResult executeDelete(const Tokens& tokens, std::wstring& message)
         return CommandResult::Failed;
     boost::system::error_code error;
     // The link itself is what goes, never what it points to.
-    if (fs::symlink_status(path, error).type() == fs::file_not_found && (!error || error == errc::no_such_file_or_directory))
+    if (fs::symlink_status(path, error).type() == fs::file_not_found
+        && (!error || error == errc::no_such_file_or_directory))
         return CommandResult::Ok;
     error.clear();
     fs::remove_all(path, error);
     if (!error)
         return CommandResult::Ok;
     return fileSystemFailure(message, L"Could not delete '" + tokens[1] + L"': ", error,
-                             { errc::permission_denied, errc::operation_not_permitted, errc::directory_not_empty });
+        { errc::permission_denied, errc::operation_not_permitted, errc::directory_not_empty });
 }
 
 CommandResult executeRelax(const Tokens& tokens, std::wstring& message)
@@ -237,8 +237,8 @@ CommandResult executeRelax(const Tokens& tokens, std::wstring& message)
     relaxPermissionsRecursive(path, error);
     if (!error)
         return CommandResult::Ok;
-    return fileSystemFailure(message, L"Could not set permissions on '" + tokens[1] + L"': ", error,
-                             { errc::permission_denied });
+    return fileSystemFailure(
+        message, L"Could not set permissions on '" + tokens[1] + L"': ", error, { errc::permission_denied });
 }
 
 CommandResult dispatch(const Tokens& tokens, std::wstring& message)

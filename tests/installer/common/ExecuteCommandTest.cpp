@@ -88,51 +88,49 @@ TEST_P(RefusedCommandTest, FailsWithoutEscalationAndTouchesNothing)
 
 const std::wstring checkFolders = L". Please check installation folders.";
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, RefusedCommandTest,
+INSTANTIATE_TEST_SUITE_P(Paths, RefusedCommandTest,
     testing::Values(
         RefusedCase { "deleteTmp", { L"delete", L"/tmp" }, L"Cannot remove files from root" + checkFolders },
         RefusedCase { "deleteRoot", { L"delete", L"/" }, L"Cannot remove files from root" + checkFolders },
-        RefusedCase { "deleteTrailingSeparator", { L"delete", L"/usr/" }, L"Cannot remove files from root" + checkFolders },
-        RefusedCase { "deleteDotElements", { L"delete", L"/./usr/." }, L"Cannot remove files from root" + checkFolders },
-        RefusedCase { "deleteClimbing",
-                      { L"delete", L"/usr/lib/vst3/x/../../.." },
-                      L"Relative path elements are not allowed, got: '\"/usr/lib/vst3/x/../../..\"'" + checkFolders },
-        RefusedCase { "deleteRelative", { L"delete", L"a\"b&c" },
-                      L"Absolute path required, got: '\"a&\"b&&c\"'" + checkFolders },
+        RefusedCase {
+            "deleteTrailingSeparator", { L"delete", L"/usr/" }, L"Cannot remove files from root" + checkFolders },
+        RefusedCase {
+            "deleteDotElements", { L"delete", L"/./usr/." }, L"Cannot remove files from root" + checkFolders },
+        RefusedCase { "deleteClimbing", { L"delete", L"/usr/lib/vst3/x/../../.." },
+            L"Relative path elements are not allowed, got: '\"/usr/lib/vst3/x/../../..\"'" + checkFolders },
+        RefusedCase {
+            "deleteRelative", { L"delete", L"a\"b&c" }, L"Absolute path required, got: '\"a&\"b&&c\"'" + checkFolders },
         RefusedCase { "createRelative", { L"create", L"plugins/x" },
-                      L"Absolute path required, got: '\"plugins/x\"'" + checkFolders },
+            L"Absolute path required, got: '\"plugins/x\"'" + checkFolders },
         RefusedCase { "createShallow", { L"create", L"/usr" }, L"Cannot create folder in root" + checkFolders },
         RefusedCase { "relaxShallow", { L"relax", L"/etc" }, L"Cannot set permissions in root" + checkFolders },
         RefusedCase { "copyToRoot", { L"copy", L"/usr/lib/x", L"/" }, L"Cannot copy files to root" + checkFolders },
-        RefusedCase { "mergeToShallow", { L"merge", L"/usr/lib/x", L"/opt" },
-                      L"Cannot merge files to root" + checkFolders },
-        RefusedCase { "moveToShallow", { L"move", L"/usr/lib/x", L"/opt" }, L"Cannot move files to root" + checkFolders },
-        RefusedCase { "moveFromShallow", { L"move", L"/usr", L"/var/lib/x" },
-                      L"Cannot move files from root" + checkFolders },
+        RefusedCase {
+            "mergeToShallow", { L"merge", L"/usr/lib/x", L"/opt" }, L"Cannot merge files to root" + checkFolders },
+        RefusedCase {
+            "moveToShallow", { L"move", L"/usr/lib/x", L"/opt" }, L"Cannot move files to root" + checkFolders },
+        RefusedCase {
+            "moveFromShallow", { L"move", L"/usr", L"/var/lib/x" }, L"Cannot move files from root" + checkFolders },
         RefusedCase { "unzipIntoShallow", { L"unzip", L"/proc/self/exe", L"", L"/usr" },
-                      L"Cannot unzip into root" + checkFolders },
+            L"Cannot unzip into root" + checkFolders },
         RefusedCase { "unzipMissingZip", { L"unzip", L"/nonexistent/pack&age.zip", L"", L"/usr/lib/x" },
-                      L"Source zip does not exist: '\"/nonexistent/pack&&age.zip\"'" + checkFolders }),
+            L"Source zip does not exist: '\"/nonexistent/pack&&age.zip\"'" + checkFolders }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
 
-INSTANTIATE_TEST_SUITE_P(
-    Tokens, RefusedCommandTest,
+INSTANTIATE_TEST_SUITE_P(Tokens, RefusedCommandTest,
     testing::Values(RefusedCase { "empty", {}, L"Empty command received." },
-                    RefusedCase { "otherCase", { L"Create", L"/usr/lib/x" },
-                                  L"Unknown command received: [Create, /usr/lib/x]" },
-                    RefusedCase { "term", { L"term" }, L"Unknown command received: [term]" },
-                    RefusedCase { "createWithoutFolder", { L"create" }, L"Broken create command received: [create]" },
-                    RefusedCase { "copyWithoutTarget", { L"copy", L"/a/b/c" },
-                                  L"Broken copy command received: [copy, /a/b/c]" },
-                    RefusedCase { "mergeTooLong", { L"merge", L"/a/b/c", L"/a/b/d", L"/a/b/e" },
-                                  L"Broken merge command received: [merge, /a/b/c, /a/b/d, /a/b/e]" },
-                    RefusedCase { "moveWithoutPaths", { L"move" }, L"Broken move command received: [move]" },
-                    RefusedCase { "unzipWithoutTarget", { L"unzip", L"/a/b.zip", L"" },
-                                  L"Broken unzip command received: [unzip, /a/b.zip, ]" },
-                    RefusedCase { "deleteTwoPaths", { L"delete", L"/a/b/c", L"/a/b/d" },
-                                  L"Broken delete command received: [delete, /a/b/c, /a/b/d]" },
-                    RefusedCase { "relaxWithoutPath", { L"relax" }, L"Broken relax command received: [relax]" }),
+        RefusedCase { "otherCase", { L"Create", L"/usr/lib/x" }, L"Unknown command received: [Create, /usr/lib/x]" },
+        RefusedCase { "term", { L"term" }, L"Unknown command received: [term]" },
+        RefusedCase { "createWithoutFolder", { L"create" }, L"Broken create command received: [create]" },
+        RefusedCase { "copyWithoutTarget", { L"copy", L"/a/b/c" }, L"Broken copy command received: [copy, /a/b/c]" },
+        RefusedCase { "mergeTooLong", { L"merge", L"/a/b/c", L"/a/b/d", L"/a/b/e" },
+            L"Broken merge command received: [merge, /a/b/c, /a/b/d, /a/b/e]" },
+        RefusedCase { "moveWithoutPaths", { L"move" }, L"Broken move command received: [move]" },
+        RefusedCase { "unzipWithoutTarget", { L"unzip", L"/a/b.zip", L"" },
+            L"Broken unzip command received: [unzip, /a/b.zip, ]" },
+        RefusedCase { "deleteTwoPaths", { L"delete", L"/a/b/c", L"/a/b/d" },
+            L"Broken delete command received: [delete, /a/b/c, /a/b/d]" },
+        RefusedCase { "relaxWithoutPath", { L"relax" }, L"Broken relax command received: [relax]" }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
 
 TEST_F(ExecuteCommandTest, ClimbingOutOfTheWorkFolderIsRefusedBeforeAnythingIsRemoved)

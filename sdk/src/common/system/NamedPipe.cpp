@@ -61,7 +61,10 @@ void NamedPipe::start(const std::wstring& pipeName, NamedPipeMode pipeMode, bool
     mode = pipeMode;
     socket = std::make_unique<LocalSocket>();
     state = NamedPipeState::Connecting;
-    thread = boost::thread([this, server] { threadMain(server); });
+    // Bound before create() returns, so that a peer started right afterwards finds the name.
+    const bool listening = server && (mode == NamedPipeMode::Read || mode == NamedPipeMode::Write)
+        && socket->listen(pipeName);
+    thread = boost::thread([this, server, listening] { threadMain(server, listening); });
 }
 
 void NamedPipe::close()
@@ -135,7 +138,7 @@ std::optional<PeerCredentials> NamedPipe::getPeer() const
     return peer;
 }
 
-void NamedPipe::threadMain(bool server)
+void NamedPipe::threadMain(bool server, bool listening)
 {
     if (mode != NamedPipeMode::Read && mode != NamedPipeMode::Write) {
         {
@@ -146,7 +149,7 @@ void NamedPipe::threadMain(bool server)
         logWarningLine(L"Invalid pipe mode");
         return;
     }
-    if (!connect(server))
+    if (!connect(server, listening))
         return;
     {
         std::unique_lock lock(mutex);
@@ -166,10 +169,10 @@ void NamedPipe::threadMain(bool server)
     state = NamedPipeState::Closed;
 }
 
-bool NamedPipe::connect(bool server)
+bool NamedPipe::connect(bool server, bool listening)
 {
     if (server) {
-        if (!socket->listen(name)) {
+        if (!listening) {
             failConnect(L"Could not create named pipe. Error: '", socket->lastError());
             return false;
         }

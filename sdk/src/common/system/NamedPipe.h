@@ -67,8 +67,8 @@ public:
 private:
     void start(const std::wstring& name, NamedPipeMode mode, bool server);
     void stopThread();
-    void threadMain(bool server);
-    bool connect(bool server);
+    void threadMain(bool server, bool listening);
+    bool connect(bool server, bool listening);
     bool acceptAllowedPeer();
     bool isAllowedPeer(const PeerCredentials& credentials);
     void failConnect(const std::wstring& prefix, int errorCode);

@@ -45,7 +45,9 @@ PathLayout::PathLayout(const KnownFolders& folders)
     } else if (const auto profile = folders.environment("USERPROFILE")) {
         for (const char* candidate : {"Documents", "My Documents"}) {
             const fs::path folder = fs::path(*profile) / candidate;
-            if (fs::is_directory(folder)) {
+            // A home folder we may not look into is no reason to fail every log line.
+            boost::system::error_code unreadable;
+            if (fs::is_directory(folder, unreadable)) {
                 presetsFolder = (folder / makerName / "presets").wstring();
                 break;
             }
