@@ -8,6 +8,7 @@
 
 #include "common/system/Error.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,9 @@ public:
     // holding nothing. A lock file that cannot be made also gives true, but no handle:
     // callers test isHeld.
     bool acquire(const std::wstring& name, Scope scope = Scope::CurrentUser);
+    // The same, but waits at most maxWait for another holder, so a hung
+    // holder cannot block the caller for ever.
+    bool acquire(const std::wstring& name, Scope scope, std::chrono::milliseconds maxWait);
     bool isHeld() const { return descriptor >= 0; }
     // Gives up ownership; the handle stays.
     void release();
@@ -42,6 +46,8 @@ public:
     Error getError() const;
 
 private:
+    bool acquireWaiting(const std::wstring& name, Scope scope, std::optional<std::chrono::milliseconds> maxWait);
+
     int descriptor = -1;
     std::optional<Error> error;
 };

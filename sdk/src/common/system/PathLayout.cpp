@@ -7,7 +7,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <fstream>
-#include <mutex>
+#include <atomic>
 
 namespace fs = boost::filesystem;
 
@@ -25,11 +25,10 @@ fs::path operator/(const std::wstring& left, const char* right)
 const PathLayout& PathLayout::get()
 {
     static const PathLayout layout(queryKnownFolders());
-    static std::once_flag warned;
-    std::call_once(warned, [] {
-        if (!layout.buildWarning.empty())
-            logWarning(layout.buildWarning.c_str());
-    });
+    // Not call_once: writing the line asks for the layout again, on this same thread.
+    static std::atomic<bool> warned{false};
+    if (!layout.buildWarning.empty() && !warned.exchange(true))
+        logWarning(layout.buildWarning.c_str());
     return layout;
 }
 

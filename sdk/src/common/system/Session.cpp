@@ -1,7 +1,7 @@
 #include "common/system/Session.h"
 
+#include "common/platform/AtomicFile.h"
 #include "common/platform/ProcessMutex.h"
-#include "common/system/FileOperations.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 #include "common/system/Random48.h"
@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -26,6 +27,9 @@ namespace vld {
 namespace {
 
 constexpr int lockAttempts = 20;
+// How long one attempt waits for another holder: a hung holder costs every
+// attempt this much at most instead of blocking the process for ever.
+constexpr std::chrono::milliseconds holderWait{100};
 
 std::mutex singletonMutex;
 ptr<Session> singleton;
@@ -39,7 +43,7 @@ void withSessionLock(const void* owner, Operation operation)
     for (int attempt = 0; attempt < lockAttempts; ++attempt) {
         {
             ProcessMutex mutex;
-            if (mutex.acquire(L"vld_session", ProcessMutex::Scope::Machine) && mutex.isHeld()) {
+            if (mutex.acquire(L"vld_session", ProcessMutex::Scope::Machine, holderWait) && mutex.isHeld()) {
                 struct Release {
                     ProcessMutex& mutex;
                     ~Release() { mutex.release(); }
@@ -105,15 +109,13 @@ void Session::readFile(pt::ptree& tree) const
 
 void Session::save() const
 {
-    const pt::ptree tree = toTree();
-    withSessionLock(this, [&tree] {
-        const fs::path path = sessionFilePath();
-        std::ofstream out;
-        out.exceptions(std::ios::failbit | std::ios::badbit);
-        out.open(path.string(), std::ios::binary | std::ios::trunc);
-        relaxPermissions(path);
-        pt::write_json(out, tree, true);
-        out.close();
+    std::ostringstream text;
+    pt::write_json(text, toTree(), true);
+    const std::string bytes = text.str();
+    withSessionLock(this, [&bytes] {
+        const auto written = writeFileAtomically(sessionFilePath(), bytes);
+        if (!written)
+            throw std::runtime_error(toUtf8(written.error().toString()));
     });
 }
 
@@ -131,8 +133,15 @@ void Session::load()
     if (!fs::exists(sessionFilePath(), error) || error)
         return;
     pt::ptree tree;
-    readFile(tree);
-    takeData(*parse(tree));
+    try {
+        readFile(tree);
+        takeData(*parse(tree));
+    } catch (const pt::ptree_error& broken) {
+        // A damaged file must not stop the program: keep it for support and start logged out.
+        logWarningLine("Could not read the session file, keeping it as session.bad: ", broken.what());
+        fs::rename(sessionFilePath(), sessionFilePath().string() + ".bad", error);
+        return;
+    }
     onChanged.emit(*this);
     fileWatcher.changed().then(this, &Session::onFileChanged);
     fileWatcher.watch(sessionFilePath());
@@ -150,6 +159,8 @@ void Session::notifyChanged()
     onChanged.emit(*this);
 }
 
+// Another process changed the file: take its content without writing it back,
+// or two running copies would rewrite the file after each other for ever.
 // A reload that fails (lock not had, a file edited into invalid JSON) keeps
 // the session as it is: the next change of the file tries again.
 void Session::onFileChanged()
@@ -160,7 +171,11 @@ void Session::onFileChanged()
     try {
         pt::ptree tree;
         readFile(tree);
-        update(*parse(tree));
+        const ptr<Session> stored = parse(tree);
+        if (stored->sessionId == sessionId && stored->users == users)
+            return;
+        takeData(*stored);
+        onChanged.emit(*this);
     } catch (const std::exception& exception) {
         logWarningLine("Could not reload the session file: ", exception.what());
     }

@@ -41,7 +41,8 @@ public:
     void readFile(boost::property_tree::ptree& tree) const;
     void save() const;
 
-    // Start-up: reads and watches the file, only when it exists.
+    // Start-up: reads and watches the file, only when it exists. A file that
+    // does not parse is kept aside as "session.bad" and the session stays empty.
     void load();
     // Replaces the data by other's (also for self-assignment), writes the file, fires changed.
     void assign(const Session& other);

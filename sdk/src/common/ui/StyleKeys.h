@@ -36,6 +36,24 @@ struct TextCapLine {
     static Value defaultValue() { return 3; }
 };
 
+// Extra space between two lines of text, not after the last.
+struct TextLeading {
+    using Value = float;
+    static Value defaultValue() { return 0; }
+};
+
+// Links that are not hovered; 0 means the text colour.
+struct TextColorLink {
+    using Value = Color;
+    static Value defaultValue() { return 0; }
+};
+
+// Links: 0 always underlined, 1 underlined while hovered, other values never.
+struct TextLinkUnderline {
+    using Value = std::int32_t;
+    static Value defaultValue() { return 0; }
+};
+
 // 0 light, 1 normal, 2 bold.
 struct TextWeight {
     using Value = std::int32_t;

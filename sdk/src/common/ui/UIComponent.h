@@ -33,6 +33,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -195,6 +196,9 @@ public:
     Point getCenterOffset() const { return centerOffset; }
     RoundingMode getRoundingMode() const { return roundingMode; }
     bool getKeepChildrenInside() const { return keepChildrenInside; }
+    // Keys that the setters below invalidate.
+    PropertyKey maxSizeKey() const { return &maxSize; }
+    PropertyKey horizontalAlignmentKey() const { return &alignmentX; }
 
     void setFixedSize(Size newSize);
     void setFixedSize(float width, float height) { setFixedSize(Size { width, height }); }
@@ -310,6 +314,11 @@ public:
     bool stylesChanged(const ChangeSet& changes) const { return changes.contains(stylesKey()); }
     Paint getTextPaint();
     Font getFont();
+    // The advance width of the text, measured at the device resolution of the
+    // component's UI and given back in logical units; bounds (optional) gets the ink bounds.
+    float measureText(const Font& font, std::wstring_view text, Rect* bounds = nullptr) const;
+    // The UI's scale, 1 without a UI.
+    float getUIScale() const;
 
     // Walks this subtree; see Traverser.
     bool traverse(Traverser& traverser, bool reverse, Point offset);
@@ -317,6 +326,19 @@ public:
 protected:
     // Used by the root only: takes the UI without attaching through a parent.
     void adoptUI(const ptr<UI>& owner);
+
+    // The setter of a subclass property: drops the field's style binding and,
+    // when the value differs, stores it, invalidates the field's key and repaints.
+    template <class T> bool setProperty(T& field, const T& value)
+    {
+        styleBindings.erase(&field);
+        if (field == value)
+            return false;
+        field = value;
+        invalidate(&field);
+        repaint();
+        return true;
+    }
 
 private:
     friend class UI;

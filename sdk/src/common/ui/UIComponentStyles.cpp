@@ -1,7 +1,9 @@
 // Style inheritance, style bindings and the text settings a UIComponent derives from its styles.
 
+#include "common/ui/GraphicsCaches.h"
 #include "common/ui/UI.h"
 #include "common/ui/UIComponent.h"
+#include "common/ui/graphics/TextMeasure.h"
 
 namespace vld {
 
@@ -72,9 +74,28 @@ Font UIComponent::getFont()
         font.size = styles.read<styles::TextSize>();
         font.weight = weight >= 0 && weight <= 2 ? weights[weight] : 400;
         font.italic = styles.read<styles::TextItalic>();
+        font.typeface = getTypeface(
+            font.family, FontStyle { font.weight, 5, font.italic ? FontSlant::italic : FontSlant::upright });
         fontStale = false;
     }
     return font;
+}
+
+float UIComponent::getUIScale() const
+{
+    const ptr<UI> owner = getUI();
+    return owner ? owner->getScale() : 1.0f;
+}
+
+float UIComponent::measureText(const Font& font, std::wstring_view text, Rect* bounds) const
+{
+    const float scale = getUIScale();
+    Font scaled = font;
+    scaled.size = font.size * scale;
+    const float width = vld::measureText(scaled, text, bounds) / scale;
+    if (bounds)
+        *bounds = bounds->scaledBy(1 / scale);
+    return width;
 }
 
 } // namespace vld

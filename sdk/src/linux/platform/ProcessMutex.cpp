@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vld {
@@ -35,6 +36,21 @@ bool setLock(int descriptor, short type, off_t byte, bool wait)
             return true;
         if (errno != EINTR)
             return false;
+    }
+}
+
+// Waits for the lock, at most until the deadline when there is one.
+bool waitForLock(int descriptor, short type, off_t byte,
+                 const std::optional<std::chrono::steady_clock::time_point>& deadline)
+{
+    if (!deadline)
+        return setLock(descriptor, type, byte, true);
+    for (;;) {
+        if (setLock(descriptor, type, byte, false))
+            return true;
+        if ((errno != EAGAIN && errno != EACCES) || std::chrono::steady_clock::now() >= *deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
@@ -86,6 +102,17 @@ ProcessMutex::~ProcessMutex()
 
 bool ProcessMutex::acquire(const std::wstring& name, Scope scope)
 {
+    return acquireWaiting(name, scope, std::nullopt);
+}
+
+bool ProcessMutex::acquire(const std::wstring& name, Scope scope, std::chrono::milliseconds maxWait)
+{
+    return acquireWaiting(name, scope, maxWait);
+}
+
+bool ProcessMutex::acquireWaiting(const std::wstring& name, Scope scope,
+                                  std::optional<std::chrono::milliseconds> maxWait)
+{
     closeHandle();
     const int file = openLockFile(name, scope);
     if (file < 0)
@@ -105,9 +132,11 @@ bool ProcessMutex::acquire(const std::wstring& name, Scope scope)
     }
     // Another handle exists. Join it (waiting out a first holder that is still taking
     // ownership), wait while its holder owns the mutex, give it back, and let go.
-    setLock(file, F_RDLCK, existenceByte, true);
-    setLock(file, F_WRLCK, ownershipByte, true);
-    setLock(file, F_UNLCK, ownershipByte, false);
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (maxWait)
+        deadline = std::chrono::steady_clock::now() + *maxWait;
+    if (waitForLock(file, F_RDLCK, existenceByte, deadline) && waitForLock(file, F_WRLCK, ownershipByte, deadline))
+        setLock(file, F_UNLCK, ownershipByte, false);
     ::close(file);
     return false;
 }

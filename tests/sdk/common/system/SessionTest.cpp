@@ -1,6 +1,8 @@
 #include "common/system/Session.h"
 
+#include "common/platform/ProcessMutex.h"
 #include "common/system/PathLayout.h"
+#include "support/ChildProcess.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/json_parser.hpp>
@@ -133,27 +135,49 @@ TEST_F(SessionTest, UpdateWithItselfWritesAndAnnounces)
     EXPECT_NE(readText(sessionFilePath()).find("\"same\""), std::string::npos);
 }
 
-TEST_F(SessionTest, LoadReadsAndFollowsAnExistingFile)
+TEST_F(SessionTest, LoadFollowsAnotherProcessWithoutWritingBack)
 {
     writeText(sessionFilePath(), R"({"id": "first", "users": [{"email": "a@x.test", "name": "A"}]})");
     createSessionSingleton();
     ptr<Session> session = getSessionSingleton();
     EXPECT_EQ(session->getSessionId(), L"first");
     ASSERT_EQ(session->getUsers().size(), 1u);
+    int changes = 0;
+    auto token = makePtr<int>();
+    session->changed().then(token, [&] { ++changes; });
 
-    writeText(sessionFilePath(), R"({"id": "second", "users": ""})");
+    ASSERT_EQ(test::waitForExit(test::startHelper("session_writer", {"second", "2", "1"})), 0);
+    const std::string written = readText(sessionFilePath());
     fs::last_write_time(sessionFilePath(), std::time(nullptr) + 10);
     pollWatchedFiles();
     EXPECT_EQ(session->getSessionId(), L"second");
-    EXPECT_TRUE(session->getUsers().empty());
+    EXPECT_EQ(session->getUsers().size(), 2u);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(readText(sessionFilePath()), written);
+
+    fs::last_write_time(sessionFilePath(), std::time(nullptr) + 20);
+    pollWatchedFiles();
+    EXPECT_EQ(changes, 1);
 }
 
-TEST_F(SessionTest, BrokenFileAtStartUpFailsAndLaterEditsAreSurvived)
+TEST_F(SessionTest, DamagedFileAtStartUpIsKeptAsideAndTheSessionStartsEmpty)
 {
     writeText(sessionFilePath(), "not json");
-    EXPECT_THROW(createSessionSingleton(), pt::json_parser_error);
-    EXPECT_FALSE(getSessionSingleton());
+    createSessionSingleton();
+    ASSERT_TRUE(getSessionSingleton());
+    EXPECT_EQ(getSessionSingleton()->getSessionId(), L"");
+    EXPECT_FALSE(fs::exists(sessionFilePath()));
+    EXPECT_EQ(readText(sessionFilePath().string() + ".bad"), "not json");
+    releaseSessionSingleton();
 
+    writeText(sessionFilePath(), R"({"users": []})");
+    createSessionSingleton();
+    EXPECT_TRUE(fs::exists(sessionFilePath().string() + ".bad"));
+    EXPECT_FALSE(fs::exists(sessionFilePath()));
+}
+
+TEST_F(SessionTest, LaterDamageByHandKeepsTheSession)
+{
     writeText(sessionFilePath(), R"({"id": "kept"})");
     createSessionSingleton();
     writeText(sessionFilePath(), "{ broken");
@@ -174,38 +198,43 @@ TEST_F(SessionTest, StartedWithoutAFileItDoesNotFollowLaterWrites)
     EXPECT_EQ(getSessionSingleton()->getSessionId(), L"");
 }
 
-TEST_F(SessionTest, ConcurrentWritersNeverMixTheirContent)
+TEST_F(SessionTest, EightProcessesSavingAtOnceNeverLeaveAMixedFile)
 {
-    std::vector<std::thread> writers;
-    for (int w = 0; w < 4; ++w) {
-        writers.emplace_back([w] {
-            ptr<Session> session(new Session);
-            session->setSessionId(L"writer-" + std::to_wstring(w));
-            for (int u = 0; u < 20; ++u)
-                session->addUser({L"user " + std::to_wstring(u), L"u" + std::to_wstring(u) + L"@x.test", L""});
-            for (int i = 0; i < 25; ++i)
-                session->save();
-        });
-    }
-    std::thread reader([] {
-        ptr<Session> session(new Session);
-        for (int i = 0; i < 50; ++i) {
-            pt::ptree tree;
-            try {
-                session->readFile(tree);
-            } catch (const pt::json_parser_error&) {
-                continue; // not written yet
-            }
-            const auto parsed = Session::parse(tree);
-            EXPECT_EQ(parsed->getUsers().size(), 20u);
+    std::vector<int> writers;
+    for (int w = 0; w < 8; ++w)
+        writers.push_back(test::startHelper("session_writer", {"writer-" + std::to_string(w), "20", "20"}));
+    ptr<Session> reader(new Session);
+    for (int i = 0; i < 40; ++i) {
+        pt::ptree tree;
+        try {
+            reader->readFile(tree);
+        } catch (const pt::json_parser_error&) {
+            ASSERT_FALSE(fs::exists(sessionFilePath())) << "a reader saw a partial file";
+            continue;
         }
-    });
-    for (auto& writer : writers)
-        writer.join();
-    reader.join();
+        EXPECT_EQ(Session::parse(tree)->getUsers().size(), 20u);
+    }
+    for (const int writer : writers)
+        EXPECT_EQ(test::waitForExit(writer), 0);
     pt::ptree tree;
-    ptr<Session>(new Session)->readFile(tree);
+    reader->readFile(tree);
     EXPECT_EQ(Session::parse(tree)->getUsers().size(), 20u);
+    std::size_t leftovers = 0;
+    for (const auto& entry : fs::directory_iterator(sessionFilePath().parent_path()))
+        leftovers += entry.path().filename().string().rfind("session.tmp", 0) == 0;
+    EXPECT_EQ(leftovers, 0u);
+}
+
+TEST_F(SessionTest, HungHolderDelaysButNeverBlocksForEver)
+{
+    ProcessMutex holder;
+    ASSERT_TRUE(holder.acquire(L"vld_session", ProcessMutex::Scope::Machine));
+    ptr<Session> session(new Session);
+    EXPECT_THROW(session->save(), std::runtime_error);
+    EXPECT_FALSE(fs::exists(sessionFilePath()));
+    holder.closeHandle();
+    session->save();
+    EXPECT_TRUE(fs::exists(sessionFilePath()));
 }
 
 TEST_F(SessionTest, WithoutAUsableMutexTheFileIsNeverTouched)

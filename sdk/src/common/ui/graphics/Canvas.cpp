@@ -1,5 +1,7 @@
 #include "common/ui/graphics/Canvas.h"
 
+#include "common/ui/graphics/TextMeasure.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -188,7 +190,10 @@ void Canvas::drawPath(const Path& path, const Paint& paint)
             break;
         }
     }
+    cairo_set_fill_rule(
+        cr, path.getFillRule() == Path::FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     finishShape(paint);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
 }
 
 void Canvas::drawLine(Point from, Point to, const Paint& paint)
@@ -218,6 +223,100 @@ void Canvas::drawImage(const Image& image, float x, float y, const Paint* paint)
         cairo_paint_with_alpha(cr, colorAlpha(paint->color) / 255.0);
     else
         cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void Canvas::drawImageRect(const Image& image, const Rect& source, const Rect& destination, ImageFilter filter)
+{
+    if (image.isNull() || source.isEmpty() || destination.isEmpty())
+        return;
+    // A sub-surface with padded edges keeps pixels outside the source from bleeding in.
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(
+        image.cairoSurface(), source.left, source.top, source.width(), source.height());
+    cairo_save(cr);
+    cairo_rectangle(cr, destination.left, destination.top, destination.width(), destination.height());
+    cairo_clip(cr);
+    cairo_translate(cr, destination.left, destination.top);
+    cairo_scale(cr, destination.width() / source.width(), destination.height() / source.height());
+    cairo_set_source_surface(cr, part, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, filter == ImageFilter::nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(part);
+}
+
+void Canvas::drawImageNine(const Image& image, const IntRect& centre, const Rect& destination, ImageFilter filter)
+{
+    if (image.isNull())
+        return;
+    const float width = static_cast<float>(image.width());
+    const float height = static_cast<float>(image.height());
+    const float left = std::clamp(static_cast<float>(centre.left), 0.0f, width);
+    const float top = std::clamp(static_cast<float>(centre.top), 0.0f, height);
+    const float right = std::clamp(static_cast<float>(centre.right), left, width);
+    const float bottom = std::clamp(static_cast<float>(centre.bottom), top, height);
+    // Source and destination edges per axis: start, centre start, centre end, end.
+    auto axis = [](float size, float nearEdge, float farEdge, float from, float to, float(&out)[4]) {
+        const float nearPart = nearEdge;
+        const float farPart = size - farEdge;
+        const float available = to - from;
+        const float shrink
+            = nearPart + farPart > available && nearPart + farPart > 0 ? available / (nearPart + farPart) : 1.0f;
+        out[0] = from;
+        out[1] = from + nearPart * shrink;
+        out[2] = to - farPart * shrink;
+        out[3] = to;
+    };
+    const float sourceX[4] = { 0, left, right, width };
+    const float sourceY[4] = { 0, top, bottom, height };
+    float targetX[4];
+    float targetY[4];
+    axis(width, left, right, destination.left, destination.right, targetX);
+    axis(height, top, bottom, destination.top, destination.bottom, targetY);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            drawImageRect(image, Rect { sourceX[column], sourceY[row], sourceX[column + 1], sourceY[row + 1] },
+                Rect { targetX[column], targetY[row], targetX[column + 1], targetY[row + 1] }, filter);
+}
+
+void Canvas::drawText(std::wstring_view text, Point origin, const Font& font, const Paint& paint)
+{
+    if (!font.typeface || text.empty())
+        return;
+    const GlyphRun run = toGlyphs(font, text);
+    std::vector<cairo_glyph_t> glyphs;
+    glyphs.reserve(run.glyphs.size());
+    double x = origin.x;
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+        if (!isBlankControl(text[i]))
+            glyphs.push_back({ run.glyphs[i], x, origin.y });
+        x += run.metrics[i].advance;
+    }
+    cairo_save(cr);
+    cairo_set_font_face(cr, font.typeface->cairoFace());
+    cairo_set_font_size(cr, font.size);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, paint.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    applyPaint(paint);
+    if (font.embolden) {
+        // Outlines grow by a share of the size that falls from 1/24 at 9 units to 1/32 at 36.
+        const float ratio = std::clamp((font.size - 9.0f) / 27.0f, 0.0f, 1.0f);
+        const float extra = font.size * (1.0f / 24.0f + ratio * (1.0f / 32.0f - 1.0f / 24.0f));
+        cairo_new_path(cr);
+        cairo_glyph_path(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, extra);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+    } else {
+        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    }
     cairo_restore(cr);
 }
 

@@ -3,6 +3,7 @@
 // clips and layers. Units are device pixels until the transform says otherwise.
 
 #include "common/ui/graphics/CornerRadii.h"
+#include "common/ui/graphics/Font.h"
 #include "common/ui/graphics/Image.h"
 #include "common/ui/graphics/Matrix.h"
 #include "common/ui/graphics/Paint.h"
@@ -10,6 +11,7 @@
 #include "common/ui/graphics/Rect.h"
 #include "common/ui/graphics/Region.h"
 
+#include <string_view>
 #include <vector>
 
 typedef struct _cairo cairo_t;
@@ -51,6 +53,14 @@ public:
     void drawCircle(Point center, float radius, const Paint& paint);
     // Draws the image with its top-left corner at (x, y); only the paint's alpha is used.
     void drawImage(const Image& image, float x, float y, const Paint* paint = nullptr);
+    // Draws the source rectangle of the image (image pixels) scaled into the destination.
+    void drawImageRect(const Image& image, const Rect& source, const Rect& destination, ImageFilter filter);
+    // Nine-patch: the corners outside the centre rectangle keep their size (shrunk
+    // together when the destination is smaller), the edges stretch along one axis
+    // and the centre along both.
+    void drawImageNine(const Image& image, const IntRect& centre, const Rect& destination, ImageFilter filter);
+    // Draws one glyph per code point from the base-line origin, with the paint's colour.
+    void drawText(std::wstring_view text, Point origin, const Font& font, const Paint& paint);
 
 private:
     struct SaveEntry {

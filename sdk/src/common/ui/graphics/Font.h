@@ -1,6 +1,9 @@
 #pragma once
-// What text is drawn with: the family, size and style. The font layer turns
-// it into a typeface; text layout reads its line geometry from the styles.
+// What text is drawn with: the family, size, style and the typeface chosen
+// for them. Text layout reads its line geometry from the styles, not from here.
+
+#include "common/system/Ptr.h"
+#include "common/ui/graphics/Typeface.h"
 
 #include <string>
 
@@ -12,6 +15,10 @@ struct Font {
     // 300 light, 400 normal, 700 bold.
     int weight = 400;
     bool italic = false;
+    // Null draws and measures nothing.
+    ptr<Typeface> typeface;
+    // Thickens the outlines when drawing (bold markup on a regular face).
+    bool embolden = false;
 
     friend bool operator==(const Font&, const Font&) = default;
 };

@@ -6,11 +6,15 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <cstddef>
 #include <cstdint>
 
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace vld {
+
+// How pixels are sampled when an image is drawn scaled.
+enum class ImageFilter { nearest, linear };
 
 class Image {
 public:
@@ -23,6 +27,8 @@ public:
     ~Image();
 
     static Result<Image> readPng(const boost::filesystem::path& path);
+    // Decodes PNG, JPEG or WebP bytes (told apart by their signatures); a null image when they are none of these.
+    static Image decode(const void* data, std::size_t size);
     Result<> writePng(const boost::filesystem::path& path) const;
 
     bool isNull() const { return surface == nullptr; }
@@ -39,6 +45,9 @@ public:
     void markDirty();
 
     cairo_surface_t* cairoSurface() const { return surface; }
+
+    // The same pixels, not equal pixels.
+    friend bool operator==(const Image& a, const Image& b) { return a.surface == b.surface; }
 
 private:
     explicit Image(cairo_surface_t* adopted);

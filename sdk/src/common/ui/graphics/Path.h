@@ -10,6 +10,7 @@ namespace vld {
 class Path {
 public:
     enum class Verb { move, line, cubic, close };
+    enum class FillRule { winding, evenOdd };
 
     struct Element {
         Verb verb;
@@ -21,11 +22,15 @@ public:
     void cubicTo(Point control1, Point control2, Point end);
     void close();
 
+    void setFillRule(FillRule rule) { fillRule = rule; }
+    FillRule getFillRule() const { return fillRule; }
+
     bool isEmpty() const { return elements.empty(); }
     const std::vector<Element>& getElements() const { return elements; }
 
 private:
     std::vector<Element> elements;
+    FillRule fillRule = FillRule::winding;
 };
 
 } // namespace vld

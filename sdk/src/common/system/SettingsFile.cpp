@@ -1,0 +1,88 @@
+#include "common/system/SettingsFile.h"
+
+#include "common/platform/AtomicFile.h"
+#include "common/system/Log.h"
+#include "common/system/PathLayout.h"
+#include "common/system/TextHelpers.h"
+#include "common/system/Utf8.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace fs = boost::filesystem;
+namespace pt = boost::property_tree;
+
+namespace vld {
+
+namespace {
+
+std::optional<bool> toBool(const std::string& text)
+{
+    const std::wstring value = trim(fromUtf8(text));
+    if (value == L"true" || value == L"1")
+        return true;
+    if (value == L"false" || value == L"0")
+        return false;
+    return std::nullopt;
+}
+
+pt::ptree::path_type keyPath(const std::wstring& key)
+{
+    return pt::ptree::path_type(toUtf8(key), '.');
+}
+
+} // namespace
+
+SettingsFile::SettingsFile(const std::wstring& name)
+    : path(fs::path(PathLayout::get().dataFolder) / (name + L".conf"))
+{
+    watcher.changed().then(getEventToken(), [this] { onChanged.emit(*this); });
+    watcher.watch(path);
+}
+
+bool SettingsFile::getBool(const std::wstring& key, bool defaultValue) const
+{
+    std::ifstream in(path.string(), std::ios::binary);
+    if (!in)
+        return defaultValue;
+    try {
+        pt::ptree tree;
+        pt::read_json(in, tree);
+        const auto value = tree.get_child_optional(keyPath(key));
+        if (!value || !value->empty())
+            return defaultValue;
+        return toBool(value->data()).value_or(defaultValue);
+    } catch (const pt::ptree_error&) {
+        return defaultValue;
+    }
+}
+
+void SettingsFile::setBool(const std::wstring& key, bool value)
+{
+    pt::ptree tree;
+    boost::system::error_code error;
+    if (fs::exists(path, error)) {
+        std::ifstream in(path.string(), std::ios::binary);
+        // An existing file that cannot be read is not overwritten.
+        if (!in)
+            return;
+        try {
+            pt::read_json(in, tree);
+        } catch (const pt::ptree_error&) {
+            tree.clear();
+        }
+    }
+    tree.put(keyPath(key), value ? "true" : "false");
+    std::ostringstream text;
+    pt::write_json(text, tree, true);
+    const auto written = writeFileAtomically(path, text.str());
+    if (!written)
+        logWarning(written.error().toString().c_str());
+}
+
+} // namespace vld

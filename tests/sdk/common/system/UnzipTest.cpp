@@ -1,0 +1,279 @@
+#include "common/system/Unzip.h"
+
+#include "support/TemporaryRoot.h"
+
+#include <boost/filesystem/fstream.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <deque>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace fs = boost::filesystem;
+using namespace vld;
+
+namespace {
+
+struct Entry {
+    std::string name;
+    std::string content;
+    // Unix mode bits; a link when S_IFLNK, a folder entry when the name ends in "/".
+    unsigned mode = 0100644;
+};
+
+void writeArchive(const fs::path& path, const std::vector<Entry>& entries)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const Entry& entry : entries) {
+        zip_int64_t index;
+        if (entry.name.ends_with('/')) {
+            index = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
+        } else {
+            zip_source_t* source = zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
+            index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                             entry.mode << 16);
+        }
+        ASSERT_GE(index, 0) << entry.name;
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+std::string readFile(const fs::path& path)
+{
+    fs::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every file and link below the folder, as relative name -> content or "-> target".
+std::map<std::string, std::string> treeOf(const fs::path& folder)
+{
+    std::map<std::string, std::string> tree;
+    if (!fs::exists(folder))
+        return tree;
+    for (fs::recursive_directory_iterator entry(folder), end; entry != end; ++entry) {
+        const std::string name = entry->path().lexically_relative(folder).string();
+        if (fs::is_symlink(entry->symlink_status()))
+            tree[name] = "-> " + fs::read_symlink(entry->path()).string();
+        else if (fs::is_regular_file(entry->symlink_status()))
+            tree[name] = readFile(entry->path());
+    }
+    return tree;
+}
+
+const unsigned linkMode = 0120777;
+
+struct LayoutCase {
+    const char* name;
+    std::vector<Entry> entries;
+    std::wstring prefix;
+    const char* target;
+    std::map<std::string, std::string> expected;
+};
+
+class UnzipLayout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(UnzipLayout, PlacesTheSelectedEntries)
+{
+    const fs::path folder = test::makeScratchFolder("layout");
+    writeArchive(folder / "package.zip", GetParam().entries);
+    unzip(folder / "package.zip", GetParam().prefix, folder / "out" / GetParam().target, false);
+    EXPECT_EQ(treeOf(folder / "out"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnzipLayout,
+    testing::Values(
+        LayoutCase{"prefixSelects",
+                   {{"presets/", ""}, {"presets/a/", ""}, {"presets/a/b.txt", "b"}, {"other/c.txt", "c"}},
+                   L"presets/",
+                   "t",
+                   {{"t/a/b.txt", "b"}}},
+        LayoutCase{"emptyPrefixTakesAll",
+                   {{"a.txt", "a"}, {"d/e.txt", "e"}},
+                   L"",
+                   "t",
+                   {{"t/a.txt", "a"}, {"t/d/e.txt", "e"}}},
+        LayoutCase{"bytePrefix",
+                   {{"Example.vst2_64x", "x"}, {"Example.vst3_64/Contents/y", "y"}},
+                   L"Example.vst2_64",
+                   "t",
+                   {{"t/x", "x"}}},
+        LayoutCase{"prefixWithoutSlash",
+                   {{"Example.vst3_64/Contents/y", "y"}},
+                   L"Example.vst3_64",
+                   "Example.vst3",
+                   {{"Example.vst3/Contents/y", "y"}}},
+        LayoutCase{"entryEqualToPrefix",
+                   {{"Example.vst2_64", "binary"}, {"Example.vst3_64/z", "z"}},
+                   L"Example.vst2_64",
+                   "Example.so",
+                   {{"Example.so", "binary"}}},
+        LayoutCase{"utf8Names", {{"pr\xC3\xA9sets/\xE2\x82\xAC.txt", "euro"}}, L"pr\u00E9sets/", "t",
+                   {{"t/\xE2\x82\xAC.txt", "euro"}}},
+        LayoutCase{"linkInsideTarget",
+                   {{"lib/libx.so.1", "code"}, {"lib/libx.so", "libx.so.1", linkMode}, {"up", "lib/../lib", linkMode}},
+                   L"",
+                   "t",
+                   {{"t/lib/libx.so.1", "code"}, {"t/lib/libx.so", "-> libx.so.1"}, {"t/up", "-> lib/../lib"}}}),
+    [](const auto& info) { return info.param.name; });
+
+struct HostileCase {
+    const char* name;
+    std::vector<Entry> entries;
+    const char* message;
+};
+
+class UnzipHostile : public testing::TestWithParam<HostileCase> {};
+
+// A refused or damaged entry ends the extraction: earlier entries stay, the
+// failing one leaves nothing behind (no temporary file either), later ones are
+// not extracted, and nothing is written outside the target.
+TEST_P(UnzipHostile, StopsAtTheBadEntryAndWritesNothingOutside)
+{
+    const fs::path folder = test::makeScratchFolder("hostile");
+    std::vector<Entry> entries = GetParam().entries;
+    entries.insert(entries.begin(), Entry{"first.txt", "first"});
+    entries.push_back(Entry{"later.txt", "later"});
+    writeArchive(folder / "package.zip", entries);
+    fs::create_directories(folder / "out");
+
+    try {
+        unzip(folder / "package.zip", L"", folder / "out", false);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos) << error.what();
+    }
+    std::map<std::string, std::string> tree = treeOf(folder / "out");
+    EXPECT_EQ(tree.erase("first.txt"), 1u);
+    for (const auto& [name, content] : tree)
+        EXPECT_TRUE(content.starts_with("-> ") || name.find(".unzip") == std::string::npos) << name;
+    EXPECT_EQ(tree.count("later.txt"), 0u);
+    EXPECT_FALSE(fs::exists(folder / "escaped"));
+    EXPECT_FALSE(fs::exists("/tmp/escaped-by-unzip"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnzipHostile,
+    testing::Values(
+        HostileCase{"parentElement", {{"../escaped", "x"}}, "Refused zip entry '../escaped'"},
+        HostileCase{"parentInTheMiddle", {{"a/../../escaped", "x"}}, "Refused zip entry 'a/../../escaped'"},
+        HostileCase{"absoluteName", {{"/tmp/escaped-by-unzip", "x"}}, "Refused zip entry '/tmp/escaped-by-unzip'"},
+        HostileCase{"linkOutside", {{"out-link", "../escaped", linkMode}}, "Refused zip entry 'out-link'"},
+        HostileCase{"absoluteLink", {{"abs-link", "/tmp", linkMode}}, "Refused zip entry 'abs-link'"},
+        HostileCase{"writeThroughLink",
+                    {{"inner", ".", linkMode}, {"inner/escaped", "x"}},
+                    "Refused zip entry 'inner/escaped': it passes through the link"},
+        HostileCase{"linkTooLong", {{"long-link", std::string(5000, 'a'), linkMode}}, "Refused zip entry 'long-link'"}),
+    [](const auto& info) { return info.param.name; });
+
+// Flips one byte of a stored entry's data, so that its CRC-32 no longer matches.
+void corruptContent(const fs::path& path, const std::string& content)
+{
+    std::string bytes = readFile(path);
+    const std::size_t at = bytes.find(content);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x20;
+    fs::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST(Unzip, CorruptedCrcFailsWithoutLeavingThePartialFile)
+{
+    const fs::path folder = test::makeScratchFolder("crc");
+    writeArchive(folder / "package.zip",
+                 {{"first.txt", "first"}, {"damaged.bin", "DAMAGED-CONTENT"}, {"later.txt", "later"}});
+    corruptContent(folder / "package.zip", "DAMAGED-CONTENT");
+    try {
+        unzip(folder / "package.zip", L"", folder / "out", false);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Unknown error unzipping 'damaged.bin' from '" + (folder / "out").string() + "'");
+    }
+    EXPECT_EQ(treeOf(folder / "out"), (std::map<std::string, std::string>{{"first.txt", "first"}}));
+}
+
+struct UnreadableCase {
+    const char* name;
+    const char* content;
+};
+
+class UnzipUnreadable : public testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnzipUnreadable, ThrowsUnableToRead)
+{
+    const fs::path folder = test::makeScratchFolder("unreadable");
+    const fs::path zip = folder / "package.zip";
+    if (std::string(GetParam().name) == "truncated") {
+        writeArchive(zip, {{"a.txt", std::string(1000, 'a')}, {"b.txt", "b"}});
+        fs::resize_file(zip, fs::file_size(zip) / 2);
+    } else if (GetParam().content) {
+        fs::ofstream(zip) << GetParam().content;
+    }
+    try {
+        unzip(zip, L"", folder / "out", false);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to read zip file: '" + zip.string() + "'");
+    }
+    EXPECT_FALSE(fs::exists(folder / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnzipUnreadable,
+                         testing::Values(UnreadableCase{"missing", nullptr},
+                                         UnreadableCase{"notAZip", "just some text"},
+                                         UnreadableCase{"empty", ""}, UnreadableCase{"truncated", nullptr}),
+                         [](const auto& info) { return info.param.name; });
+
+unsigned modeOf(const fs::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0);
+    return status.st_mode & 07777;
+}
+
+TEST(Unzip, SetsModesAndReplacesExistingFiles)
+{
+    const fs::path folder = test::makeScratchFolder("modes");
+    writeArchive(folder / "package.zip", {{"plugin.so", "code", 0100700}, {"data.bin", "data", 0100666}});
+    fs::create_directories(folder / "out");
+    fs::ofstream(folder / "out/plugin.so") << "old version";
+    fs::create_symlink(folder / "victim", folder / "out/data.bin");
+
+    unzip(folder / "package.zip", L"", folder / "out", false);
+    EXPECT_EQ(readFile(folder / "out/plugin.so"), "code");
+    EXPECT_EQ(modeOf(folder / "out/plugin.so"), 0755u);
+    EXPECT_EQ(modeOf(folder / "out/data.bin"), 0644u);
+    EXPECT_FALSE(fs::exists(folder / "victim"));
+}
+
+TEST(Unzip, DeleteMetaRemovesTheSideFileOfEachExtractedFile)
+{
+    const fs::path folder = test::makeScratchFolder("meta");
+    writeArchive(folder / "payload.zip", {{"files/x.zip", "x"}});
+    fs::create_directories(folder / "cache/files");
+    fs::ofstream(folder / "cache/files/x.zip.meta") << "Last-Modified";
+    fs::ofstream(folder / "cache/files/other.zip.meta") << "Last-Modified";
+
+    unzip(folder / "payload.zip", L"", folder / "cache", false);
+    EXPECT_TRUE(fs::exists(folder / "cache/files/x.zip.meta"));
+
+    unzip(folder / "payload.zip", L"", folder / "cache", true);
+    EXPECT_EQ(readFile(folder / "cache/files/x.zip"), "x");
+    EXPECT_FALSE(fs::exists(folder / "cache/files/x.zip.meta"));
+    EXPECT_TRUE(fs::exists(folder / "cache/files/other.zip.meta"));
+}
+
+} // namespace
