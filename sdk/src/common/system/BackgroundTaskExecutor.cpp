@@ -36,7 +36,9 @@ float BackgroundTaskExecutor::getProgress() const
 
 void BackgroundTaskExecutor::onTaskFinished(Task& task)
 {
-    if (task.getState() == TaskState::Failed)
+    const auto* installerTask = dynamic_cast<const InstallerTask*>(&task);
+    const bool reportedByOwner = installerTask && installerTask->reportsOwnFailure();
+    if (task.getState() == TaskState::Failed && !reportedByOwner)
         errorHandler->reportError(Severity::Recoverable, task.getError());
     const auto entry = std::find_if(tasks.begin(), tasks.end(),
                                     [&task](const ptr<InstallerTask>& listed) { return listed.get() == &task; });

@@ -1,8 +1,8 @@
 #pragma once
 // Runs the submitted tasks one after another on a queue of its own, keeps
 // them listed until their `finished` fires on the main thread, and reports
-// each failed one to the error handler (Recoverable). Cancelled tasks are
-// never reported.
+// each failed one to the error handler (Recoverable), unless the task says
+// that its owner reports it. Cancelled tasks are never reported.
 
 #include "common/system/ErrorHandler.h"
 #include "common/system/Event.h"

@@ -15,6 +15,9 @@ public:
     virtual float getProgress() const = 0;
     // Shown while the task runs; may be empty. Same threading as getProgress.
     virtual std::wstring getDescription() const = 0;
+    // A task whose owner reports its failure; executors then stay silent, so
+    // that the user hears of one failure once.
+    virtual bool reportsOwnFailure() const { return false; }
 };
 
 } // namespace vld

@@ -1,0 +1,20 @@
+#pragma once
+// A task that installs or removes one piece of a product: its files in one
+// format, its factory presets or a shared dependency. Each holds copies of
+// the texts and the format row it needs, never the product itself.
+
+#include "common/system/InstallerTask.h"
+
+#include <string>
+
+namespace vld {
+
+class PluginTask : public InstallerTask {
+public:
+    // Empty when everything the task installs is in place; otherwise one
+    // sentence for the user. Looks only at the file system; the task need
+    // never have run.
+    virtual std::wstring checkMissingFiles() const = 0;
+};
+
+} // namespace vld
