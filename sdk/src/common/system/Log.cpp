@@ -50,18 +50,20 @@ void openLogFile(LogStream& stream)
     stream.state = LogState::Open;
 }
 
+// Credentials are masked before anything sees the text: listeners of the
+// log event are log readers too.
 void writeLevel(int level, const wchar_t* levelText, const wchar_t* text)
 {
+    const std::wstring masked = maskUrlCredentials(text);
     {
         std::lock_guard lock(logEventMutex());
-        logEvent().emit(level, text);
+        logEvent().emit(level, masked.c_str());
     }
     if (logLevel.load() < level)
         return;
     const std::time_t now = std::time(nullptr);
     std::tm localTime{};
     localtime_r(&now, &localTime);
-    const std::wstring masked = maskUrlCredentials(text);
     writeLogLine(formatLogLine(localTime, currentThreadId(), levelText, masked.c_str()));
 }
 

@@ -78,7 +78,12 @@ TEST(Log, WritesLevelsAndAlwaysAnnounces)
 
 TEST(Log, MasksCredentialsInAddresses)
 {
+    std::wstring announced;
+    auto token = makePtr<int>();
+    logEvent().connect(token, [&](int, const wchar_t* text) { announced = text; });
     logInfoLine("Requesting ", std::wstring(L"https://x.test/data/claimInstall?session_id=s3cr3t&install_id=abc"));
+    logEvent().disconnect(token);
+    EXPECT_EQ(announced, L"Requesting https://x.test/data/claimInstall?session_id=***&install_id=***");
     const std::wstring log = readLogFile();
     EXPECT_EQ(log.find(L"s3cr3t"), std::wstring::npos);
     EXPECT_NE(log.find(L"claimInstall?session_id=***&install_id=***\n"), std::wstring::npos);
