@@ -1,5 +1,6 @@
 #include "common/ui/VectorImage.h"
 
+#include "common/ui/SvgReader.h"
 #include "common/ui/graphics/Canvas.h"
 
 #include <algorithm>
@@ -94,8 +95,9 @@ void finishShape(VectorImage& image, VectorShape& shape)
 VectorImage parseVectorImage(const std::string& bytes)
 {
     VectorImage image;
-    // The SVG form is read elsewhere; until it is, SVG bytes show nothing.
-    if (bytes.size() < headerSize || bytes[0] == '<')
+    if (!bytes.empty() && bytes[0] == '<')
+        return parseSvg(bytes);
+    if (bytes.size() < headerSize)
         return image;
     VecReader reader(bytes);
     reader.seek(9);
