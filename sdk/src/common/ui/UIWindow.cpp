@@ -60,6 +60,11 @@ bool UIWindow::keepInsideMonitor(std::optional<Point>)
 {
     return false;
 }
+ptr<UIWindow> UIWindow::makeWindow() const
+{
+    return nullptr;
+}
+
 void UIWindow::create(WindowType, WindowFlags, void*, ptr<UI>) { }
 void UIWindow::destroy() { }
 bool UIWindow::isCreated() const

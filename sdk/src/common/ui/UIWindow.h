@@ -81,6 +81,8 @@ public:
     // logical units), or under the window without one.
     virtual bool keepInsideMonitor(std::optional<Point> clientPoint);
 
+    // A new window of the same platform kind, not created yet; null where the platform makes none.
+    virtual ptr<UIWindow> makeWindow() const;
     // Makes the platform window for the UI; parent is the owner's native handle or null.
     virtual void create(WindowType type, WindowFlags flags, void* parent, ptr<UI> ui);
     virtual void destroy();

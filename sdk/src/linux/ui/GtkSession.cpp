@@ -1,6 +1,8 @@
 #include "linux/ui/GtkSession.h"
 
+#include "common/platform/Clipboard.h"
 #include "common/system/Log.h"
+#include "common/ui/TextClipboard.h"
 
 #include <gtk/gtk.h>
 
@@ -13,6 +15,8 @@ bool ensureGtk()
         const bool opened = gtk_init_check(nullptr, nullptr);
         if (!opened)
             logWarningLine(L"No display: windows cannot be shown");
+        else
+            setTextClipboard({ getClipboardText, setClipboardText });
         return opened;
     }();
     return available;

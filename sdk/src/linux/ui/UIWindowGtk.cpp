@@ -115,6 +115,11 @@ struct UIWindowGtk::State {
 
 UIWindowGtk::UIWindowGtk() = default;
 
+ptr<UIWindow> UIWindowGtk::makeWindow() const
+{
+    return makePtr<UIWindowGtk>();
+}
+
 UIWindowGtk::~UIWindowGtk()
 {
     if (state) {

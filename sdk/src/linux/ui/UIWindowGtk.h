@@ -51,6 +51,7 @@ public:
     bool isMinimized() override;
     bool keepInsideMonitor(std::optional<Point> clientPoint) override;
 
+    ptr<UIWindow> makeWindow() const override;
     void create(WindowType type, WindowFlags flags, void* parent, ptr<UI> ui) override;
     void destroy() override;
     bool isCreated() const override { return state != nullptr; }
