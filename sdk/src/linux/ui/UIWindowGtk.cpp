@@ -39,7 +39,9 @@ bool isPen(const GdkEvent* event)
 GdkRectangle frameRect(GtkWidget* window)
 {
     GdkRectangle rect {};
-    if (GdkWindow* native = gtk_widget_get_window(window)) {
+    // A window not shown yet is where it was last moved to, not where the server has it.
+    GdkWindow* native = gtk_widget_get_window(window);
+    if (native && gdk_window_is_visible(native)) {
         gdk_window_get_frame_extents(native, &rect);
         return rect;
     }

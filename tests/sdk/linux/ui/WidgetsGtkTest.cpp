@@ -1,0 +1,191 @@
+#include "XTestInput.h"
+
+#include "common/ui/ClickHandler.h"
+#include "common/ui/EditBox.h"
+#include "common/ui/PopupHost.h"
+#include "common/ui/UI.h"
+#include "common/ui/UIRoot.h"
+#include "linux/ui/UIWindowGtk.h"
+#include "support/MainLoop.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace vld {
+namespace {
+
+using test::pumpUntil;
+
+// Runs a command through the shell while our loop serves the clipboard; its output.
+std::string runClient(const char* command)
+{
+    const gchar* argv[] = { "sh", "-c", command, nullptr };
+    GPid child = 0;
+    gint out = -1;
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
+            GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &child, nullptr, &out,
+            nullptr, nullptr))
+        return "<not started>";
+    bool done = false;
+    g_child_watch_add(
+        child,
+        [](GPid pid, gint, gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            g_spawn_close_pid(pid);
+        },
+        &done);
+    pumpUntil([&] { return done; });
+    GIOChannel* channel = g_io_channel_unix_new(out);
+    gchar* output = nullptr;
+    gsize length = 0;
+    g_io_channel_read_to_end(channel, &output, &length, nullptr);
+    g_io_channel_shutdown(channel, TRUE, nullptr);
+    g_io_channel_unref(channel);
+    std::string result(output ? output : "", length);
+    g_free(output);
+    return result;
+}
+
+// A shown 200 × 120 window with a white root.
+struct GtkWindowFixture {
+    GtkWindowFixture()
+        : ui(makePtr<UI>())
+        , window(makePtr<UIWindowGtk>())
+    {
+        root()->setFixedSize(200, 120);
+        root()->setBackgroundColor(0xffffffff);
+        root()->setTabGroup(true);
+    }
+
+    ~GtkWindowFixture()
+    {
+        window->destroy();
+        test::pumpPending();
+    }
+
+    const ptr<UIRoot>& root() const { return ui->getRoot(); }
+
+    bool show()
+    {
+        window->create(UIWindow::WindowType::normal, 0, nullptr, ui);
+        GtkWidget* native = static_cast<GtkWidget*>(window->getNativeHandle());
+        return pumpUntil([native] {
+            GdkWindow* gdk = gtk_widget_get_window(native);
+            GtkWidget* content = gtk_bin_get_child(GTK_BIN(native));
+            return gdk && gdk_window_is_viewable(gdk) && gdk_window_get_width(gdk) == 200
+                && gdk_window_get_height(gdk) == 120 && gtk_widget_get_allocated_height(content) == 120;
+        });
+    }
+
+    void clickAt(float x, float y)
+    {
+        const Point screen = window->clientToScreen({ x, y });
+        input.moveTo(static_cast<int>(screen.x), static_cast<int>(screen.y));
+        input.click(1);
+    }
+
+    test::StaticWindowScope staticWindow;
+    ptr<UI> ui;
+    ptr<UIWindowGtk> window;
+    test::XTestInput input;
+    ptr<int> token = makePtr<int>();
+};
+
+TEST(WidgetsGtkTest, editBoxCopiesCutsAndPastesThroughTheDesktopClipboard)
+{
+    GtkWindowFixture f;
+    const auto box = makePtr<EditBox>();
+    box->setMultiLine(false);
+    box->setFixedSize(180, 20);
+    box->setMarginLeftTop(10, 10);
+    f.root()->addChild(box);
+    ASSERT_TRUE(f.show());
+    box->setText(L"Grüße aus Wien");
+    f.ui->setFocus(box);
+    const auto ctrlKey = [&f](char letter) {
+        f.ui->setModifiers(Modifiers(Modifiers::ctrl));
+        f.ui->keyDown(letterKey(letter));
+        f.ui->setModifiers(Modifiers());
+    };
+
+    box->moveCaret(0, false);
+    box->moveCaret(5, true);
+    ctrlKey('C');
+    EXPECT_EQ(runClient("xclip -selection clipboard -o"), "Grüße");
+    box->moveCaret(6, false);
+    box->moveCaret(10, true);
+    ctrlKey('X');
+    EXPECT_EQ(box->getText(), L"Grüße Wien");
+    EXPECT_EQ(runClient("xclip -selection clipboard -o"), "aus ");
+
+    // A pasted path never carries a line break or a control character into a single-line box.
+    runClient("printf 'C:\\\\a\\r\\nb\\tc\\001' | xclip -selection clipboard -i -l 1 >/dev/null 2>&1");
+    box->setText(L"");
+    ctrlKey('V');
+    EXPECT_EQ(box->getText(), L"C:\\abc");
+}
+
+TEST(WidgetsGtkTest, modalOverlayCatchesClicksUntilAnOutsidePressClosesIt)
+{
+    GtkWindowFixture f;
+    const auto below = makePtr<UIComponent>();
+    below->setFixedSize(60, 60);
+    below->setMarginLeftTop(10, 10);
+    below->setBackgroundColor(0xff00ff00);
+    f.root()->addChild(below);
+    ClickHandler clicks;
+    clicks.attach(below);
+    int clicked = 0;
+    clicks.onClick.connect(f.token, [&clicked](UIComponent&, MouseEvent&) { ++clicked; });
+    ASSERT_TRUE(f.show());
+
+    const auto content = makePtr<UIComponent>();
+    content->setFixedSize(40, 40);
+    content->setMarginLeftTop(140, 60);
+    const ptr<PopupHost> host = PopupHost::createOverlay(f.root(), content, 0, 0x80000000);
+    int presses = 0;
+    f.root()->mouseEventSlot(MouseEventType::buttonDown, EventPhase::capturing)
+        .connect(f.token, [&presses](MouseEvent&) { ++presses; });
+    f.clickAt(30, 30);
+    f.clickAt(150, 70);
+    ASSERT_TRUE(pumpUntil([&presses] { return presses == 2; }));
+    test::pumpPending();
+    EXPECT_EQ(clicked, 0);
+    EXPECT_FALSE(host->isClosing());
+
+    host->setFlags(PopupHost::closeOnOutsidePress);
+    f.clickAt(150, 70);
+    f.clickAt(30, 30);
+    ASSERT_TRUE(pumpUntil([&host] { return host->getParent() == nullptr; }));
+    EXPECT_EQ(clicked, 0);
+    f.clickAt(30, 30);
+    ASSERT_TRUE(pumpUntil([&clicked] { return clicked == 1; }));
+}
+
+TEST(WidgetsGtkTest, popupWindowClosesWhenItLosesTheFocus)
+{
+    GtkWindowFixture f;
+    ASSERT_TRUE(f.show());
+    const auto content = makePtr<UIComponent>();
+    content->setFixedSize(80, 40);
+    content->setBackgroundColor(0xff0000ff);
+    const auto host = makePtr<PopupHost>(content, f.ui, Point { 20, 30 }, UIWindow::WindowType::layeredPopup, 0, false);
+    host->setFlags(PopupHost::closeOnFocusLoss);
+    ASSERT_NE(host->getOwnWindow(), nullptr);
+    const ptr<UI> popupUI = host->getOwnUI();
+    ASSERT_TRUE(pumpUntil([&popupUI] { return popupUI->isWindowFocused(); }));
+    EXPECT_EQ(popupUI->getRoot()->getSize(), (Size { 80, 40 }));
+    const Point owner = f.window->clientToScreen({ 20, 30 });
+    EXPECT_TRUE(pumpUntil([&] { return host->isClosing() || host->getOwnWindow()->getScreenPosition() == owner; }, 5000));
+    ASSERT_FALSE(host->isClosing());
+
+    f.window->bringToFront();
+    ASSERT_TRUE(pumpUntil([&host] { return host->isClosing(); }));
+    EXPECT_EQ(host->getOwnWindow(), nullptr);
+    EXPECT_EQ(content->getParent(), nullptr);
+}
+
+} // namespace
+} // namespace vld
