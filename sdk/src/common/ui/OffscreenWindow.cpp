@@ -1,10 +1,12 @@
 #include "common/ui/OffscreenWindow.h"
 
+#include "common/system/Log.h"
 #include "common/ui/UI.h"
 #include "common/ui/UIRoot.h"
 #include "common/ui/graphics/Canvas.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vld {
 
@@ -50,6 +52,11 @@ void OffscreenWindow::fitBackBuffer()
     if (backBuffer.width() == size.width && backBuffer.height() == size.height)
         return;
     backBuffer = Image(std::max(size.width, 0), std::max(size.height, 0));
+    if (backBuffer.isNull()) {
+        static bool reported = false;
+        if (!std::exchange(reported, true))
+            logWarningLine(L"A back buffer of ", size.width, L" x ", size.height, L" pixels cannot be allocated; frames are skipped");
+    }
     pending.unite(IntRect { 0, 0, size.width, size.height });
 }
 

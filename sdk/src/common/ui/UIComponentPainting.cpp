@@ -1,10 +1,12 @@
 // How a UIComponent paints its box and content, directly or through its offscreen cache.
 
+#include "common/system/Log.h"
 #include "common/ui/UI.h"
 #include "common/ui/UIComponent.h"
 #include "common/ui/graphics/Canvas.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vld {
 namespace {
@@ -76,8 +78,13 @@ void UIComponent::paintCached(Canvas& canvas, float deviceScale)
         cacheImage = Image(W, H);
         cacheStale = true;
     }
-    if (cacheImage.isNull())
+    if (cacheImage.isNull()) {
+        static bool reported = false;
+        if (!std::exchange(reported, true))
+            logWarningLine(L"A cache surface of ", W, L" x ", H, L" pixels cannot be allocated; painting directly");
+        paint(canvas);
         return;
+    }
 
     if (cacheStale) {
         {

@@ -1,6 +1,7 @@
 #include "linux/ui/UIWindowGtk.h"
 
 #include "common/platform/MessageLoop.h"
+#include "common/system/Log.h"
 #include "common/system/Utf8.h"
 #include "common/ui/CoalescedPointer.h"
 #include "common/ui/FrameTicker.h"
@@ -20,6 +21,7 @@
 #include <gtk/gtk.h>
 
 #include <cmath>
+#include <utility>
 
 namespace vld {
 namespace {
@@ -394,6 +396,14 @@ void UIWindowGtk::present()
         || state->backBuffer.height() != size.height) {
         state->backBuffer = Image(std::max(size.width, 1), std::max(size.height, 1));
         state->dirty = Region(IntRect { 0, 0, size.width, size.height });
+    }
+    if (state->backBuffer.isNull()) {
+        // Skipped, not fatal: a later size may fit again.
+        static bool reported = false;
+        if (!std::exchange(reported, true))
+            logWarningLine(L"A back buffer of ", size.width, L" x ", size.height, L" pixels cannot be allocated; frames are skipped");
+        state->dirty.clear();
+        return;
     }
     if (state->dirty.isEmpty())
         return;

@@ -19,6 +19,11 @@ std::wstring fromCairoStatus(cairo_status_t status)
 Image::Image(int width, int height)
     : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height))
 {
+    // Cairo answers a size it cannot hold with a surface in an error state, whose pixels are no memory.
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        surface = nullptr;
+    }
 }
 
 Image::Image(cairo_surface_t* adopted)

@@ -20,7 +20,7 @@ class Image {
 public:
     // An image without pixels.
     Image() = default;
-    // A new image of the given size, fully transparent.
+    // A new image of the given size, fully transparent; null when it cannot be allocated.
     Image(int width, int height);
     Image(const Image& other);
     Image& operator=(const Image& other);
