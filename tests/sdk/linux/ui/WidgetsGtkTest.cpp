@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 
 #include <string>
+#include <vector>
 
 namespace vld {
 namespace {
@@ -181,10 +182,23 @@ TEST(WidgetsGtkTest, popupWindowClosesWhenItLosesTheFocus)
     EXPECT_TRUE(pumpUntil([&] { return host->isClosing() || host->getOwnWindow()->getScreenPosition() == owner; }, 5000));
     ASSERT_FALSE(host->isClosing());
 
+    EXPECT_EQ(popupUI->getRoot()->readStyle<styles::OwningPopupHost>().host.lock(), host);
+
+    // Standing in the owner's tree, the host announces the modal mode it brings and ends.
+    std::vector<bool> modes;
+    f.root()->eventSlot<ModalModeEvent>().connect(f.token, [&modes, &host](ModalModeEvent& event) {
+        EXPECT_EQ(event.target, host);
+        modes.push_back(event.modal);
+    });
+    f.root()->addChild(host);
+    EXPECT_EQ(modes, (std::vector<bool> { true }));
+
     f.window->bringToFront();
     ASSERT_TRUE(pumpUntil([&host] { return host->isClosing(); }));
     EXPECT_EQ(host->getOwnWindow(), nullptr);
     EXPECT_EQ(content->getParent(), nullptr);
+    ASSERT_TRUE(pumpUntil([&host] { return host->getParent() == nullptr; }));
+    EXPECT_EQ(modes, (std::vector<bool> { true, false }));
 }
 
 } // namespace
