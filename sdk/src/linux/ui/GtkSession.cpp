@@ -1,6 +1,7 @@
 #include "linux/ui/GtkSession.h"
 
 #include "common/system/Log.h"
+#include "linux/ui/GtkDialogs.h"
 
 #include <gtk/gtk.h>
 
@@ -13,6 +14,8 @@ bool ensureGtk()
         const bool opened = gtk_init_check(nullptr, nullptr);
         if (!opened)
             logWarningLine(L"No display: windows cannot be shown");
+        else
+            installGtkDialogs();
         return opened;
     }();
     return available;
