@@ -87,6 +87,8 @@ Updater::Updater(bool quietRun, ptr<ErrorHandler> handler, ptr<TaskQueue> taskQu
 
 Updater::~Updater()
 {
+    // Too late to end a loop: a quit requested now would end the caller's next one.
+    ended = true;
     destroyWindow();
 }
 
@@ -108,8 +110,9 @@ void Updater::createWindow()
     root->setBorderColor(0xFFCCCCCC);
     root->addChild(progress);
 
+    // A close by the user destroys the window (the window's own rule), which
+    // ends the check with continueRun still false.
     window = created;
-    window->closeRequested.then(this, &Updater::destroyWindow);
     window->destroyed.then(this, &Updater::quit);
     window->create(UIWindow::WindowType::layeredPopup, 0, nullptr, ui);
     window->setTitle(L"Vostrelind Installer");
@@ -124,7 +127,8 @@ void Updater::destroyWindow()
         return;
     const ptr<UIWindow> closing = window;
     window.reset();
-    closing->destroy();
+    if (closing->isCreated())
+        closing->destroy();
     ui.reset();
 }
 
