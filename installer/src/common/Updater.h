@@ -54,9 +54,10 @@ struct UpdaterServices {
     std::function<ptr<UIWindow>()> makeWindow;
     int windowDelayMs = 1000;
     UpdaterProgress::Clock clock;
-    // Writes source's bytes into the new file target and flushes them to the
-    // disk; without one, a plain streamed copy.
-    std::function<Result<>(const boost::filesystem::path& source, const boost::filesystem::path& target)> writeCopy;
+    // Replaces target by a copy of source, atomically, as a program; without
+    // one, copyFileAtomically with mode 0755.
+    std::function<Result<>(const boost::filesystem::path& source, const boost::filesystem::path& target)>
+        replaceFile;
 };
 
 class Updater : public SharedFromRaw {
@@ -83,6 +84,7 @@ private:
     // Starts the installed copy; false when no process could be started.
     bool relaunch();
     void destroyWindow();
+    // Ends runUpdater's loop.
     void quit();
 
     bool quiet;
@@ -96,6 +98,7 @@ private:
     ptr<DownloadTask> download;
     bool hasPayload = false;
     bool continueRun = false;
+    bool ended = false;
     Timer timer;
     UpdaterServices services;
     boost::filesystem::path oldInstallerPath;
