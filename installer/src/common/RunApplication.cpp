@@ -8,16 +8,20 @@
 #include "common/OfflineDataLoader.h"
 #include "common/OfflinePayload.h"
 #include "common/OnlineDataLoader.h"
+#include "common/PayloadDeployTask.h"
 #include "common/PluginRepository.h"
 #include "common/ProcessEntry.h"
 #include "common/ServerApi.h"
 #include "common/StartupInfo.h"
+#include "common/UnattendedInstaller.h"
+#include "common/Updater.h"
 #include "common/platform/ProcessMutex.h"
 #include "common/system/BackgroundTaskExecutor.h"
 #include "common/system/ErrorHandler.h"
 #include "common/system/ImmediateTaskExecutor.h"
 #include "common/system/Log.h"
 #include "common/system/NamedPipe.h"
+#include "common/system/PathLayout.h"
 #include "common/system/ServiceStartup.h"
 #include "common/system/Session.h"
 #include "common/system/TaskQueue.h"
@@ -26,7 +30,6 @@
 #include <boost/thread/thread.hpp>
 
 #include <chrono>
-#include <exception>
 
 namespace vld {
 
@@ -55,17 +58,6 @@ bool takeFirstInstanceTest(ProcessMutex& mutex)
     return true;
 }
 
-// An offline payload is unpacked into the cache at every start; the
-// self-updater does it itself when it runs.
-void deployPayloadSafely()
-{
-    try {
-        deployPayload();
-    } catch (const std::exception& exception) {
-        logWarningLine("Could not deploy payload: ", exception.what());
-    }
-}
-
 void handOverArguments(const StartupInfo& startupInfo)
 {
     NamedPipe pipe;
@@ -79,8 +71,8 @@ int runServices(const std::vector<std::wstring>& arguments, const ApplicationHos
 {
     setColorsFileEnabled(false);
     const ptr<ErrorHandler> errorHandler = makePtr<ErrorHandler>();
-    ProcessMutex firstInstanceMutex;
-    const bool firstInstance = takeFirstInstanceTest(firstInstanceMutex);
+    const ptr<ProcessMutex> firstInstanceMutex = makePtr<ProcessMutex>();
+    const bool firstInstance = takeFirstInstanceTest(*firstInstanceMutex);
     const bool offline = hasPayload() || hasArgument(arguments, L"--offlineMode");
     SharedServices services;
     ptr<NamedPipe> instancePipe = makePtr<NamedPipe>();
@@ -98,9 +90,14 @@ int runServices(const std::vector<std::wstring>& arguments, const ApplicationHos
 
     int result = 0;
     const bool updaterRuns = firstInstance && !skipUpdate;
+    // An offline payload is unpacked at every start; the self-updater does it itself.
     if (hasPayload() && !updaterRuns)
-        deployPayloadSafely();
-    if (!quiet) {
+        makePtr<PayloadDeployTask>(PathLayout::get())->runToCompletion();
+    UpdaterServices updaterServices;
+    updaterServices.makeWindow = host.makeUpdaterWindow;
+    if (updaterRuns && !runUpdater(quiet, errorHandler, startupInfo, firstInstanceMutex, updaterServices)) {
+        result = 2;
+    } else if (!quiet) {
         ptr<BackgroundTaskExecutor> executor = makePtr<BackgroundTaskExecutor>(errorHandler);
         executor->getTaskQueue()->setCancelOnFailure(true);
         runUiApplication(errorHandler, serverApi, executor, startupInfo, affiliateManager, instancePipe,
@@ -109,7 +106,10 @@ int runServices(const std::vector<std::wstring>& arguments, const ApplicationHos
         result = 0;
     } else {
         ptr<ImmediateTaskExecutor> executor = makePtr<ImmediateTaskExecutor>();
-        result = 1;
+        ptr<UnattendedInstaller> installer = makePtr<UnattendedInstaller>(
+            errorHandler, executor, serverApi, affiliateManager, startupInfo, commandClient, dataLoader);
+        result = installer->run();
+        installer.reset();
         executor.reset();
     }
 

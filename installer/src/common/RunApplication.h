@@ -8,6 +8,7 @@
 #include "common/SuperSoaker.h"
 #include "common/system/Ptr.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ inline constexpr const wchar_t* firstInstanceMutexName = L"259ac1d9-3a6c-4016-9d
 struct ApplicationHost {
     // The main window; the display is opened here, by the window program only.
     MainWindowFactory makeMainWindow;
+    // The self-updater's progress window; empty without a display.
+    std::function<ptr<UIWindow>()> makeUpdaterWindow;
     // The fatal-error box; never used by a quiet run.
     FatalBoxPresenter showFatalBox;
 };

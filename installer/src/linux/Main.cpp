@@ -9,6 +9,7 @@
 #include "common/system/Utf8.h"
 #include "linux/ui/GtkMessageBox.h"
 #include "linux/ui/GtkSession.h"
+#include "linux/ui/GtkWindowFactory.h"
 #include "linux/ui/UIWindowGtk.h"
 
 #include <stdexcept>
@@ -42,5 +43,5 @@ int main(int argc, char** argv)
     // Without arguments the vector holds the executable's path, as a split empty command line does.
     if (arguments.empty() && argc > 0)
         arguments.push_back(vld::fromUtf8(argv[0]));
-    return vld::runProcessEntry(std::move(arguments), { makeMainWindow, showFatalBox });
+    return vld::runProcessEntry(std::move(arguments), { makeMainWindow, vld::createGtkWindowIfDisplay, showFatalBox });
 }

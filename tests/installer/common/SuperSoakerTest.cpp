@@ -5,6 +5,7 @@
 #include "common/StartupInfo.h"
 #include "common/SuperSoaker.h"
 #include "common/system/NamedPipe.h"
+#include "common/system/PathLayout.h"
 #include "common/system/Session.h"
 #include "common/ui/ErrorOverlay.h"
 #include "common/ui/Label.h"
@@ -15,6 +16,8 @@
 #include "common/ui/UIRoot.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
+
+#include <boost/filesystem/operations.hpp>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +39,11 @@ protected:
             [](const ptr<UI>& ui) -> ptr<UIWindow> { return OffscreenWindow::create(ui, Size { 1425, 675 }); });
     }
 
-    void SetUp() override { createSessionSingleton(); }
+    void SetUp() override
+    {
+        boost::filesystem::create_directories(PathLayout::get().dataFolder);
+        createSessionSingleton();
+    }
     void TearDown() override { releaseSessionSingleton(); }
 
     test::StaticWindowScope staticWindow;
