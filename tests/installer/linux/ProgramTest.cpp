@@ -3,6 +3,7 @@
 
 #include "common/RunApplication.h"
 #include "common/platform/ProcessMutex.h"
+#include "common/system/NamedPipe.h"
 #include "support/ProgramProcess.h"
 #include "support/TemporaryRoot.h"
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace vld;
@@ -223,5 +225,48 @@ TEST_P(RelaxTest, PermissionsOfTheDataFolderContent)
 INSTANTIATE_TEST_SUITE_P(Options, RelaxTest,
     testing::Values(RelaxCase { "relaxed", false, 06 }, RelaxCase { "skipRelax", true, 0 }),
     [](const testing::TestParamInfo<RelaxCase>& info) { return std::string(info.param.label); });
+
+} // namespace
+
+namespace {
+
+// Without a usable runtime folder no lock can be made: the run must still go
+// on as the first instance instead of ending without a window.
+TEST(FirstInstanceTest, RefusedLockCountsAsFirstInstance)
+{
+    const fs::path root = makeScratchFolder("refused-lock");
+    auto environment = programEnvironment(root);
+    const fs::path blocked = root / "runtime-is-a-file";
+    std::ofstream(blocked).put('x');
+    environment["XDG_RUNTIME_DIR"] = blocked.string();
+    environment["DISPLAY"] = "";
+    ProgramProcess process(VLD_INSTALLER_EXECUTABLE, { "--skipUpdate", "--quiet", "sync" }, environment);
+    process.wait();
+    const std::string log = programLog(root);
+    EXPECT_TRUE(contains(log, "First-instance test not possible, running as the first instance")) << log;
+    EXPECT_TRUE(contains(log, "First instance")) << log;
+    EXPECT_FALSE(contains(log, "Another instance is already running")) << log;
+}
+
+// The command client and a relaunched copy must not inherit the lock or the sockets.
+TEST(FirstInstanceTest, LockAndSocketsAreClosedOnExec)
+{
+    ProcessMutex mutex;
+    mutex.acquire(L"close-on-exec-check", ProcessMutex::Scope::CurrentUser);
+    NamedPipe pipe;
+    pipe.create(L"close-on-exec-check", NamedPipeMode::Read);
+    int checked = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+        boost::system::error_code error;
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.find("close-on-exec-check") == std::string::npos && target.rfind("socket:", 0) != 0
+            && target.rfind("anon_inode:[eventfd]", 0) != 0)
+            continue;
+        const int descriptor = std::stoi(entry.path().filename().string());
+        EXPECT_TRUE(::fcntl(descriptor, F_GETFD) & FD_CLOEXEC) << target;
+        ++checked;
+    }
+    EXPECT_GE(checked, 2);
+}
 
 } // namespace
