@@ -7,7 +7,6 @@
 #include "common/platform/Shell.h"
 #include "common/system/FilesystemEncoding.h"
 #include "common/system/Utf8.h"
-#include "linux/ui/GtkMessageBox.h"
 #include "linux/ui/GtkSession.h"
 #include "linux/ui/GtkWindowFactory.h"
 #include "linux/ui/UIWindowGtk.h"
@@ -27,9 +26,9 @@ vld::ptr<vld::UIWindow> makeMainWindow(const vld::ptr<vld::UI>&)
 
 void showFatalBox(const std::wstring& caption, const std::wstring& text)
 {
-    // Without a display the text goes to standard error.
-    if (!vld::showGtkMessageBox(caption, text))
-        vld::showMessageBox(caption, text, nullptr);
+    // Bringing GTK up installs its message box; without a display the text goes to standard error.
+    vld::ensureGtk();
+    vld::showMessageBox(caption, text, nullptr);
 }
 
 } // namespace
