@@ -10,7 +10,11 @@ namespace vld::test {
 
 int startHelper(const std::string& name, const std::vector<std::string>& arguments)
 {
-    const std::string path = std::string(VLD_TEST_HELPERS_DIR) + "/" + name;
+    return startProgram(std::string(VLD_TEST_HELPERS_DIR) + "/" + name, arguments);
+}
+
+int startProgram(const std::string& path, const std::vector<std::string>& arguments)
+{
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const auto& argument : arguments)

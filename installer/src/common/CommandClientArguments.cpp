@@ -12,13 +12,21 @@ namespace vld {
 
 namespace {
 
+// Leading white space and a sign are accepted, the digits are read up to the
+// first other character and the rest is ignored. 0 and negative ids are
+// refused: kill(-1, 0) would test every process as the parent.
 std::optional<std::int32_t> parseProcessId(const std::wstring& text)
 {
     const std::string digits = toUtf8(text);
+    const char* begin = digits.data();
+    const char* end = begin + digits.size();
+    while (begin != end && (*begin == ' ' || (*begin >= '\t' && *begin <= '\r')))
+        ++begin;
+    if (begin != end && *begin == '+')
+        ++begin;
     std::int32_t id = 0;
-    const char* end = digits.data() + digits.size();
-    const auto [rest, error] = std::from_chars(digits.data(), end, id);
-    if (digits.empty() || error != std::errc() || rest != end || id <= 0)
+    const auto [rest, error] = std::from_chars(begin, end, id);
+    if (error != std::errc() || id <= 0)
         return std::nullopt;
     return id;
 }
@@ -67,6 +75,14 @@ std::optional<CommandClientArguments> parseCommandClientArguments(const std::vec
 
 int runCommandClientRole(const std::vector<std::wstring>& arguments)
 {
+    if (arguments.size() < 2) {
+        logWarningLine(L"Command client: Parent process not found on command line");
+        return 1;
+    }
+    if (arguments.size() < 3) {
+        logWarningLine(L"Command client: Pipe name not found on command line");
+        return 1;
+    }
     const std::optional<CommandClientArguments> parsed = parseCommandClientArguments(arguments);
     if (!parsed)
         return 1;
@@ -77,6 +93,7 @@ int runCommandClientRole(const std::vector<std::wstring>& arguments)
         LocalSocket::setServerFolder(toUtf8(*parsed->pipeFolder));
     if (parsed->logInfo)
         logLevel = 2;
+    logWarningLine(L"Command client: Started with parent process ", arguments[1], L" and pipe ", parsed->pipeName);
     runCommandClient(parsed->pipeName, { parsed->parentProcessId, invokingUserId() });
     return 0;
 }

@@ -14,4 +14,10 @@ namespace vld {
 
 Result<> writeFileAtomically(const boost::filesystem::path& path, std::string_view bytes);
 
+// The same with the bytes of the file source, streamed, and the given mode
+// bits in place of the access rule (0755 for a program). Never follows a link
+// at path: the link itself is replaced.
+Result<> copyFileAtomically(const boost::filesystem::path& source, const boost::filesystem::path& path,
+                            unsigned mode);
+
 } // namespace vld

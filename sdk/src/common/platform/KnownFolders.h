@@ -19,4 +19,8 @@ struct KnownFolders {
 
 KnownFolders queryKnownFolders();
 
+// The user's local application-data folder ($XDG_DATA_HOME, else ~/.local/share),
+// created when missing; empty when it cannot be determined.
+std::optional<std::wstring> localApplicationDataFolder();
+
 } // namespace vld

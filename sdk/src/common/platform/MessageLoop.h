@@ -29,4 +29,7 @@ private:
     Native* native;
 };
 
+// Dispatches everything already waiting for the main thread, then returns.
+void drainMessages();
+
 } // namespace vld

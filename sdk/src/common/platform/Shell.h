@@ -4,6 +4,8 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace vld {
@@ -25,6 +27,20 @@ boost::filesystem::path browseForFolder(
 // A message with an OK button. When it cannot be shown, logs
 // "Unable to show message box: " with the system's error text.
 void showMessageBox(const std::wstring& caption, const std::wstring& text, UIWindow* owner);
+
+// The desktop's own dialogs, installed by the window program once it has a
+// display. Without them (the unattended run, the command client, no display)
+// message boxes go to standard error and no folder can be chosen.
+struct DesktopDialogs {
+    // False when the box could not be shown.
+    std::function<bool(const std::wstring& caption, const std::wstring& text, UIWindow* owner)> messageBox;
+    // The chosen folder, or nothing when cancelled.
+    std::function<std::optional<boost::filesystem::path>(
+        const std::wstring& title, const boost::filesystem::path& initialFolder, UIWindow* owner)>
+        chooseFolder;
+};
+
+void setDesktopDialogs(DesktopDialogs dialogs);
 
 // Moves the file or folder to the user's trash; true on success.
 bool moveToRecycleBin(const boost::filesystem::path& path);

@@ -109,7 +109,9 @@ bool DownloadTask::readMeta(std::wstring& lastModified, std::wstring& eTag)
     if (!in)
         return true;
     const std::time_t written = fs::last_write_time(metaPath);
-    if (written > std::time(nullptr))
+    // File times come from the kernel's coarse clock, which can be a second
+    // ahead of time(): only a later stamp means a clock that went back.
+    if (written > std::time(nullptr) + 1)
         return true;
     // Within the second the run started counts as this run: a copy confirmed
     // that recently is current either way.

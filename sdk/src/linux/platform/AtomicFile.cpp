@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -41,6 +43,17 @@ bool writeAll(int file, std::string_view bytes)
     return true;
 }
 
+// Moves the finished temporary file over path; removes it on failure.
+Result<> renameOver(const fs::path& temporary, const fs::path& path)
+{
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        return failure(L"Could not replace file.", path, code);
+    }
+    return {};
+}
+
 } // namespace
 
 Result<> writeFileAtomically(const fs::path& path, std::string_view bytes)
@@ -61,12 +74,48 @@ Result<> writeFileAtomically(const fs::path& path, std::string_view bytes)
         return failure(L"Could not write file.", temporary, code);
     }
     relaxPermissions(temporary);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    return renameOver(temporary, path);
+}
+
+Result<> copyFileAtomically(const fs::path& source, const fs::path& path, unsigned mode)
+{
+    const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0)
+        return failure(L"Could not open file.", source, errno);
+    const fs::path temporary = temporaryNameBeside(path);
+    const int output = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (output < 0) {
         const int code = errno;
-        ::unlink(temporary.c_str());
-        return failure(L"Could not replace file.", path, code);
+        ::close(input);
+        return failure(L"Could not create file.", temporary, code);
     }
-    return {};
+    int code = 0;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(input, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            code = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (!writeAll(output, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+            code = errno == 0 ? EIO : errno;
+            break;
+        }
+    }
+    ::close(input);
+    if (code == 0 && (::fchmod(output, static_cast<mode_t>(mode)) != 0 || ::fsync(output) != 0))
+        code = errno;
+    if (::close(output) != 0 && code == 0)
+        code = errno;
+    if (code != 0) {
+        ::unlink(temporary.c_str());
+        return failure(L"Could not write file.", temporary, code);
+    }
+    return renameOver(temporary, path);
 }
 
 } // namespace vld

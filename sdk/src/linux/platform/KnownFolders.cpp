@@ -3,6 +3,7 @@
 #include "common/system/Utf8.h"
 
 #include <glib.h>
+#include <glib/gstdio.h>
 
 #include <cstdlib>
 #include <string>
@@ -60,6 +61,22 @@ KnownFolders queryKnownFolders()
         return environmentVariable(name);
     };
     return folders;
+}
+
+std::optional<std::wstring> localApplicationDataFolder()
+{
+    std::string folder;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    // The XDG rules ignore a relative value.
+    if (dataHome && dataHome[0] == '/')
+        folder = dataHome;
+    else if (home && home[0] == '/')
+        folder = std::string(home) + "/.local/share";
+    else
+        return std::nullopt;
+    g_mkdir_with_parents(folder.c_str(), 0700);
+    return fromUtf8(folder);
 }
 
 } // namespace vld

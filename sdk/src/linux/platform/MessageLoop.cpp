@@ -60,4 +60,10 @@ void MessageLoop::quitAll()
         g_main_loop_quit(*loop);
 }
 
+void drainMessages()
+{
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
 } // namespace vld

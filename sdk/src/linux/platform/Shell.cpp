@@ -33,15 +33,36 @@ void openFolderInShell(const boost::filesystem::path& path)
         shellOpen(path.wstring());
 }
 
-boost::filesystem::path browseForFolder(const std::wstring&, const boost::filesystem::path&, UIWindow*)
+namespace {
+
+DesktopDialogs& desktopDialogs()
 {
-    // The folder chooser is a GTK dialog, which comes with the toolkit's window layer.
-    return {};
+    static DesktopDialogs dialogs;
+    return dialogs;
 }
 
-void showMessageBox(const std::wstring& caption, const std::wstring& text, UIWindow*)
+} // namespace
+
+void setDesktopDialogs(DesktopDialogs dialogs)
 {
-    // Without the toolkit's dialogs, standard error is where the user can read it.
+    desktopDialogs() = std::move(dialogs);
+}
+
+boost::filesystem::path browseForFolder(const std::wstring& title, const boost::filesystem::path& initialFolder,
+                                        UIWindow* owner)
+{
+    const auto& choose = desktopDialogs().chooseFolder;
+    if (!choose)
+        return {};
+    return choose(title, initialFolder, owner).value_or(boost::filesystem::path());
+}
+
+void showMessageBox(const std::wstring& caption, const std::wstring& text, UIWindow* owner)
+{
+    const auto& messageBox = desktopDialogs().messageBox;
+    if (messageBox && messageBox(caption, text, owner))
+        return;
+    // Without a display, standard error is where the user can read it.
     const std::string message = toUtf8(caption) + "\n" + toUtf8(text) + "\n";
     if (std::fputs(message.c_str(), stderr) < 0 || std::fflush(stderr) != 0)
         logWarningLine(L"Unable to show message box: ", lastErrorText());

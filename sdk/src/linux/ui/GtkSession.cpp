@@ -3,6 +3,7 @@
 #include "common/platform/Clipboard.h"
 #include "common/system/Log.h"
 #include "common/ui/TextClipboard.h"
+#include "linux/ui/GtkDialogs.h"
 
 #include <gtk/gtk.h>
 
@@ -13,10 +14,12 @@ bool ensureGtk()
     static const bool available = [] {
         gdk_set_allowed_backends("x11");
         const bool opened = gtk_init_check(nullptr, nullptr);
-        if (!opened)
+        if (!opened) {
             logWarningLine(L"No display: windows cannot be shown");
-        else
+        } else {
+            installGtkDialogs();
             setTextClipboard({ getClipboardText, setClipboardText });
+        }
         return opened;
     }();
     return available;

@@ -77,4 +77,48 @@ TEST(AtomicFile, FullDiskKeepsTheOldContent)
     EXPECT_EQ(filesIn(folder), 1u);
 }
 
+TEST(AtomicFileCopy, ReplacesTheTargetAsAProgramAndLeavesNothingBeside)
+{
+    const fs::path folder = test::makeScratchFolder("atomic-copy");
+    const fs::path source = folder / "new";
+    const fs::path target = folder / "program";
+    ASSERT_TRUE(writeFileAtomically(source, std::string(200'000, 'p')).ok());
+    ASSERT_TRUE(writeFileAtomically(target, "old").ok());
+
+    ASSERT_TRUE(copyFileAtomically(source, target, 0755).ok());
+
+    EXPECT_EQ(readText(target), std::string(200'000, 'p'));
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0755u);
+    EXPECT_EQ(filesIn(folder), 2u);
+}
+
+// Whatever goes wrong, the previous file stays whole and no temporary file is left.
+TEST(AtomicFileCopy, FailureKeepsTheOldFile)
+{
+    const fs::path folder = test::makeScratchFolder("atomic-copy-fail");
+    const fs::path target = folder / "program";
+    ASSERT_TRUE(writeFileAtomically(target, "old").ok());
+    ASSERT_TRUE(writeFileAtomically(folder / "large", std::string(1000, 'n')).ok());
+
+    const auto missing = copyFileAtomically(folder / "missing", target, 0755);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().getMessage(), L"Could not open file.");
+
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4, 4};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(copyFileAtomically(folder / "large", target, 0755).ok() ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+
+    EXPECT_EQ(readText(target), "old");
+    EXPECT_EQ(filesIn(folder), 2u);
+}
+
 } // namespace

@@ -3,16 +3,16 @@
 # program. Leading NAME=value arguments go into the program's environment.
 # Listing the tests needs no display.
 set -u
-for arg in "$@"; do
-    case "$arg" in
-    --gtest_list_tests) exec "$@" ;;
-    esac
-done
 while [ $# -gt 0 ]; do
     case "$1" in
     /*) break ;;
     *=*) export "$1"; shift ;;
     *) break ;;
+    esac
+done
+for arg in "$@"; do
+    case "$arg" in
+    --gtest_list_tests) exec "$@" ;;
     esac
 done
 
@@ -32,6 +32,7 @@ if [ ! -s "$scratch/display" ]; then
     exit 1
 fi
 
+LSAN_OPTIONS="suppressions=$here/lsan-third-party.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
 DISPLAY=":$(cat "$scratch/display")" \
 GDK_BACKEND=x11 \
 GTK_IM_MODULE=gtk-im-context-simple \

@@ -1,0 +1,21 @@
+#pragma once
+// Getting the data folder ready at every start, through the command channel,
+// so that a folder the user may not create brings up the elevated command
+// client before any window exists. Main thread; each command runs to completion.
+
+#include <string>
+
+namespace vld {
+
+class CommandClient;
+
+// The per-user folder of older versions, "vostreLind" in the local
+// application-data folder; empty when that folder cannot be had.
+std::wstring oldDataFolderPath();
+
+// Creates the data folder (throws "Could not create Vostrelind folder" and the
+// error when that fails), merges the old folder into it when one exists, and
+// opens its permissions unless told to leave them; the last two only warn.
+void prepareDataFolder(CommandClient& commandClient, bool relaxPermissions);
+
+} // namespace vld

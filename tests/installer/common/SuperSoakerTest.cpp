@@ -1,0 +1,147 @@
+// The application controller with its main window off screen: the window's
+// set-up, one error overlay at a time, the session reset and the hand-over.
+
+#include "common/Configuration.h"
+#include "common/StartupInfo.h"
+#include "common/SuperSoaker.h"
+#include "common/system/NamedPipe.h"
+#include "common/system/PathLayout.h"
+#include "common/system/Session.h"
+#include "common/ui/ErrorOverlay.h"
+#include "common/ui/Label.h"
+#include "common/ui/LoadingOverlay.h"
+#include "common/ui/OffscreenWindow.h"
+#include "common/ui/TextButton.h"
+#include "common/ui/UI.h"
+#include "common/ui/UIRoot.h"
+#include "support/LogCapture.h"
+#include "support/MainLoop.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace vld;
+
+namespace {
+
+class SuperSoakerTest : public testing::Test {
+protected:
+    ptr<SuperSoaker> makeController(std::vector<std::wstring> arguments = {})
+    {
+        startupInfo->arguments = std::move(arguments);
+        session = getSessionSingleton();
+        return makePtr<SuperSoaker>(errorHandler, nullptr, nullptr, startupInfo, nullptr, instancePipe,
+            configuration, session, nullptr, nullptr, nullptr,
+            [](const ptr<UI>& ui) -> ptr<UIWindow> { return OffscreenWindow::create(ui, Size { 1425, 675 }); });
+    }
+
+    void SetUp() override
+    {
+        boost::filesystem::create_directories(PathLayout::get().dataFolder);
+        createSessionSingleton();
+    }
+    void TearDown() override { releaseSessionSingleton(); }
+
+    test::StaticWindowScope staticWindow;
+    ptr<ErrorHandler> errorHandler = makePtr<ErrorHandler>();
+    ptr<StartupInfo> startupInfo = makePtr<StartupInfo>(StartupInfo { true, {} });
+    ptr<NamedPipe> instancePipe = makePtr<NamedPipe>();
+    ptr<Configuration> configuration = makePtr<Configuration>();
+    ptr<Session> session;
+};
+
+TEST_F(SuperSoakerTest, MainWindowStartsLoading)
+{
+    const ptr<SuperSoaker> controller = makeController();
+    EXPECT_EQ(controller->getMode(), InstallerMode::Loading);
+    const ptr<UIRoot>& root = controller->getUI()->getRoot();
+    EXPECT_EQ(root->getFixedSize(), (Size { 1425, 675 }));
+    EXPECT_EQ(root->getMinSize(), (Size { 1000, 400 }));
+    EXPECT_EQ(root->readStyle<styles::TextTypeFace>(), L"Calibri");
+    ASSERT_EQ(root->getChildren().size(), 2u);
+    EXPECT_EQ(root->getChildren()[0], controller->getContent());
+    EXPECT_EQ(controller->getContent()->getMargins().top, 54);
+    const ptr<LoadingOverlay>& overlay = controller->getLoadingOverlay();
+    EXPECT_EQ(root->getChildren()[1], overlay);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->getLabel()->getText(), L"Loading...");
+    EXPECT_FALSE(controller->isStartupDone());
+}
+
+TEST_F(SuperSoakerTest, OneErrorOverlayAtATime)
+{
+    const ptr<SuperSoaker> controller = makeController();
+    const std::size_t before = controller->getUI()->getRoot()->getChildren().size();
+    errorHandler->reportError(Severity::Recoverable, Error(L"First failure."));
+    errorHandler->reportError(Severity::Recoverable, Error(L"Second failure."));
+    {
+        const ptr<ErrorOverlay> first = controller->getErrorOverlay();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->getMessage()->getText(), L"First failure.");
+        EXPECT_EQ(controller->getUI()->getRoot()->getChildren().size(), before + 1);
+        EXPECT_EQ(controller->getUI()->getRoot()->getChildren().back(), first);
+
+        // "Ok" closes it; the next report opens a new one.
+        const ptr<TextButton> ok = first->getOkButton();
+        ASSERT_TRUE(ok);
+        MouseEvent click(MouseEventType::buttonUp, 0, MouseButton::left, {}, {}, Modifiers {}, nullptr);
+        ok->clicked.emit(*ok, click);
+        EXPECT_FALSE(first->getParent());
+    }
+    EXPECT_FALSE(controller->getErrorOverlay());
+    EXPECT_EQ(controller->getUI()->getRoot()->getChildren().size(), before);
+    errorHandler->reportError(Severity::Fatal, Error(L"Third failure."));
+    const ptr<ErrorOverlay> third = controller->getErrorOverlay();
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->getMessage()->getText(), L"Third failure.");
+    // A fatal report cannot be dismissed.
+    EXPECT_FALSE(third->getOkButton());
+}
+
+TEST_F(SuperSoakerTest, ResetSessionLogsEveryoneOut)
+{
+    session = getSessionSingleton();
+    session->setSessionId(L"abc");
+    session->addUser(SessionUser { L"Ann", L"ann@example.test", L"7" });
+    session->save();
+    const ptr<SuperSoaker> controller = makeController({ L"--resetSession" });
+    EXPECT_TRUE(session->getUsers().empty());
+    Session stored;
+    stored.load();
+    EXPECT_TRUE(stored.getUsers().empty());
+}
+
+TEST_F(SuperSoakerTest, SessionKeptWithoutTheOption)
+{
+    session = getSessionSingleton();
+    session->addUser(SessionUser { L"Ann", L"ann@example.test", L"7" });
+    const ptr<SuperSoaker> controller = makeController({ L"--ResetSession" });
+    EXPECT_EQ(session->getUsers().size(), 1u);
+}
+
+// The controller's timer serves the socket: an oversized message closes the
+// connection unread, and the next later instance is heard again.
+TEST_F(SuperSoakerTest, HandedOverArgumentsQueueUp)
+{
+    test::LogCapture log;
+    const ptr<SuperSoaker> controller = makeController();
+    const auto send = [&](const std::string& message, auto done) {
+        ASSERT_TRUE(test::pumpUntil([&] { return instancePipe->getState() == NamedPipeState::Connecting; }));
+        NamedPipe client;
+        client.open(handOverPipeName, NamedPipeMode::Write);
+        client.write(message);
+        EXPECT_TRUE(test::pumpUntil(done));
+    };
+    send(std::string(handOverMessageLimit + 1, 'x'), [&] { return !log.warnings().empty(); });
+    send(std::string("/opt/Vostrelind Installer\0\0[ab12]", 33),
+        [&] { return !controller->getPendingArguments().empty(); });
+    EXPECT_EQ(std::vector<std::wstring>(
+                  controller->getPendingArguments().begin(), controller->getPendingArguments().end()),
+        (std::vector<std::wstring> { L"/opt/Vostrelind Installer", L"", L"[ab12]" }));
+}
+
+} // namespace
