@@ -352,6 +352,29 @@ TEST(EditBoxTest, focusElsewhereDropsTheSelection)
     EXPECT_EQ(fixture.state(), (std::vector<int> { 6, 6, 6 }));
 }
 
+TEST(EditBoxTest, verticalBoxReadsPressesFromTheBottomUp)
+{
+    DrivenClock clock;
+    UiTestTree tree;
+    const auto box = makePtr<EditBox>();
+    box->setMultiLine(false);
+    box->setVertical(true);
+    box->setMarginLeftTop(10, 10);
+    tree.root->addChild(box);
+    const auto window = OffscreenWindow::create(tree.ui, Size { 100, 200 });
+    box->setText(L"abcdef");
+    for (int i = 0; i < 4; ++i)
+        window->pump();
+    const Size size = box->getSize();
+    ASSERT_GT(size.height, size.width);
+    for (const auto& [y, caret] : std::vector<std::pair<float, int>> { { 10 + size.height - 1, 0 }, { 11, 6 } }) {
+        tree.ui->mouseMove(10 + size.width / 2, y);
+        tree.ui->mouseDown(MouseButton::left);
+        tree.ui->mouseUp(MouseButton::left);
+        EXPECT_EQ(box->getCaret(), caret) << y;
+    }
+}
+
 TEST(EditBoxTest, doubleClickSelectsAll)
 {
     EditFixture fixture;
