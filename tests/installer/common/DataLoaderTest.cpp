@@ -5,6 +5,7 @@
 #include "support/MainLoop.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TemporaryRoot.h"
+#include "support/FileContent.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -28,12 +29,6 @@ PathLayout layoutIn(const fs::path& root, const std::string& webBaseUrl = {})
     PathLayout layout(folders);
     layout.webBaseUrl = fromUtf8(webBaseUrl);
     return layout;
-}
-
-void writeFile(const fs::path& path, const std::string& content)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path.string(), std::ios::binary) << content;
 }
 
 ScriptedReply ok(std::string body)

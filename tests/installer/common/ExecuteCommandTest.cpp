@@ -1,6 +1,7 @@
 #include "common/ExecuteCommand.h"
 
 #include "support/TemporaryRoot.h"
+#include "installer/common/PackageFixtures.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -14,33 +15,10 @@
 #include <vector>
 
 using namespace vld;
+using namespace vld::test;
 namespace fs = boost::filesystem;
 
 namespace {
-
-void writeFile(const fs::path& path, const std::string& content)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path.string(), std::ios::binary) << content;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path.string(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    int error = 0;
-    zip_t* archive = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const auto& [name, content] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
 
 // Every case works in its own folder; a sentinel beside it must survive whatever the command does.
 class ExecuteCommandTest : public testing::Test {

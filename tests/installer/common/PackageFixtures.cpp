@@ -64,18 +64,6 @@ std::string corruptEntry(std::string zip, const std::string& content)
     return zip;
 }
 
-void writeFile(const fs::path& path, const std::string& content)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path.string(), std::ios::binary) << content;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path.string(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 namespace {
 
 class PreparedFuture : public FileFuture {

@@ -6,6 +6,7 @@
 #include "common/CommandClient.h"
 #include "common/DataLoader.h"
 #include "common/system/PathLayout.h"
+#include "support/FileContent.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -25,9 +26,6 @@ void writeZip(const boost::filesystem::path& path, const ZipEntries& entries);
 std::string zipBytes(const ZipEntries& entries);
 // Flips one byte of an entry's stored content, so its CRC-32 no longer matches.
 std::string corruptEntry(std::string zip, const std::string& content);
-
-void writeFile(const boost::filesystem::path& path, const std::string& content);
-std::string readFile(const boost::filesystem::path& path);
 
 struct FileRequest {
     std::wstring serverPath;

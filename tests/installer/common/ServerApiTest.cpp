@@ -6,6 +6,7 @@
 
 #include "support/MainLoop.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/FileContent.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -29,14 +30,6 @@ ScriptedReply reply(std::string body, std::string statusLine = "HTTP/1.1 200 OK"
     r.statusLine = std::move(statusLine);
     r.body = std::move(body);
     return r;
-}
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path.string(), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 class ServerApiTest : public testing::Test {
@@ -240,7 +233,7 @@ TEST_F(ServerApiTest, ASuccessfulReplyReachesTheFileOnlyThroughTheMainThreadsUpd
     ASSERT_TRUE(pumpUntil([&] { return updatedOnTheMainThread; }));
 
     EXPECT_EQ(getSessionSingleton()->getSessionId(), L"s-2");
-    EXPECT_EQ(readText(sessionFilePath()),
+    EXPECT_EQ(readFile(sessionFilePath()),
         "{\n"
         "    \"id\": \"s-2\",\n"
         "    \"users\": [\n"
@@ -261,10 +254,10 @@ TEST_F(ServerApiTest, AReplyArrivingAfterALogOutLeavesTheFileLoggedOut)
     server.script({ late });
     const auto future = api.getSession(L"s1", L"", false);
     getSessionSingleton()->clear();
-    const std::string loggedOut = readText(sessionFilePath());
+    const std::string loggedOut = readFile(sessionFilePath());
     ASSERT_TRUE(finish(future));
     EXPECT_EQ(future->getState(), TaskState::Succeeded);
-    EXPECT_EQ(readText(sessionFilePath()), loggedOut);
+    EXPECT_EQ(readFile(sessionFilePath()), loggedOut);
     EXPECT_EQ(getSessionSingleton()->getSessionId(), L"");
 }
 

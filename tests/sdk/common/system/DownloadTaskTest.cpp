@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TemporaryRoot.h"
+#include "support/FileContent.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -19,17 +20,6 @@ namespace {
 
 const std::string body(1000, 'n');
 const std::string lastModified = "Wed, 21 Oct 2015 07:28:00 GMT";
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path.string(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::string& content)
-{
-    std::ofstream(path.string(), std::ios::binary) << content;
-}
 
 ScriptedReply reply(std::string statusLine, std::string content = {},
                     std::vector<std::pair<std::string, std::string>> headers = {})

@@ -1,6 +1,7 @@
 #include "common/system/Log.h"
 
 #include "support/ChildProcess.h"
+#include "support/FileContent.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -11,17 +12,10 @@
 #include <sstream>
 
 using namespace vld;
+using namespace vld::test;
 namespace fs = boost::filesystem;
 
 namespace {
-
-std::string readBytes(const fs::path& path)
-{
-    std::ifstream in(path.string(), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 void writeBytes(const fs::path& path, std::size_t size)
 {
@@ -108,7 +102,7 @@ TEST(Log, TwoProcessesAppendWholeLines)
     const std::regex shape(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:log_writer (\d+)~\d+:INFO\] line (\d+) from ([AB]))");
     std::map<std::string, int> nextLine{{"A", 0}, {"B", 0}};
     std::map<std::string, std::string> processOf;
-    std::istringstream in(readBytes(logFilePath()));
+    std::istringstream in(readFile(logFilePath()));
     std::string line;
     int helperLines = 0;
     while (std::getline(in, line)) {
@@ -140,7 +134,7 @@ TEST_P(LogSizeLimit, FirstLineOfAProcessEmptiesAnOversizedLog)
     const fs::path path = logFilePath();
     writeBytes(path, GetParam().existingSize);
     ASSERT_EQ(test::waitForExit(test::startHelper("log_writer", {"lines", "1", "A"})), 0);
-    const std::string content = readBytes(path);
+    const std::string content = readFile(path);
     if (GetParam().emptied) {
         EXPECT_EQ(content.front(), '[');
         EXPECT_NE(content.find("line 0 from A\n"), std::string::npos);

@@ -3,6 +3,7 @@
 #include "common/platform/ProcessMutex.h"
 #include "common/system/PathLayout.h"
 #include "support/ChildProcess.h"
+#include "support/FileContent.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/json_parser.hpp>
@@ -14,24 +15,11 @@
 #include <thread>
 
 using namespace vld;
+using namespace vld::test;
 namespace fs = boost::filesystem;
 namespace pt = boost::property_tree;
 
 namespace {
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path.string(), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path.string(), std::ios::binary | std::ios::trunc) << text;
-}
 
 pt::ptree json(const std::string& text)
 {
@@ -55,7 +43,7 @@ TEST_F(SessionTest, EmptySessionIsStoredAsTwoEmptyStrings)
 {
     ptr<Session> session(new Session);
     session->save();
-    EXPECT_EQ(readText(sessionFilePath()), "{\n    \"id\": \"\",\n    \"users\": \"\"\n}\n");
+    EXPECT_EQ(readFile(sessionFilePath()), "{\n    \"id\": \"\",\n    \"users\": \"\"\n}\n");
     pt::ptree tree;
     session->readFile(tree);
     const auto parsed = Session::parse(tree);
@@ -69,7 +57,7 @@ TEST_F(SessionTest, WritesKeysInTheirOrderAndReadsThemBack)
     session->setSessionId(L"s-1");
     session->addUser({L"Jos\u00E9", L"jose@example.test", L"42"});
     session->save();
-    EXPECT_EQ(readText(sessionFilePath()), "{\n"
+    EXPECT_EQ(readFile(sessionFilePath()), "{\n"
                                            "    \"id\": \"s-1\",\n"
                                            "    \"users\": [\n"
                                            "        {\n"
@@ -120,7 +108,7 @@ TEST_F(SessionTest, LogOutWithoutAFileWritesTheEmptySessionAndAnnouncesIt)
     getSessionSingleton()->changed().then(token, [&] { ++changes; });
     getSessionSingleton()->clear();
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(readText(sessionFilePath()), "{\n    \"id\": \"\",\n    \"users\": \"\"\n}\n");
+    EXPECT_EQ(readFile(sessionFilePath()), "{\n    \"id\": \"\",\n    \"users\": \"\"\n}\n");
 }
 
 TEST_F(SessionTest, UpdateWithItselfWritesAndAnnounces)
@@ -132,12 +120,12 @@ TEST_F(SessionTest, UpdateWithItselfWritesAndAnnounces)
     session->changed().then(token, [&] { ++changes; });
     session->update(*session);
     EXPECT_EQ(changes, 1);
-    EXPECT_NE(readText(sessionFilePath()).find("\"same\""), std::string::npos);
+    EXPECT_NE(readFile(sessionFilePath()).find("\"same\""), std::string::npos);
 }
 
 TEST_F(SessionTest, LoadFollowsAnotherProcessWithoutWritingBack)
 {
-    writeText(sessionFilePath(), R"({"id": "first", "users": [{"email": "a@x.test", "name": "A"}]})");
+    writeFile(sessionFilePath(), R"({"id": "first", "users": [{"email": "a@x.test", "name": "A"}]})");
     createSessionSingleton();
     ptr<Session> session = getSessionSingleton();
     EXPECT_EQ(session->getSessionId(), L"first");
@@ -147,13 +135,13 @@ TEST_F(SessionTest, LoadFollowsAnotherProcessWithoutWritingBack)
     session->changed().then(token, [&] { ++changes; });
 
     ASSERT_EQ(test::waitForExit(test::startHelper("session_writer", {"second", "2", "1"})), 0);
-    const std::string written = readText(sessionFilePath());
+    const std::string written = readFile(sessionFilePath());
     fs::last_write_time(sessionFilePath(), std::time(nullptr) + 10);
     pollWatchedFiles();
     EXPECT_EQ(session->getSessionId(), L"second");
     EXPECT_EQ(session->getUsers().size(), 2u);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(readText(sessionFilePath()), written);
+    EXPECT_EQ(readFile(sessionFilePath()), written);
 
     fs::last_write_time(sessionFilePath(), std::time(nullptr) + 20);
     pollWatchedFiles();
@@ -162,15 +150,15 @@ TEST_F(SessionTest, LoadFollowsAnotherProcessWithoutWritingBack)
 
 TEST_F(SessionTest, DamagedFileAtStartUpIsKeptAsideAndTheSessionStartsEmpty)
 {
-    writeText(sessionFilePath(), "not json");
+    writeFile(sessionFilePath(), "not json");
     createSessionSingleton();
     ASSERT_TRUE(getSessionSingleton());
     EXPECT_EQ(getSessionSingleton()->getSessionId(), L"");
     EXPECT_FALSE(fs::exists(sessionFilePath()));
-    EXPECT_EQ(readText(sessionFilePath().string() + ".bad"), "not json");
+    EXPECT_EQ(readFile(sessionFilePath().string() + ".bad"), "not json");
     releaseSessionSingleton();
 
-    writeText(sessionFilePath(), R"({"users": []})");
+    writeFile(sessionFilePath(), R"({"users": []})");
     createSessionSingleton();
     EXPECT_TRUE(fs::exists(sessionFilePath().string() + ".bad"));
     EXPECT_FALSE(fs::exists(sessionFilePath()));
@@ -178,9 +166,9 @@ TEST_F(SessionTest, DamagedFileAtStartUpIsKeptAsideAndTheSessionStartsEmpty)
 
 TEST_F(SessionTest, LaterDamageByHandKeepsTheSession)
 {
-    writeText(sessionFilePath(), R"({"id": "kept"})");
+    writeFile(sessionFilePath(), R"({"id": "kept"})");
     createSessionSingleton();
-    writeText(sessionFilePath(), "{ broken");
+    writeFile(sessionFilePath(), "{ broken");
     fs::last_write_time(sessionFilePath(), std::time(nullptr) + 10);
     pollWatchedFiles();
     EXPECT_EQ(getSessionSingleton()->getSessionId(), L"kept");
@@ -241,7 +229,7 @@ TEST_F(SessionTest, WithoutAUsableMutexTheFileIsNeverTouched)
 {
     const fs::path locks = fs::path(std::getenv("VOSTRELIND_ROOT")) / "tmp" / "vostrelind-locks";
     fs::remove_all(locks);
-    writeText(locks, "a file where the lock folder should be");
+    writeFile(locks, "a file where the lock folder should be");
     ptr<Session> session(new Session);
     try {
         session->save();

@@ -1,6 +1,7 @@
 #include "common/system/Unzip.h"
 
 #include "support/TemporaryRoot.h"
+#include "support/FileContent.h"
 
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -20,6 +21,7 @@
 
 namespace fs = boost::filesystem;
 using namespace vld;
+using namespace vld::test;
 
 namespace {
 
@@ -49,12 +51,6 @@ void writeArchive(const fs::path& path, const std::vector<Entry>& entries)
         ASSERT_GE(index, 0) << entry.name;
     }
     ASSERT_EQ(zip_close(archive), 0);
-}
-
-std::string readFile(const fs::path& path)
-{
-    fs::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Every file and link below the folder, as relative name -> content or "-> target".

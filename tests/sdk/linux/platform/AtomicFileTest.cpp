@@ -2,6 +2,7 @@
 
 #include "common/system/PathLayout.h"
 #include "support/TemporaryRoot.h"
+#include "support/FileContent.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -14,17 +15,10 @@
 #include <unistd.h>
 
 using namespace vld;
+using namespace vld::test;
 namespace fs = boost::filesystem;
 
 namespace {
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path.string(), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::size_t filesIn(const fs::path& folder)
 {
@@ -37,7 +31,7 @@ TEST(AtomicFile, ReplacesTheContentAndLeavesNothingBeside)
     const fs::path target = folder / "settings.conf";
     ASSERT_TRUE(writeFileAtomically(target, "first").ok());
     ASSERT_TRUE(writeFileAtomically(target, "second").ok());
-    EXPECT_EQ(readText(target), "second");
+    EXPECT_EQ(readFile(target), "second");
     EXPECT_EQ(filesIn(folder), 1u);
 }
 
@@ -73,7 +67,7 @@ TEST(AtomicFile, FullDiskKeepsTheOldContent)
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 3);
-    EXPECT_EQ(readText(target), "old content");
+    EXPECT_EQ(readFile(target), "old content");
     EXPECT_EQ(filesIn(folder), 1u);
 }
 
@@ -87,7 +81,7 @@ TEST(AtomicFileCopy, ReplacesTheTargetAsAProgramAndLeavesNothingBeside)
 
     ASSERT_TRUE(copyFileAtomically(source, target, 0755).ok());
 
-    EXPECT_EQ(readText(target), std::string(200'000, 'p'));
+    EXPECT_EQ(readFile(target), std::string(200'000, 'p'));
     struct stat status {};
     ASSERT_EQ(::stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0755u);
@@ -117,7 +111,7 @@ TEST(AtomicFileCopy, FailureKeepsTheOldFile)
     waitpid(child, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 3);
 
-    EXPECT_EQ(readText(target), "old");
+    EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(filesIn(folder), 2u);
 }
 
