@@ -9,7 +9,7 @@ namespace vld {
 namespace {
 
 struct CursorNames {
-    // The name of the cursor specification, then the older X cursor-font name.
+    // The freedesktop cursor name, then the older X cursor-font name.
     const char* name;
     const char* fallback;
 };
