@@ -70,13 +70,6 @@ std::wstring DependencyInstallationTask::checkMissingFiles() const
     return L"Some additional files (" + id + L") are missing.";
 }
 
-TaskState DependencyInstallationTask::fail(Error error)
-{
-    setError(std::move(error));
-    logWarning(getError().toString().c_str());
-    return TaskState::Failed;
-}
-
 TaskState DependencyInstallationTask::doRun()
 {
     if (!future)

@@ -34,7 +34,6 @@ private:
     bool isUpToDate() const;
     // Empty when the package was unpacked and the marker is gone or written.
     std::optional<TaskState> removeOldCopy();
-    TaskState fail(Error error);
     void writeMarker() const;
 
     std::wstring id;

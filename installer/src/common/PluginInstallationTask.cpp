@@ -64,13 +64,6 @@ std::wstring PluginInstallationTask::targetPath() const
     return (fs::path(format.folder) / (fileName + L"." + format.extension)).wstring();
 }
 
-TaskState PluginInstallationTask::fail(Error error)
-{
-    setError(std::move(error));
-    logWarning(getError().toString().c_str());
-    return TaskState::Failed;
-}
-
 TaskState PluginInstallationTask::doRun()
 {
     if (!future)

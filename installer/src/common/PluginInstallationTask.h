@@ -26,7 +26,6 @@ protected:
 
 private:
     std::wstring targetPath() const;
-    TaskState fail(Error error);
 
     std::wstring displayName;
     std::wstring fileName;

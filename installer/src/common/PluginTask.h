@@ -15,6 +15,10 @@ public:
     // sentence for the user. Looks only at the file system; the task need
     // never have run.
     virtual std::wstring checkMissingFiles() const = 0;
+
+protected:
+    // Keeps the error, logs it as a warning and ends the task as failed.
+    TaskState fail(Error error);
 };
 
 } // namespace vld
