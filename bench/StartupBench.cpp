@@ -54,8 +54,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <set>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -358,14 +358,15 @@ public:
         if (!XShmQueryExtension(display))
             throw std::runtime_error("the X server has no MIT-SHM extension");
         image = XShmCreateImage(display, DefaultVisual(display, number), 24, ZPixmap, nullptr, &segment,
-            static_cast<unsigned>(DisplayWidth(display, number)), static_cast<unsigned>(DisplayHeight(display, number)));
+            static_cast<unsigned>(DisplayWidth(display, number)),
+            static_cast<unsigned>(DisplayHeight(display, number)));
         if (!image || image->bits_per_pixel != 32) {
             if (image)
                 XDestroyImage(image);
             throw std::runtime_error("cannot make a 32-bit shared image of the screen");
         }
-        segment.shmid = ::shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * image->height,
-            IPC_CREAT | 0600);
+        segment.shmid
+            = ::shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
         segment.shmaddr = segment.shmid < 0 ? nullptr : static_cast<char*>(::shmat(segment.shmid, nullptr, 0));
         if (!segment.shmaddr || segment.shmaddr == reinterpret_cast<char*>(-1)) {
             if (segment.shmid >= 0)
@@ -396,7 +397,8 @@ public:
     void read() const { XShmGetImage(display, DefaultRootWindow(display), image, 0, 0, AllPlanes); }
     const std::uint32_t* row(int y) const
     {
-        return reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
+        return reinterpret_cast<const std::uint32_t*>(
+            image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
     }
     int width() const { return image->width; }
     int height() const { return image->height; }
@@ -459,8 +461,8 @@ private:
     // been painted all over.
     static constexpr unsigned long unpaintedPixel = 0x5a0a3c;
 
-    std::pair<Window, Clock::time_point> waitForFirstFrame(pid_t child, const std::string& title,
-        const fs::path& errorFile)
+    std::pair<Window, Clock::time_point> waitForFirstFrame(
+        pid_t child, const std::string& title, const fs::path& errorFile)
     {
         const Clock::time_point deadline = Clock::now() + frameLimit;
         for (;;) {
@@ -504,8 +506,8 @@ private:
         screen.read();
         for (int y = top; y < bottom; ++y) {
             const std::uint32_t* row = screen.row(y);
-            if (std::any_of(row + left, row + right,
-                    [](std::uint32_t pixel) { return (pixel & 0xffffff) == unpaintedPixel; }))
+            if (std::any_of(
+                    row + left, row + right, [](std::uint32_t pixel) { return (pixel & 0xffffff) == unpaintedPixel; }))
                 return false;
         }
         return true;
@@ -586,8 +588,8 @@ void prepareDataFolder(const fs::path& root)
     const fs::path data = root / "var" / "lib" / "Vostrelind";
     const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
         | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
-    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
-        | fs::perms::others_read;
+    const fs::perms ownerOnly
+        = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
     writeText(data / "cache" / "index.json", cachedCatalogue, shared);
     writeText(data / "session", loggedInSession, shared);
     // Honoured only when nobody else may write it.

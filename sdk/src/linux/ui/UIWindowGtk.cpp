@@ -66,6 +66,21 @@ IntRect toIntRect(const GdkRectangle& rect)
     return { rect.x, rect.y, rect.x + rect.width, rect.y + rect.height };
 }
 
+// Where the display allows, pixels that the X server reads from shared
+// memory: a full frame then makes no trip through the connection, which was
+// the slowest step between the main window's mapping and its first frame.
+// Elsewhere GDK hands out ordinary pixels.
+Image makeBackBuffer(GtkWidget* area, int width, int height)
+{
+    if (GdkWindow* native = gtk_widget_get_window(area)) {
+        Image shared
+            = Image::adopt(gdk_window_create_similar_image_surface(native, CAIRO_FORMAT_ARGB32, width, height, 1));
+        if (!shared.isNull())
+            return shared;
+    }
+    return Image(width, height);
+}
+
 void postClose(const weakPtr<UIWindow>& window)
 {
     g_idle_add_full(
@@ -394,7 +409,7 @@ void UIWindowGtk::present()
     const UI::PixelSize size = state->ui->getPixelSize();
     if (state->backBuffer.isNull() || state->backBuffer.width() != size.width
         || state->backBuffer.height() != size.height) {
-        state->backBuffer = Image(std::max(size.width, 1), std::max(size.height, 1));
+        state->backBuffer = makeBackBuffer(state->area, std::max(size.width, 1), std::max(size.height, 1));
         state->dirty = Region(IntRect { 0, 0, size.width, size.height });
     }
     if (state->backBuffer.isNull()) {
@@ -407,6 +422,8 @@ void UIWindowGtk::present()
     }
     if (state->dirty.isEmpty())
         return;
+    // Waits while the X server may still be reading the last frame out of shared memory.
+    cairo_surface_flush(state->backBuffer.cairoSurface());
     {
         Canvas canvas(state->backBuffer);
         state->ui->render(canvas, state->dirty);

@@ -2,6 +2,7 @@
 
 #include "common/ui/OffscreenWindow.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 namespace vld {
@@ -17,6 +18,27 @@ TEST(SurfaceAllocationTest, surfaceThatCannotBeMadeIsANullImage)
     EXPECT_TRUE(Image(static_cast<int>(tooWide), 10).isNull());
     EXPECT_FALSE(Image(0, 0).isNull());
     EXPECT_FALSE(Image(3, 2).isNull());
+}
+
+TEST(SurfaceAllocationTest, adoptedSurfaceKeepsItsPixelsAndOnlyArgbImagesAreTaken)
+{
+    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 3);
+    cairo_t* cr = cairo_create(argb);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const Image adopted = Image::adopt(argb);
+    ASSERT_FALSE(adopted.isNull());
+    EXPECT_EQ(adopted.cairoSurface(), argb);
+    EXPECT_EQ(adopted.pixel(2, 1), 0xff0000ffu);
+
+    // Each of these is released by adopt: the leak checker would tell otherwise.
+    const cairo_rectangle_t extents { 0, 0, 4, 3 };
+    for (cairo_surface_t* refused : { cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 3),
+             cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(tooWide), 10),
+             cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents) })
+        EXPECT_TRUE(Image::adopt(refused).isNull());
+    EXPECT_TRUE(Image::adopt(nullptr).isNull());
 }
 
 TEST(SurfaceAllocationTest, windowSkipsFramesUntilItsBackBufferFitsAgain)

@@ -31,6 +31,20 @@ Image::Image(cairo_surface_t* adopted)
 {
 }
 
+Image Image::adopt(cairo_surface_t* surface)
+{
+    if (!surface)
+        return Image();
+    // Pixel access and every drawing here take the pixels for ARGB32 in memory.
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS
+        || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE
+        || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+        cairo_surface_destroy(surface);
+        return Image();
+    }
+    return Image(surface);
+}
+
 Image::Image(const Image& other)
     : surface(other.surface ? cairo_surface_reference(other.surface) : nullptr)
 {

@@ -22,6 +22,10 @@ public:
     Image() = default;
     // A new image of the given size, fully transparent; null when it cannot be allocated.
     Image(int width, int height);
+    // Takes over one reference to a cairo image surface of ARGB32 pixels (one
+    // a window system shares with its display, say); a null image when the
+    // surface is missing, in an error state or of another kind.
+    static Image adopt(cairo_surface_t* surface);
     Image(const Image& other);
     Image& operator=(const Image& other);
     ~Image();
