@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,11 @@ struct ExitCase {
     std::string logLine;
 };
 
+void PrintTo(const ExitCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
 class QuietExitCodeTest : public QuietRunTest, public testing::WithParamInterface<ExitCase> { };
 
 TEST_P(QuietExitCodeTest, ScriptSeesTheOutcome)
@@ -112,7 +118,7 @@ TEST_P(QuietExitCodeTest, ScriptSeesTheOutcome)
 INSTANTIATE_TEST_SUITE_P(Runs, QuietExitCodeTest,
     testing::Values(
         ExitCase { "packageAnswered404", { "--skipUpdate", "--quiet", "install", "--plugins", "comp" },
-            "comp-1.0.zip", 1, "404" },
+            "comp-1.0.zip", 1, "HTTP error code: 404" },
         ExitCase { "unknownAction", { "--skipUpdate", "--quiet", "remove", "--plugins", "comp" }, "", 1,
             R"(One of "install" or "uninstall" should follow --quiet)" }),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.label); });

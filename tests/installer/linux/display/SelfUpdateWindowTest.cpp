@@ -61,9 +61,9 @@ std::string linesOf(const std::string& log, long processId)
 
 // The first start of the copy in the data folder, with the first-instance
 // lock of its own root and no catalogue from the server.
-class UpdaterWindowTest : public testing::Test {
+class SelfUpdateWindowTest : public testing::Test {
 protected:
-    UpdaterWindowTest()
+    SelfUpdateWindowTest()
     {
         fs::create_directories(root / "run");
         fs::permissions(root / "run", fs::perms(0700));
@@ -71,7 +71,7 @@ protected:
         linkProgram(VLD_INSTALLER_EXECUTABLE, installed);
     }
 
-    ~UpdaterWindowTest() override { answerInstallerRequest(); }
+    ~SelfUpdateWindowTest() override { answerInstallerRequest(); }
 
     ProgramProcess start()
     {
@@ -124,7 +124,7 @@ protected:
     }};
 };
 
-TEST_F(UpdaterWindowTest, SlowCheckShowsTheProgressWindowUntilItEnds)
+TEST_F(SelfUpdateWindowTest, SlowCheckShowsTheProgressWindowUntilItEnds)
 {
     ASSERT_TRUE(x.isOpen());
     holdInstallerRequest = true;
@@ -148,7 +148,7 @@ TEST_F(UpdaterWindowTest, SlowCheckShowsTheProgressWindowUntilItEnds)
     EXPECT_TRUE(contains(programLog(root), "Launched from vostreLind folder")) << programLog(root);
 }
 
-TEST_F(UpdaterWindowTest, CheckThatEndsAtOnceShowsNoProgressWindow)
+TEST_F(SelfUpdateWindowTest, CheckThatEndsAtOnceShowsNoProgressWindow)
 {
     ASSERT_TRUE(x.isOpen());
     ProgramProcess program = start();
@@ -183,7 +183,7 @@ struct InheritedProcess {
     long processId = 0;
 };
 
-TEST_F(UpdaterWindowTest, NewerCopyFromTheServerIsStartedAsTheFirstInstance)
+TEST_F(SelfUpdateWindowTest, NewerCopyFromTheServerIsStartedAsTheFirstInstance)
 {
     ASSERT_TRUE(x.isOpen());
     // The started copy outlives the program that starts it; it becomes this test's child then.
