@@ -1,9 +1,10 @@
 #include "common/platform/LocalSocket.h"
 
+#include "common/platform/RuntimeFolders.h"
+#include "common/system/Log.h"
 #include "common/system/Utf8.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -20,31 +21,17 @@ namespace vld {
 namespace {
 
 // The folder that holds the socket files: private to this user, so that the
-// socket files need no protection of their own.
-bool privateRuntimeFolder(std::string& folder, int& error)
+// socket files need no protection of their own. Why it was refused goes to
+// the log; the socket only carries an errno.
+bool privateSocketFolder(std::string& folder, int& error)
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime)
-        folder = std::string(runtime) + "/vostrelind";
-    else
-        folder = "/tmp/vostrelind-" + std::to_string(geteuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = errno;
+    const Result<boost::filesystem::path> checked = privateRuntimeFolder();
+    if (!checked.ok()) {
+        logWarningLine(L"No folder for local sockets: ", checked.error().toString());
+        error = EACCES;
         return false;
     }
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0) {
-        error = errno;
-        return false;
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        error = ENOTDIR;
-        return false;
-    }
-    if (status.st_uid != geteuid()) {
-        error = EPERM;
-        return false;
-    }
+    folder = checked.value().string();
     return true;
 }
 
@@ -59,7 +46,7 @@ bool serverFolder(std::string& folder, int& error)
         folder = serverFolderOverride;
     }
     if (folder.empty())
-        return privateRuntimeFolder(folder, error);
+        return privateSocketFolder(folder, error);
     struct stat status {};
     if (::lstat(folder.c_str(), &status) != 0) {
         error = errno;
@@ -85,7 +72,7 @@ bool socketAddress(const std::wstring& name, Side side, sockaddr_un& address, st
         return false;
     }
     std::string folder;
-    if (!(side == Side::Listening ? privateRuntimeFolder(folder, error) : serverFolder(folder, error)))
+    if (!(side == Side::Listening ? privateSocketFolder(folder, error) : serverFolder(folder, error)))
         return false;
     path = folder + "/" + bytes;
     address = {};
