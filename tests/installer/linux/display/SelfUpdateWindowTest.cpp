@@ -131,19 +131,19 @@ TEST_F(SelfUpdateWindowTest, SlowCheckShowsTheProgressWindowUntilItEnds)
     const auto started = std::chrono::steady_clock::now();
     ProgramProcess program = start();
 
-    ASSERT_TRUE(waitFor([&] { return x.firstMapped(progressWidth, progressHeight).has_value(); }))
+    ASSERT_TRUE(waitFor([&] { return x.firstShown(progressWidth, progressHeight).has_value(); }))
         << program.errorOutput();
     // Seen no sooner than the delay after the program began, whatever the machine's load.
     EXPECT_GE(std::chrono::steady_clock::now() - started, windowDelay);
-    const Window progress = x.firstMapped(progressWidth, progressHeight)->window;
+    const Window progress = x.firstShown(progressWidth, progressHeight)->window;
     EXPECT_TRUE(waitFor([&] { return x.nameOf(progress) == "Vostrelind Installer"; }));
     EXPECT_TRUE(installerRequested());
     EXPECT_TRUE(x.isMapped(progress));
 
     answerInstallerRequest();
     EXPECT_TRUE(waitFor([&] { return !x.isMapped(progress); }));
-    ASSERT_TRUE(waitFor([&] { return x.firstMapped(mainWidth, mainHeight).has_value(); })) << program.errorOutput();
-    x.requestClose(x.firstMapped(mainWidth, mainHeight)->window);
+    ASSERT_TRUE(waitFor([&] { return x.firstShown(mainWidth, mainHeight).has_value(); })) << program.errorOutput();
+    x.requestClose(x.firstShown(mainWidth, mainHeight)->window);
     EXPECT_EQ(program.wait(), 0) << program.errorOutput();
     EXPECT_TRUE(contains(programLog(root), "Launched from vostreLind folder")) << programLog(root);
 }
@@ -153,11 +153,11 @@ TEST_F(SelfUpdateWindowTest, CheckThatEndsAtOnceShowsNoProgressWindow)
     ASSERT_TRUE(x.isOpen());
     ProgramProcess program = start();
 
-    ASSERT_TRUE(waitFor([&] { return x.firstMapped(mainWidth, mainHeight).has_value(); })) << program.errorOutput();
+    ASSERT_TRUE(waitFor([&] { return x.firstShown(mainWidth, mainHeight).has_value(); })) << program.errorOutput();
     // Every window mapped before the main window has been read.
-    EXPECT_FALSE(x.firstMapped(progressWidth, progressHeight).has_value());
+    EXPECT_FALSE(x.firstShown(progressWidth, progressHeight).has_value());
     EXPECT_TRUE(installerRequested());
-    x.requestClose(x.firstMapped(mainWidth, mainHeight)->window);
+    x.requestClose(x.firstShown(mainWidth, mainHeight)->window);
     EXPECT_EQ(program.wait(), 0) << program.errorOutput();
 }
 
@@ -194,8 +194,8 @@ TEST_F(SelfUpdateWindowTest, NewerCopyFromTheServerIsStartedAsTheFirstInstance)
     ProgramProcess older = start();
     EXPECT_EQ(older.wait(), 2) << older.errorOutput();
 
-    ASSERT_TRUE(waitFor([&] { return x.firstMapped(mainWidth, mainHeight).has_value(); })) << older.errorOutput();
-    const Window mainWindow = x.firstMapped(mainWidth, mainHeight)->window;
+    ASSERT_TRUE(waitFor([&] { return x.firstShown(mainWidth, mainHeight).has_value(); })) << older.errorOutput();
+    const Window mainWindow = x.firstShown(mainWidth, mainHeight)->window;
     InheritedProcess newer { x.processOf(mainWindow) };
     ASSERT_GT(newer.processId, 0);
     EXPECT_NE(newer.processId, older.getProcessId());

@@ -1,8 +1,8 @@
 #pragma once
 // The top-level windows of the private X server, as the tests see them: the
-// viewable ones right now, and every window mapped since the watch began,
-// read from the server's events so that none is missed however briefly it
-// was shown.
+// viewable ones right now, and every window shown since the watch began with
+// each size it was shown at, read from the server's events so that none is
+// missed however briefly it was shown.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -25,7 +25,7 @@ struct WindowState {
     bool viewable = false;
 };
 
-struct MappedWindow {
+struct ShownWindow {
     Window window = 0;
     int width = 0;
     int height = 0;
@@ -79,8 +79,9 @@ public:
     }
 
     // Reads the events that have arrived: every map of a top-level window, in
-    // order, with the window's size at that moment.
-    const std::vector<MappedWindow>& mapped()
+    // order, with the window's size at that moment, and every later size it
+    // took while mapped.
+    const std::vector<ShownWindow>& readEvents()
     {
         while (XPending(display)) {
             XEvent event {};
@@ -89,32 +90,36 @@ public:
             case CreateNotify:
                 sizes[event.xcreatewindow.window] = { event.xcreatewindow.width, event.xcreatewindow.height };
                 break;
-            case ConfigureNotify:
-                sizes[event.xconfigure.window] = { event.xconfigure.width, event.xconfigure.height };
+            case ConfigureNotify: {
+                const std::pair<int, int> size { event.xconfigure.width, event.xconfigure.height };
+                if (mappedNow[event.xconfigure.window] && sizes[event.xconfigure.window] != size)
+                    shownSizes.push_back({ event.xconfigure.window, size.first, size.second });
+                sizes[event.xconfigure.window] = size;
                 break;
+            }
             case MapNotify: {
                 const auto [width, height] = sizes[event.xmap.window];
-                mapEvents.push_back({ event.xmap.window, width, height });
-                shown[event.xmap.window] = true;
+                shownSizes.push_back({ event.xmap.window, width, height });
+                mappedNow[event.xmap.window] = true;
                 break;
             }
             case UnmapNotify:
-                shown[event.xunmap.window] = false;
+                mappedNow[event.xunmap.window] = false;
                 break;
             case DestroyNotify:
-                shown[event.xdestroywindow.window] = false;
+                mappedNow[event.xdestroywindow.window] = false;
                 break;
             default:
                 break;
             }
         }
-        return mapEvents;
+        return shownSizes;
     }
 
-    // The first window mapped at this size since the watch began.
-    std::optional<MappedWindow> firstMapped(int width, int height)
+    // The first window shown at this size since the watch began.
+    std::optional<ShownWindow> firstShown(int width, int height)
     {
-        for (const MappedWindow& window : mapped()) {
+        for (const ShownWindow& window : readEvents()) {
             if (window.width == width && window.height == height)
                 return window;
         }
@@ -124,8 +129,8 @@ public:
     // Still mapped, as far as the events read so far tell.
     bool isMapped(Window window)
     {
-        mapped();
-        return shown[window];
+        readEvents();
+        return mappedNow[window];
     }
 
     std::string nameOf(Window window)
@@ -177,8 +182,8 @@ public:
 
 private:
     std::map<Window, std::pair<int, int>> sizes;
-    std::map<Window, bool> shown;
-    std::vector<MappedWindow> mapEvents;
+    std::map<Window, bool> mappedNow;
+    std::vector<ShownWindow> shownSizes;
 };
 
 // Polls until done holds, for at most half a minute.
