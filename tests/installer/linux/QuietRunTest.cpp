@@ -43,6 +43,13 @@ protected:
         writeFile(dataFolder / "server.txt", server.baseUrl() + "\n");
     }
 
+    // Copies of the program are large: each test's go with it.
+    ~QuietRunTest() override
+    {
+        boost::system::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
     // Without a display; the first-instance lock is the run's own, so the
     // program is the first instance unless told to skip the update.
     int run(const std::vector<std::string>& arguments, const fs::path& program = VLD_INSTALLER_EXECUTABLE)

@@ -71,7 +71,13 @@ protected:
         linkProgram(VLD_INSTALLER_EXECUTABLE, installed);
     }
 
-    ~SelfUpdateWindowTest() override { answerInstallerRequest(); }
+    // Copies of the program are large: each test's go with it.
+    ~SelfUpdateWindowTest() override
+    {
+        answerInstallerRequest();
+        boost::system::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
 
     ProgramProcess start()
     {
