@@ -3,7 +3,6 @@
 #include "common/system/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
-#include <gtest/gtest.h>
 #include <zip.h>
 
 #include <algorithm>

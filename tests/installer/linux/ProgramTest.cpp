@@ -4,6 +4,7 @@
 #include "common/RunApplication.h"
 #include "common/platform/ProcessMutex.h"
 #include "common/system/NamedPipe.h"
+#include "installer/linux/ProgramCopies.h"
 #include "support/ProgramProcess.h"
 #include "support/TemporaryRoot.h"
 
@@ -111,10 +112,7 @@ TEST_F(ProgramTest, FileNameWordsJoinTheCommandLine)
 {
     const fs::path root = makeScratchFolder("file-name-words");
     const fs::path copy = makeScratchFolder("file-name-copy") / "Vostrelind Installer [ab12]";
-    boost::system::error_code error;
-    fs::create_hard_link(VLD_INSTALLER_EXECUTABLE, copy, error);
-    if (error)
-        fs::copy_file(VLD_INSTALLER_EXECUTABLE, copy);
+    linkProgram(VLD_INSTALLER_EXECUTABLE, copy);
     const Run result = run(root, { "--skipUpdate", "--logInfo" }, copy.string());
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(contains(result.log, "Another instance is already running")) << result.log;

@@ -4,3 +4,7 @@ target_compile_definitions(${target_name} PRIVATE VLD_INSTALLER_EXECUTABLE="$<TA
 target_link_libraries(${target_name} PRIVATE X11)
 set_target_properties(${target_name} PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tests/sdk/linux/ui/run-under-xvfb.sh")
+# Programs with another version stamp.
+target_sources(${target_name} PRIVATE
+  ${CMAKE_SOURCE_DIR}/tests/installer/linux/ProgramCopies.cpp
+  ${CMAKE_SOURCE_DIR}/tests/sdk/common/system/VersionFixtures.cpp)

@@ -18,7 +18,9 @@ done
 
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+# -noreset: a test that closes the last connection must not leave the next
+# one facing a server that is starting over.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 server=$!
 tries=0
 while [ ! -s "$scratch/display" ] && [ $tries -lt 200 ]; do
