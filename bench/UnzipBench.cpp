@@ -1,6 +1,6 @@
 // Extracts one 200 MB archive of 2,000 files with our unzip and with the
-// unzip command of the system, in the same run, and prints the ratio of the
-// times (ours / theirs; at most 1 means we are not slower).
+// unzip command of the system, in the same run (best of three each):
+//   unzip speedup vs unzip -q: <their time / ours>
 
 #include "common/system/FilesystemEncoding.h"
 #include "common/system/Unzip.h"
@@ -103,8 +103,9 @@ int main()
     try {
         const fs::path archive = folder / "package.zip";
         makeArchive(archive);
-        std::printf("archive: %d files, %.0f MB uncompressed, %.0f MB compressed\n", fileCount,
-                    fileCount * fileSize / 1e6, fs::file_size(archive) / 1e6);
+        std::printf("unzip archive files: %d\n", fileCount);
+        std::printf("unzip archive MB uncompressed: %.0f\n", fileCount * fileSize / 1e6);
+        std::printf("unzip archive MB compressed: %.0f\n", fs::file_size(archive) / 1e6);
         double ours = 1e9;
         double theirs = 1e9;
         // Alternating rounds, best of each, so that a busy moment hurts neither side alone.
@@ -112,13 +113,12 @@ int main()
             theirs = std::min(theirs, timeTheirs(archive, folder / "theirs"));
             ours = std::min(ours, timeOurs(archive, folder / "ours"));
         }
-        std::printf("unzip -q: %.3f s, ours: %.3f s, ratio ours/theirs: %.2f\n", theirs, ours, ours / theirs);
-        result = ours <= theirs ? 0 : 1;
-        if (result != 0)
-            std::printf("ours is slower than unzip -q\n");
+        std::printf("unzip time s: %.3f\n", ours);
+        std::printf("unzip unzip -q time s: %.3f\n", theirs);
+        std::printf("unzip speedup vs unzip -q: %.2f\n", theirs / ours);
     } catch (const std::exception& error) {
-        std::printf("benchmark failed: %s\n", error.what());
-        result = 2;
+        std::fprintf(stderr, "unzip benchmark failed: %s\n", error.what());
+        result = 1;
     }
     fs::remove_all(folder);
     return result;

@@ -8,6 +8,9 @@ if(VLD_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 add_compile_definitions(VLD_VERSION_TEXT="${PROJECT_VERSION}")
+# Boost's own JSON reader still uses the global bind placeholders; without
+# this every file that includes it prints Boost's deprecation message.
+add_compile_definitions(BOOST_BIND_GLOBAL_PLACEHOLDERS)
 option(VLD_THREAD_SANITIZE "Build with ThreadSanitizer (a build of its own: not with VLD_SANITIZE)" OFF)
 if(VLD_THREAD_SANITIZE)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

@@ -18,13 +18,13 @@ bool eitherHalfClosed(const CommandPipes& pipes)
     return pipes.sendState() == NamedPipeState::Closed || pipes.receiveState() == NamedPipeState::Closed;
 }
 
-void serve(CommandPipes& pipes, const CommandClientIdentity& parent)
+void serve(CommandPipes& pipes, const CommandClientIdentity& parent, const CommandClientClock& now)
 {
     if (eitherHalfClosed(pipes)) {
         logWarningLine(L"Failed to open message queue: ", pipes.errorText());
         return;
     }
-    auto lastMessage = std::chrono::steady_clock::now();
+    auto lastMessage = now();
     for (;;) {
         std::wstring text;
         if (pipes.readMessage(text)) {
@@ -32,14 +32,14 @@ void serve(CommandPipes& pipes, const CommandClientIdentity& parent)
                 logInfo(L"Termination requested. Closing.");
                 return;
             }
-            lastMessage = std::chrono::steady_clock::now();
+            lastMessage = now();
         }
         std::this_thread::sleep_until(std::chrono::steady_clock::now() + wakeUpInterval);
         if (!isProcessRunning(parent.parentProcessId)) {
             logInfo(L"Parent process is dead. Closing.");
             return;
         }
-        if (std::chrono::steady_clock::now() - lastMessage > idleLimit) {
+        if (now() - lastMessage > idleLimit) {
             logInfo(L"Shutting down due to inactivity.");
             return;
         }
@@ -52,7 +52,8 @@ void serve(CommandPipes& pipes, const CommandClientIdentity& parent)
 
 } // namespace
 
-void runCommandClient(const std::wstring& pipeName, const CommandClientIdentity& parent)
+void runCommandClient(
+    const std::wstring& pipeName, const CommandClientIdentity& parent, const CommandClientClock& now)
 {
     CommandPipes pipes;
     try {
@@ -62,7 +63,7 @@ void runCommandClient(const std::wstring& pipeName, const CommandClientIdentity&
             return peer.processId == parent.parentProcessId && peer.userId == parent.parentUserId;
         });
         openPipes(pipes, pipeName);
-        serve(pipes, parent);
+        serve(pipes, parent, now);
     } catch (const std::exception& error) {
         logWarningLine(L"Unknown error: ", error.what());
     } catch (...) {

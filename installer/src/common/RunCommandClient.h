@@ -20,7 +20,11 @@ struct CommandClientIdentity {
     std::uint32_t parentUserId = 0;
 };
 
-void runCommandClient(const std::wstring& pipeName, const CommandClientIdentity& parent);
+// The idle limit is measured on `now`; the client's own role passes the steady clock.
+using CommandClientClock = std::function<std::chrono::steady_clock::time_point()>;
+
+void runCommandClient(const std::wstring& pipeName, const CommandClientIdentity& parent,
+    const CommandClientClock& now = std::chrono::steady_clock::now);
 
 // Handles one received request; false when the client is to end. Throws when the id is not a number.
 bool handleMessage(const std::wstring& text, CommandPipes& pipes);
