@@ -15,6 +15,7 @@
 #include "common/StartupInfo.h"
 #include "common/UnattendedInstaller.h"
 #include "common/Updater.h"
+#include "common/UsageTester.h"
 #include "common/platform/ProcessMutex.h"
 #include "common/system/BackgroundTaskExecutor.h"
 #include "common/system/ErrorHandler.h"
@@ -140,9 +141,10 @@ void runUiApplication(const ptr<ErrorHandler>& errorHandler, const ptr<ServerApi
     ptr<Session> session = getSessionSingleton();
     ptr<PluginRepository> repository
         = makePtr<PluginRepository>(dataLoader, configuration, session, executor, errorHandler);
+    ptr<UsageTester> usageTester = makePtr<UsageTester>();
     if (startupInfo->firstInstance) {
         ptr<SuperSoaker> controller = makePtr<SuperSoaker>(errorHandler, serverApi, executor, startupInfo,
-            affiliateManager, instancePipe, configuration, session, repository, commandClient, dataLoader,
+            affiliateManager, instancePipe, configuration, session, repository, usageTester, commandClient, dataLoader,
             host.makeMainWindow);
         processMessages();
         controller.reset();
@@ -150,6 +152,7 @@ void runUiApplication(const ptr<ErrorHandler>& errorHandler, const ptr<ServerApi
         handOverArguments(*startupInfo);
     }
     executor->stop();
+    usageTester.reset();
     repository.reset();
     session.reset();
     configuration.reset();

@@ -34,7 +34,8 @@ ColorMatrix disabledColorMatrix()
 SuperSoaker::SuperSoaker(ptr<ErrorHandler> errorHandler, ptr<ServerApi> serverApi, ptr<TaskExecutor> executor,
     ptr<StartupInfo> startupInfo, ptr<AffiliateManager> affiliateManager, ptr<NamedPipe> instancePipe,
     ptr<Configuration> configuration, ptr<Session> session, ptr<PluginRepository> repository,
-    ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, const MainWindowFactory& makeWindow)
+    ptr<UsageTester> usageTester, ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader,
+    const MainWindowFactory& makeWindow)
     : errorHandler(std::move(errorHandler))
     , serverApi(std::move(serverApi))
     , executor(std::move(executor))
@@ -44,6 +45,7 @@ SuperSoaker::SuperSoaker(ptr<ErrorHandler> errorHandler, ptr<ServerApi> serverAp
     , configuration(std::move(configuration))
     , session(std::move(session))
     , repository(std::move(repository))
+    , usageTester(std::move(usageTester))
     , commandClient(std::move(commandClient))
     , dataLoader(std::move(dataLoader))
 {

@@ -33,6 +33,7 @@ class TaskExecutor;
 class UI;
 class UIComponent;
 class UIWindow;
+class UsageTester;
 struct StartupInfo;
 
 // The name of the socket that later instances hand their arguments over.
@@ -48,7 +49,7 @@ public:
     SuperSoaker(ptr<ErrorHandler> errorHandler, ptr<ServerApi> serverApi, ptr<TaskExecutor> executor,
         ptr<StartupInfo> startupInfo, ptr<AffiliateManager> affiliateManager, ptr<NamedPipe> instancePipe,
         ptr<Configuration> configuration, ptr<Session> session, ptr<PluginRepository> repository,
-        ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, const MainWindowFactory& makeWindow);
+        ptr<UsageTester> usageTester, ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, const MainWindowFactory& makeWindow);
     SuperSoaker(const SuperSoaker&) = delete;
     SuperSoaker& operator=(const SuperSoaker&) = delete;
     ~SuperSoaker();
@@ -84,6 +85,7 @@ private:
     ptr<Configuration> configuration;
     ptr<Session> session;
     ptr<PluginRepository> repository;
+    ptr<UsageTester> usageTester;
     ptr<CommandClient> commandClient;
     ptr<DataLoader> dataLoader;
     Timer timer;

@@ -35,7 +35,7 @@ protected:
         startupInfo->arguments = std::move(arguments);
         session = getSessionSingleton();
         return makePtr<SuperSoaker>(errorHandler, nullptr, nullptr, startupInfo, nullptr, instancePipe,
-            configuration, session, nullptr, nullptr, nullptr,
+            configuration, session, nullptr, nullptr, nullptr, nullptr,
             [](const ptr<UI>& ui) -> ptr<UIWindow> { return OffscreenWindow::create(ui, Size { 1425, 675 }); });
     }
 
