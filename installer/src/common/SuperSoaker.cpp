@@ -8,7 +8,7 @@
 #include "common/system/PathLayout.h"
 #include "common/system/Session.h"
 #include "common/ui/ErrorOverlay.h"
-#include "common/ui/LoadingOverlay.h"
+#include "common/ui/LoadingIcon.h"
 #include "common/ui/StyleKeys.h"
 #include "common/ui/UI.h"
 #include "common/ui/UIRoot.h"
@@ -97,8 +97,15 @@ void SuperSoaker::initUi(const MainWindowFactory& makeWindow)
     content->setMargin(54, 0, 0, 0);
     root->addChild(content);
 
-    loadingOverlay = makePtr<LoadingOverlay>();
+    loadingOverlay = makePtr<UIComponent>();
+    loadingOverlay->setMargin(0);
+    loadingIcon = makePtr<LoadingIcon>();
+    loadingIcon->setHorizontalAlignment(Alignment::center);
+    loadingIcon->setVerticalAlignment(Alignment::center);
+    loadingIcon->setText(L"Loading...");
+    loadingOverlay->addChild(loadingIcon);
     loadingOverlay->setVisibility(Visibility::collapsed);
+    loadingOverlay->setBackgroundColor(0x80000000);
     root->addChild(loadingOverlay);
 }
 

@@ -24,7 +24,7 @@ class CommandClient;
 class Configuration;
 class DataLoader;
 class ErrorOverlay;
-class LoadingOverlay;
+class LoadingIcon;
 class NamedPipe;
 class PluginRepository;
 class ServerApi;
@@ -66,7 +66,8 @@ public:
     const ptr<UI>& getUI() const { return ui; }
     const ptr<UIWindow>& getMainWindow() const { return mainWindow; }
     const ptr<UIComponent>& getContent() const { return content; }
-    const ptr<LoadingOverlay>& getLoadingOverlay() const { return loadingOverlay; }
+    const ptr<UIComponent>& getLoadingOverlay() const { return loadingOverlay; }
+    const ptr<LoadingIcon>& getLoadingIcon() const { return loadingIcon; }
     // What later instances handed over, oldest first. Nothing acts on it.
     const std::deque<std::wstring>& getPendingArguments() const { return pendingArguments; }
     ptr<ErrorOverlay> getErrorOverlay() const { return errorOverlay.lock(); }
@@ -92,7 +93,8 @@ private:
     ptr<UI> ui;
     ptr<UIWindow> mainWindow;
     ptr<UIComponent> content;
-    ptr<LoadingOverlay> loadingOverlay;
+    ptr<UIComponent> loadingOverlay;
+    ptr<LoadingIcon> loadingIcon;
     std::deque<std::wstring> pendingArguments;
     weakPtr<ErrorOverlay> errorOverlay;
     std::wstring configurationPath;

@@ -9,7 +9,7 @@
 #include "common/system/Session.h"
 #include "common/ui/ErrorOverlay.h"
 #include "common/ui/Label.h"
-#include "common/ui/LoadingOverlay.h"
+#include "common/ui/LoadingIcon.h"
 #include "common/ui/OffscreenWindow.h"
 #include "common/ui/TextButton.h"
 #include "common/ui/UI.h"
@@ -65,10 +65,13 @@ TEST_F(SuperSoakerTest, MainWindowStartsLoading)
     ASSERT_EQ(root->getChildren().size(), 2u);
     EXPECT_EQ(root->getChildren()[0], controller->getContent());
     EXPECT_EQ(controller->getContent()->getMargins().top, 54);
-    const ptr<LoadingOverlay>& overlay = controller->getLoadingOverlay();
+    const ptr<UIComponent>& overlay = controller->getLoadingOverlay();
     EXPECT_EQ(root->getChildren()[1], overlay);
     EXPECT_TRUE(overlay->isVisible());
-    EXPECT_EQ(overlay->getLabel()->getText(), L"Loading...");
+    EXPECT_EQ(overlay->getBackgroundColor(), 0x80000000u);
+    ASSERT_EQ(overlay->getChildren().size(), 1u);
+    EXPECT_EQ(overlay->getChildren()[0], controller->getLoadingIcon());
+    EXPECT_EQ(controller->getLoadingIcon()->getLabel()->getText(), L"Loading...");
     EXPECT_FALSE(controller->isStartupDone());
 }
 
