@@ -113,7 +113,8 @@ TEST(CommandClientTest, StartsTheRealClientOnceForSeveralCommandsAndAgainAfterIt
     }
     // Destroying the channel asks the running client to end.
     EXPECT_TRUE(waitUntil([&] { return logContains(L"Termination requested. Closing."); }));
-    EXPECT_EQ(lastClient->getState(), 2);
+    // The line comes before the process has ended.
+    EXPECT_TRUE(waitUntil([&] { return lastClient->getState() == 2; }));
 }
 
 TEST(CommandClientTest, ADeclinedStartFailsEveryEscalationWithoutAskingAgainUntilDropped)
