@@ -8,6 +8,7 @@
 #include "common/system/PathLayout.h"
 #include "common/system/Session.h"
 #include "common/ui/ErrorOverlay.h"
+#include "common/ui/InstallerStyles.h"
 #include "common/ui/LoadingIcon.h"
 #include "common/ui/StyleKeys.h"
 #include "common/ui/UI.h"
@@ -90,6 +91,7 @@ void SuperSoaker::initUi(const MainWindowFactory& makeWindow)
     root->setStyle<styles::EncoderColor>(0xFFA4A4A4);
     root->setStyle<styles::DisabledColorMatrix>(disabledColorMatrix());
     root->setStyle<styles::TextTypeFace>(L"Calibri");
+    root->setStyles(bodyTextStyle());
 
     showScreen(InstallerMode::Loading);
 

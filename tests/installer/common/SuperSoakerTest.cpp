@@ -61,7 +61,12 @@ TEST_F(SuperSoakerTest, MainWindowStartsLoading)
     const ptr<UIRoot>& root = controller->getUI()->getRoot();
     EXPECT_EQ(root->getFixedSize(), (Size { 1425, 675 }));
     EXPECT_EQ(root->getMinSize(), (Size { 1000, 400 }));
-    EXPECT_EQ(root->readStyle<styles::TextTypeFace>(), L"Calibri");
+    // The body text comes last, so its face wins over the one set before it.
+    EXPECT_EQ(root->readStyle<styles::TextTypeFace>(), L"Sans");
+    EXPECT_EQ(root->readStyle<styles::TextWeight>(), 0);
+    EXPECT_EQ(root->readStyle<styles::TextSize>(), 15);
+    EXPECT_EQ(root->readStyle<styles::TextLineHeight>(), 20);
+    EXPECT_EQ(root->readStyle<styles::TextColor>(), 0xFFFFFFFFu);
     ASSERT_EQ(root->getChildren().size(), 2u);
     EXPECT_EQ(root->getChildren()[0], controller->getContent());
     EXPECT_EQ(controller->getContent()->getMargins().top, 54);
