@@ -7,9 +7,10 @@
 #include "common/system/NamedPipe.h"
 #include "common/system/PathLayout.h"
 #include "common/system/Session.h"
-#include "common/ui/ErrorOverlay.h"
+#include "common/ui/ErrorDialog.h"
 #include "common/ui/InstallerStyles.h"
 #include "common/ui/LoadingIcon.h"
+#include "common/ui/PopupHost.h"
 #include "common/ui/StyleKeys.h"
 #include "common/ui/UI.h"
 #include "common/ui/UIRoot.h"
@@ -126,11 +127,12 @@ void SuperSoaker::showScreen(InstallerMode mode)
 
 void SuperSoaker::onError(Severity severity, const Error& error)
 {
-    if (!errorOverlay.expired())
+    if (!errorDialog.expired())
         return;
-    const ptr<ErrorOverlay> overlay = makePtr<ErrorOverlay>(error, severity);
-    errorOverlay = overlay;
-    ui->getRoot()->addChild(overlay);
+    const ptr<ErrorDialog> dialog = makePtr<ErrorDialog>(error, severity == Severity::Fatal);
+    errorDialog = dialog;
+    // The overlay takes the mouse, so the screens behind it cannot be used; it holds the dialog.
+    PopupHost::createOverlay(ui->getRoot(), dialog, 0, 0x80000000);
 }
 
 void SuperSoaker::pollInstancePipe()

@@ -1,7 +1,7 @@
 #pragma once
 // The application controller of the window program: it holds the shared
 // services for the time of the message loop, the main window with its fixed
-// parts, and the current mode; it opens one error overlay at a time for the
+// parts, and the current mode; it opens one error dialog at a time for the
 // reported errors and collects the arguments that later instances hand over.
 //
 // Main thread only. Listeners hold the controller's lifetime, so nothing
@@ -23,7 +23,7 @@ class AffiliateManager;
 class CommandClient;
 class Configuration;
 class DataLoader;
-class ErrorOverlay;
+class ErrorDialog;
 class LoadingIcon;
 class NamedPipe;
 class PluginRepository;
@@ -70,7 +70,7 @@ public:
     const ptr<LoadingIcon>& getLoadingIcon() const { return loadingIcon; }
     // What later instances handed over, oldest first. Nothing acts on it.
     const std::deque<std::wstring>& getPendingArguments() const { return pendingArguments; }
-    ptr<ErrorOverlay> getErrorOverlay() const { return errorOverlay.lock(); }
+    ptr<ErrorDialog> getErrorDialog() const { return errorDialog.lock(); }
 
 private:
     void initUi(const MainWindowFactory& makeWindow);
@@ -96,7 +96,7 @@ private:
     ptr<UIComponent> loadingOverlay;
     ptr<LoadingIcon> loadingIcon;
     std::deque<std::wstring> pendingArguments;
-    weakPtr<ErrorOverlay> errorOverlay;
+    weakPtr<ErrorDialog> errorDialog;
     std::wstring configurationPath;
     // Never Progress before the first showScreen: leaving Progress runs the issue check.
     InstallerMode currentMode = InstallerMode::Done;

@@ -7,13 +7,14 @@
 #include "common/system/NamedPipe.h"
 #include "common/system/PathLayout.h"
 #include "common/system/Session.h"
-#include "common/ui/ErrorOverlay.h"
+#include "common/ui/ErrorDialog.h"
 #include "common/ui/Label.h"
 #include "common/ui/LoadingIcon.h"
 #include "common/ui/OffscreenWindow.h"
 #include "common/ui/TextButton.h"
 #include "common/ui/UI.h"
 #include "common/ui/UIRoot.h"
+#include "sdk/common/ui/DrivenClock.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
 
@@ -80,18 +81,21 @@ TEST_F(SuperSoakerTest, MainWindowStartsLoading)
     EXPECT_FALSE(controller->isStartupDone());
 }
 
-TEST_F(SuperSoakerTest, OneErrorOverlayAtATime)
+TEST_F(SuperSoakerTest, OneErrorDialogAtATime)
 {
+    test::DrivenClock clock;
     const ptr<SuperSoaker> controller = makeController();
     const std::size_t before = controller->getUI()->getRoot()->getChildren().size();
     errorHandler->reportError(Severity::Recoverable, Error(L"First failure."));
     errorHandler->reportError(Severity::Recoverable, Error(L"Second failure."));
     {
-        const ptr<ErrorOverlay> first = controller->getErrorOverlay();
+        const ptr<ErrorDialog> first = controller->getErrorDialog();
         ASSERT_TRUE(first);
         EXPECT_EQ(first->getMessage()->getText(), L"First failure.");
         EXPECT_EQ(controller->getUI()->getRoot()->getChildren().size(), before + 1);
-        EXPECT_EQ(controller->getUI()->getRoot()->getChildren().back(), first);
+        const ptr<UIComponent> overlay = controller->getUI()->getRoot()->getChildren().back();
+        EXPECT_EQ(first->getParent(), overlay);
+        EXPECT_EQ(overlay->getBackgroundColor(), 0x80000000u);
 
         // "Ok" closes it; the next report opens a new one.
         const ptr<TextButton> ok = first->getOkButton();
@@ -100,10 +104,17 @@ TEST_F(SuperSoakerTest, OneErrorOverlayAtATime)
         ok->clicked.emit(*ok, click);
         EXPECT_FALSE(first->getParent());
     }
-    EXPECT_FALSE(controller->getErrorOverlay());
+    // The overlay, whose content is gone, fades out and lets the dialog go.
+    const ptr<OffscreenWindow> window = boost::dynamic_pointer_cast<OffscreenWindow>(controller->getMainWindow());
+    for (int frame = 0; frame < 40 && controller->getErrorDialog(); ++frame) {
+        clock.advance(50);
+        window->frame(0.05f);
+        window->pump();
+    }
+    EXPECT_FALSE(controller->getErrorDialog());
     EXPECT_EQ(controller->getUI()->getRoot()->getChildren().size(), before);
     errorHandler->reportError(Severity::Fatal, Error(L"Third failure."));
-    const ptr<ErrorOverlay> third = controller->getErrorOverlay();
+    const ptr<ErrorDialog> third = controller->getErrorDialog();
     ASSERT_TRUE(third);
     EXPECT_EQ(third->getMessage()->getText(), L"Third failure.");
     // A fatal report cannot be dismissed.

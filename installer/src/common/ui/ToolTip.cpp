@@ -22,7 +22,7 @@ ToolTip::ToolTip()
     onAttached.then(this, &ToolTip::onAttach);
     onDetaching.then(this, &ToolTip::onDetach);
     label->setPadding(3, 6, 3, 6);
-    label->setStyles(smallTextStyle());
+    label->setStyles(standardTextStyle());
     label->setStyle<styles::TextColor>(0xff000000);
     label->setBackgroundColor(0xfff3edc4);
     label->setBorderColor(0x20000000);
