@@ -64,7 +64,7 @@ bool isUnsupportedBundleFile(const fs::path& candidate)
     // An AAX bundle is a folder; its stamp is on the plug-in file inside.
     if (info.productName.empty())
         info = readVersionInfoStrings(candidate / "Contents" / "x64" / (oldBundleName + L".aaxplugin"));
-    // The current product carries the bundle's old name.
+    // Today's product keeps the bundle's file names and names itself in its stamp.
     if (info.productName == oldBundleName)
         return false;
     return info.version <= lastUnsupportedBundleVersion;
