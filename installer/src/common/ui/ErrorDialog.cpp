@@ -2,11 +2,11 @@
 
 #include "common/FatalErrorGuard.h"
 #include "common/system/ErrorReport.h"
+#include "common/ui/EdgeScrollbar.h"
 #include "common/ui/ExpandContainer.h"
 #include "common/ui/InstallerStyles.h"
 #include "common/ui/Label.h"
 #include "common/ui/ListContainer.h"
-#include "common/ui/Scrollbar.h"
 #include "common/ui/Scroller.h"
 #include "common/ui/StyleKeys.h"
 #include "common/ui/TextButton.h"
@@ -37,11 +37,7 @@ ptr<Label> addDetailsArea(const ptr<ExpandContainer>& details, const std::wstrin
     label->setMarkupEnabled(false);
     label->setText(report);
 
-    const ptr<VScrollbar> scrollbar = scroller->addChild(makePtr<VScrollbar>());
-    scrollbar->setMarginTop(0);
-    scrollbar->setMarginBottom(0);
-    scrollbar->setMarginRight(0);
-    scrollbar->setScroller(scroller);
+    addEdgeScrollbar(scroller);
     return label;
 }
 

@@ -2,11 +2,11 @@
 
 #include "common/system/Utf8.h"
 #include "common/ui/ButtonBar.h"
+#include "common/ui/EdgeScrollbar.h"
 #include "common/ui/InstallerStyles.h"
 #include "common/ui/Label.h"
 #include "common/ui/ListContainer.h"
 #include "common/ui/Resource.h"
-#include "common/ui/Scrollbar.h"
 #include "common/ui/Scroller.h"
 #include "common/ui/TextButton.h"
 
@@ -38,11 +38,7 @@ EulaScreen::EulaScreen()
     agreement->setText(fromUtf8(Resource::get(L"EULA.txt").data));
     text->addChild(agreement);
 
-    const ptr<VScrollbar> scrollbar = scroller->addChild(makePtr<VScrollbar>());
-    scrollbar->setMarginTop(0);
-    scrollbar->setMarginBottom(0);
-    scrollbar->setMarginRight(0);
-    scrollbar->setScroller(scroller);
+    addEdgeScrollbar(scroller);
 
     const ptr<ButtonBar> bar = page->addChild(makePtr<ButtonBar>());
     bar->setHorizontalAlignment(Alignment::fill);
