@@ -59,7 +59,6 @@ protected:
 TEST_F(FolderBrowseBoxTest, TheChooserStartsAtTheTypedFolderAndIsOwnedByTheWindow)
 {
     box->setPath(L"/opt/plugins");
-    changes = textChanges = 0;
     browse();
     ASSERT_EQ(chooser.calls.size(), 1u);
     EXPECT_EQ(chooser.calls[0].title, L"Select folder");
@@ -110,6 +109,9 @@ TEST_F(FolderBrowseBoxTest, ALongPathStaysOnOneLineAndASetPathShowsItsStart)
     box->setPath(longPath);
     frames(2);
     EXPECT_EQ(box->getEditBox()->getLabel()->lineCount(), 1);
+    // The scroller fills the frame but for room at the right.
+    const ptr<UIComponent> frame = box->getScroller()->getParent();
+    EXPECT_EQ(box->getScroller()->getSize().width, frame->getSize().width - 5 - 5 - 20);
     EXPECT_LT(box->getScroller()->getSize().width, box->getEditBox()->getLabel()->getTextWidth());
 
     // Typing at the end brings the end into view.
