@@ -69,6 +69,7 @@ public:
     void setContentVerticalAlignment(Alignment alignment);
 
     bool isEnabled() const { return enabled; }
+    const std::wstring& getIconName() const { return iconName; }
     bool isHovered() const { return pointer.hovered; }
     bool isDown() const { return pointer.down; }
     const ptr<Label>& getLabel() const { return label; }
