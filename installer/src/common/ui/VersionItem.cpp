@@ -1,6 +1,6 @@
 #include "common/ui/VersionItem.h"
 
-#include "common/ui/AnimationClock.h"
+#include "common/ui/ColorLevel.h"
 #include "common/ui/FadeContainer.h"
 #include "common/ui/FormatVersion.h"
 #include "common/ui/InstallerStyles.h"
@@ -9,23 +9,11 @@
 #include "common/ui/StyleKeys.h"
 #include "common/ui/VectorDrawing.h"
 
-#include <algorithm>
-
 namespace vld {
 
 namespace {
 
 constexpr float selectionSeconds = 0.1f;
-
-// The dimmed look at 0, full colour at 1.
-ColorMatrix towardsIdentity(const ColorMatrix& dimmed, float amount)
-{
-    const ColorMatrix identity;
-    ColorMatrix blended;
-    for (std::size_t i = 0; i < blended.values.size(); ++i)
-        blended.values[i] = dimmed.values[i] + (identity.values[i] - dimmed.values[i]) * amount;
-    return blended;
-}
 
 } // namespace
 
@@ -50,11 +38,9 @@ VersionItem::VersionItem()
     label->setVerticalAlignment(Alignment::center);
     row->addChild(label);
 
+    // Dimmed from the start, without an animation.
     setSelected(false);
-    selectionStart = 0;
-    selectionTarget = 0;
-    selectionDuration = 0;
-    selectionStartTime = animationMilliseconds();
+    selection = LinearFade(0);
     animate();
 
     setStyle<styles::MouseCursor>(MouseCursor::hand);
@@ -77,37 +63,16 @@ void VersionItem::setRelease(const Release& value)
 void VersionItem::setSelected(bool value)
 {
     selectedState = value;
-    selectionStart = selectionValue();
-    selectionTarget = value ? 1.0f : 0.0f;
-    selectionDuration = selectionSeconds;
-    selectionStartTime = animationMilliseconds();
+    selection.retarget(value ? 1.0f : 0.0f, selectionSeconds);
     tick->fadeTo(value ? 1.0f : 0.0f, false);
     requestAnimationFrame();
-}
-
-float VersionItem::selectionValue() const
-{
-    float progress = 1;
-    if (selectionDuration > 0)
-        progress = std::clamp(static_cast<float>(animationMilliseconds() - selectionStartTime) * 0.001f
-                / selectionDuration,
-            0.0f, 1.0f);
-    return selectionStart + (selectionTarget - selectionStart) * progress;
 }
 
 void VersionItem::animate()
 {
     UIComponent::animate();
-    const float value = selectionValue();
-    if (value == 1) {
-        clearLayerPaint();
-    } else {
-        Paint dimmed;
-        dimmed.colorFilter = towardsIdentity(readStyle<styles::DisabledColorMatrix>(), value);
-        setLayerPaint(dimmed);
-    }
-    if (selectionDuration > 0
-        && static_cast<float>(animationMilliseconds() - selectionStartTime) * 0.001f < selectionDuration)
+    applyColorLevel(*this, readStyle<styles::DisabledColorMatrix>(), selection.value());
+    if (selection.isRunning())
         requestAnimationFrame();
 }
 

@@ -8,9 +8,9 @@
 
 #include "common/Release.h"
 #include "common/ui/ClickHandler.h"
+#include "common/ui/LinearFade.h"
 #include "common/ui/UIComponent.h"
 
-#include <cstdint>
 #include <string>
 
 namespace vld {
@@ -34,7 +34,7 @@ public:
     void setSelected(bool value);
     bool isSelected() const { return selectedState; }
     // 0 dimmed to 1 full colour, at the animation clock's now.
-    float selectionValue() const;
+    float selectionValue() const { return selection.value(); }
 
     // Fired with the row when it is clicked.
     EventSlot<VersionItem&>& selected() { return onSelected; }
@@ -45,10 +45,7 @@ private:
     Event<VersionItem&> onSelected;
     Release release;
     std::wstring suffix;
-    float selectionStart = 0;
-    float selectionTarget = 0;
-    float selectionDuration = 0;
-    std::uint64_t selectionStartTime = 0;
+    LinearFade selection;
     bool selectedState = false;
     ClickHandler clickHandler;
     ptr<FadeContainer> tick;
