@@ -2,6 +2,7 @@
 #include "common/OnlineDataLoader.h"
 #include "common/system/Utf8.h"
 
+#include "installer/common/PackageFixtures.h"
 #include "support/MainLoop.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TemporaryRoot.h"
@@ -17,19 +18,6 @@ using namespace vld::test;
 namespace fs = boost::filesystem;
 
 namespace {
-
-PathLayout layoutIn(const fs::path& root, const std::string& webBaseUrl = {})
-{
-    KnownFolders folders;
-    folders.programData = (root / "var/lib").wstring();
-    folders.documents = (root / "Documents").wstring();
-    folders.commonFiles64 = (root / "usr/local/lib").wstring();
-    folders.executablePath = (root / "bin/installer").wstring();
-    folders.environment = [](const char*) { return std::nullopt; };
-    PathLayout layout(folders);
-    layout.webBaseUrl = fromUtf8(webBaseUrl);
-    return layout;
-}
 
 ScriptedReply ok(std::string body)
 {

@@ -1,6 +1,7 @@
 // The panel that reports an error: what it shows, its details area, its
 // links and whether it can be dismissed.
 
+#include "installer/common/ScreenDriving.h"
 #include "sdk/common/ui/DrivenClock.h"
 
 #include "common/system/ErrorReport.h"
@@ -38,23 +39,8 @@ protected:
     {
         const ptr<ErrorDialog> dialog = makePtr<ErrorDialog>(error, fatal);
         PopupHost::createOverlay(ui->getRoot(), dialog, 0, 0x80000000);
-        frames(1);
+        runFrames(*window, clock, 1);
         return dialog;
-    }
-
-    void frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            clock.advance(50);
-            window->frame(0.05f);
-            window->pump();
-        }
-    }
-
-    static void click(TextButton& button)
-    {
-        MouseEvent event(MouseEventType::buttonUp, 0, MouseButton::left, {}, {}, Modifiers {}, nullptr);
-        button.clicked.emit(button, event);
     }
 
     DrivenClock clock;
@@ -80,16 +66,16 @@ TEST_F(ErrorDialogTest, DetailsLinkOpensAndClosesTheReport)
     EXPECT_EQ(details->getSize().height, 0);
     EXPECT_EQ(dialog->getDetailsLink()->getLabel()->getText(), L"Show details");
 
-    click(*dialog->getDetailsLink());
-    frames(10);
+    clickButton(*dialog->getDetailsLink());
+    runFrames(*window, clock, 10);
     EXPECT_TRUE(details->isExpanded());
     EXPECT_EQ(dialog->getDetailsLink()->getLabel()->getText(), L"Hide details");
     // A short report makes the area only as tall as its text.
     EXPECT_GT(details->getSize().height, 0);
     EXPECT_LT(details->getSize().height, 200);
 
-    click(*dialog->getDetailsLink());
-    frames(10);
+    clickButton(*dialog->getDetailsLink());
+    runFrames(*window, clock, 10);
     EXPECT_FALSE(details->isExpanded());
     EXPECT_EQ(details->getSize().height, 0);
     EXPECT_EQ(dialog->getDetailsLink()->getLabel()->getText(), L"Show details");
@@ -101,8 +87,8 @@ TEST_F(ErrorDialogTest, ALongReportScrollsInsideTwoHundredPixels)
     for (int i = 0; i < 40; ++i)
         error.addEntry(L"Entry " + std::to_wstring(i), L"value");
     const ptr<ErrorDialog> dialog = open(error, false);
-    click(*dialog->getDetailsLink());
-    frames(10);
+    clickButton(*dialog->getDetailsLink());
+    runFrames(*window, clock, 10);
     EXPECT_EQ(dialog->getDetails()->getSize().height, 200);
     EXPECT_GT(dialog->getDetailsLabel()->getSize().height, 200);
 }
@@ -111,7 +97,7 @@ TEST_F(ErrorDialogTest, CopyLinkPutsTheWholeReportOnTheClipboard)
 {
     const Error error = Error(L"Failed.").withCause(Error(L"Because."));
     const ptr<ErrorDialog> dialog = open(error, false);
-    click(*dialog->getCopyLink());
+    clickButton(*dialog->getCopyLink());
     EXPECT_EQ(clipboard, buildErrorReport(error).fullText);
 }
 
@@ -120,16 +106,16 @@ TEST_F(ErrorDialogTest, OnlyADismissibleErrorHasOkWhichClosesDialogAndOverlay)
     const ptr<ErrorDialog> fatal = open(Error(L"Catalogue failed."), true);
     EXPECT_FALSE(fatal->getOkButton());
     fatal->getParent()->removeFromParent();
-    frames(1);
+    runFrames(*window, clock, 1);
 
     const std::size_t before = ui->getRoot()->getChildren().size();
     const ptr<ErrorDialog> dialog = open(Error(L"Please reauthorize your installer."), false);
     ASSERT_TRUE(dialog->getOkButton());
     EXPECT_EQ(dialog->getOkButton()->getLabel()->getText(), L"Ok");
     EXPECT_EQ(ui->getRoot()->getChildren().size(), before + 1);
-    click(*dialog->getOkButton());
+    clickButton(*dialog->getOkButton());
     // The overlay fades out before it goes.
-    frames(10);
+    runFrames(*window, clock, 10);
     EXPECT_FALSE(dialog->getParent());
     EXPECT_EQ(ui->getRoot()->getChildren().size(), before);
 }

@@ -2,6 +2,7 @@
 // keys it leaves to the screen.
 
 #include "FolderChooserStub.h"
+#include "installer/common/ScreenDriving.h"
 #include "sdk/common/ui/DrivenClock.h"
 
 #include "common/ui/EditBox.h"
@@ -29,16 +30,7 @@ protected:
         ui->getRoot()->addChild(box);
         box->changed().then(box, [this] { ++changes; });
         box->getEditBox()->textChanged().then(box, [this] { ++textChanges; });
-        frames(1);
-    }
-
-    void frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            clock.advance(50);
-            window->frame(0.05f);
-            window->pump();
-        }
+        runFrames(*window, clock, 1);
     }
 
     void browse()
@@ -107,7 +99,7 @@ TEST_F(FolderBrowseBoxTest, ALongPathStaysOnOneLineAndASetPathShowsItsStart)
 {
     const std::wstring longPath = L"/home/user/" + std::wstring(200, L'x') + L"/VST";
     box->setPath(longPath);
-    frames(2);
+    runFrames(*window, clock, 2);
     EXPECT_EQ(box->getEditBox()->getLabel()->lineCount(), 1);
     // The scroller fills the frame but for room at the right.
     const ptr<UIComponent> frame = box->getScroller()->getParent();
@@ -118,11 +110,11 @@ TEST_F(FolderBrowseBoxTest, ALongPathStaysOnOneLineAndASetPathShowsItsStart)
     ui->setFocus(box->getEditBox());
     box->getEditBox()->moveCaret(static_cast<int>(longPath.size()), false);
     ui->charTyped(U'y');
-    frames(4);
+    runFrames(*window, clock, 4);
     ASSERT_LT(box->getScroller()->getAppliedOffset(), 0);
 
     box->setPath(longPath + L"z");
-    frames(4);
+    runFrames(*window, clock, 4);
     EXPECT_EQ(box->getScroller()->getAppliedOffset(), 0);
 }
 

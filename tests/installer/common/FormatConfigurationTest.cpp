@@ -2,6 +2,7 @@
 // a format with its own folder goes, and the checks of a chosen folder.
 
 #include "FolderChooserStub.h"
+#include "installer/common/ScreenDriving.h"
 #include "sdk/common/ui/DrivenClock.h"
 
 #include "common/FormatSetting.h"
@@ -46,23 +47,8 @@ protected:
         ui->getRoot()->addChild(row);
         row->enabledChanged().then(row, [this] { events.push_back("enabled"); });
         row->changed().then(row, [this] { events.push_back("changed"); });
-        frames(1);
+        runFrames(*window, clock, 1);
         return row;
-    }
-
-    void frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            clock.advance(50);
-            window->frame(0.05f);
-            window->pump();
-        }
-    }
-
-    static void click(TextButton& button)
-    {
-        MouseEvent event(MouseEventType::buttonUp, 0, MouseButton::left, {}, {}, Modifiers {}, nullptr);
-        button.clicked.emit(button, event);
     }
 
     static std::wstring icon(const FormatConfiguration& row)
@@ -94,8 +80,8 @@ TEST_F(FormatConfigurationTest, TickingADisabledFormatOpensItsFolderSectionAndFo
     // A disabled format with an empty folder has nothing to complain about.
     EXPECT_EQ(message(*row), L"");
 
-    click(*row->getCheckBox());
-    frames(1);
+    clickButton(*row->getCheckBox());
+    runFrames(*window, clock, 1);
     EXPECT_TRUE(setting.enabled);
     EXPECT_EQ(icon(*row), L"icons/checkbox_checked.vec");
     EXPECT_EQ(row->getFolderSection()->getVisibility(), Visibility::visible);
@@ -104,8 +90,8 @@ TEST_F(FormatConfigurationTest, TickingADisabledFormatOpensItsFolderSectionAndFo
     EXPECT_EQ(ui->getFocus(), row->getFolderBox()->getEditBox());
 
     ui->setFocus(nullptr);
-    click(*row->getCheckBox());
-    frames(1);
+    clickButton(*row->getCheckBox());
+    runFrames(*window, clock, 1);
     EXPECT_FALSE(setting.enabled);
     EXPECT_EQ(icon(*row), L"icons/checkbox_unchecked.vec");
     EXPECT_EQ(row->getSize().height, closedHeight);
@@ -130,8 +116,8 @@ TEST_F(FormatConfigurationTest, AFormatWithItsOwnFolderSaysWhereAndAlwaysPasses)
     EXPECT_TRUE(row->validate());
 
     // Ticking a format without a folder box moves no focus.
-    click(*row->getCheckBox());
-    click(*row->getCheckBox());
+    clickButton(*row->getCheckBox());
+    clickButton(*row->getCheckBox());
     EXPECT_TRUE(setting.enabled);
     EXPECT_FALSE(ui->getFocus());
 }
@@ -211,7 +197,7 @@ TEST_F(FormatConfigurationTest, ValidatingADisabledFormatClearsAnOldMessage)
     FormatSetting setting = chosenFolderFormat(true, L"");
     const ptr<FormatConfiguration> row = show(setting);
     ASSERT_EQ(message(*row), L"Installation folder cannot be empty.");
-    click(*row->getCheckBox());
+    clickButton(*row->getCheckBox());
     EXPECT_EQ(message(*row), L"Installation folder cannot be empty.") << "unticking alone keeps it";
     EXPECT_TRUE(row->validate());
     EXPECT_EQ(message(*row), L"");
@@ -223,7 +209,7 @@ TEST_F(FormatConfigurationTest, AFolderPickedInTheChooserIsStored)
     chooser.answer = "/home/user/Plugins";
     FormatSetting setting = chosenFolderFormat(true, L"");
     const ptr<FormatConfiguration> row = show(setting);
-    click(*row->getFolderBox()->getBrowseButton());
+    clickButton(*row->getFolderBox()->getBrowseButton());
     EXPECT_EQ(setting.folder, L"/home/user/Plugins");
     EXPECT_EQ(message(*row), L"");
     EXPECT_EQ(events, std::vector<std::string> { "changed" });

@@ -14,6 +14,7 @@
 #include "common/ui/TextButton.h"
 #include "common/ui/UI.h"
 #include "common/ui/UIRoot.h"
+#include "installer/common/ScreenDriving.h"
 #include "sdk/common/ui/DrivenClock.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
@@ -100,17 +101,13 @@ TEST_F(SuperSoakerTest, OneErrorDialogAtATime)
         // "Ok" closes it; the next report opens a new one.
         const ptr<TextButton> ok = first->getOkButton();
         ASSERT_TRUE(ok);
-        MouseEvent click(MouseEventType::buttonUp, 0, MouseButton::left, {}, {}, Modifiers {}, nullptr);
-        ok->clicked.emit(*ok, click);
+        test::clickButton(*ok);
         EXPECT_FALSE(first->getParent());
     }
     // The overlay, whose content is gone, fades out and lets the dialog go.
     const ptr<OffscreenWindow> window = boost::dynamic_pointer_cast<OffscreenWindow>(controller->getMainWindow());
-    for (int frame = 0; frame < 40 && controller->getErrorDialog(); ++frame) {
-        clock.advance(50);
-        window->frame(0.05f);
-        window->pump();
-    }
+    for (int frame = 0; frame < 40 && controller->getErrorDialog(); ++frame)
+        test::runFrames(*window, clock, 1);
     EXPECT_FALSE(controller->getErrorDialog());
     EXPECT_EQ(controller->getUI()->getRoot()->getChildren().size(), before);
     errorHandler->reportError(Severity::Fatal, Error(L"Third failure."));

@@ -1,6 +1,7 @@
 // The loading icon, the warning block and the usage warning that names the
 // programs the usage tester reports.
 
+#include "installer/common/ScreenDriving.h"
 #include "sdk/common/ui/DrivenClock.h"
 #include "support/MainLoop.h"
 
@@ -45,15 +46,6 @@ class UsageWarningTest : public testing::Test {
 protected:
     UsageWarningTest() { window = OffscreenWindow::create(ui, Size { 800, 400 }); }
 
-    void frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            clock.advance(50);
-            window->frame(0.05f);
-            window->pump();
-        }
-    }
-
     // Waits for the tester's first scan to be announced.
     void firstScan(UsageTester& tester)
     {
@@ -88,21 +80,21 @@ TEST_F(UsageWarningTest, LoadingIconSetsOnlyItsText)
 TEST_F(UsageWarningTest, WarningOpensWithATextAndClosesKeepingTheOldOne)
 {
     const ptr<WarningContainer> warning = ui->getRoot()->addChild(makePtr<WarningContainer>());
-    frames(1);
+    runFrames(*window, clock, 1);
     EXPECT_FALSE(warning->isVisible());
     EXPECT_EQ(warning->getSize().height, 0);
 
     warning->setText(L"Close your host.");
-    frames(10);
+    runFrames(*window, clock, 10);
     EXPECT_TRUE(warning->isVisible());
     EXPECT_EQ(warning->getValue(), 1);
     EXPECT_GT(warning->getSize().height, 0);
 
     warning->setText(L"");
-    frames(1);
+    runFrames(*window, clock, 1);
     EXPECT_GT(warning->getValue(), 0);
     EXPECT_EQ(warning->getLabel()->getText(), L"Close your host.");
-    frames(10);
+    runFrames(*window, clock, 10);
     EXPECT_EQ(warning->getValue(), 0);
     EXPECT_EQ(warning->getLabel()->getText(), L"Close your host.");
 }
@@ -121,7 +113,7 @@ TEST_F(UsageWarningTest, NoProgramTakesNoRoom)
     const ptr<UsageTester> tester = makePtr<UsageTester>(processesUsingTheEngine({}));
     const ptr<UsageTestContainer> container = ui->getRoot()->addChild(makePtr<UsageTestContainer>(tester));
     firstScan(*tester);
-    frames(10);
+    runFrames(*window, clock, 10);
     EXPECT_FALSE(container->getWarning()->isVisible());
     EXPECT_EQ(container->getSize().height, 0);
 }
@@ -132,17 +124,17 @@ TEST_F(UsageWarningTest, NamesTheProgramsUnlessSuppressed)
     const ptr<UsageTestContainer> container = ui->getRoot()->addChild(makePtr<UsageTestContainer>(tester));
     const ptr<WarningContainer>& warning = container->getWarning();
     firstScan(*tester);
-    frames(10);
+    runFrames(*window, clock, 10);
     EXPECT_EQ(usageSentence.size(), 125u);
     EXPECT_EQ(warning->getLabel()->getText(), usageSentence + L"Host, Other, Host");
     EXPECT_EQ(warning->getValue(), 1);
 
     container->setSuppressed(true);
-    frames(10);
+    runFrames(*window, clock, 10);
     EXPECT_EQ(warning->getValue(), 0);
 
     container->setSuppressed(false);
-    frames(10);
+    runFrames(*window, clock, 10);
     EXPECT_EQ(warning->getValue(), 1);
     EXPECT_EQ(warning->getLabel()->getText(), usageSentence + L"Host, Other, Host");
 }
