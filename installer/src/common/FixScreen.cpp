@@ -4,6 +4,7 @@
 #include "common/DataFolderPreparation.h"
 #include "common/Plugin.h"
 #include "common/PluginRepository.h"
+#include "common/system/FileOperations.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 #include "common/system/VersionInfo.h"
@@ -39,13 +40,6 @@ fs::path normalFolder(const fs::path& folder)
     return normal.filename() == "." ? normal.parent_path() : normal;
 }
 
-bool existsAt(const fs::path& path)
-{
-    boost::system::error_code error;
-    const fs::file_type type = fs::status(path, error).type();
-    return type != fs::status_error && type != fs::file_not_found;
-}
-
 // One level deep. Folders holding "Contents" are plug-in bundles, not folders
 // that plug-ins were put in.
 void addPlainSubfolders(const fs::path& folder, FolderSet& scanFolders)
@@ -53,7 +47,7 @@ void addPlainSubfolders(const fs::path& folder, FolderSet& scanFolders)
     boost::system::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         boost::system::error_code statusError;
-        if (fs::is_directory(entry->path(), statusError) && !existsAt(entry->path() / "Contents"))
+        if (fs::is_directory(entry->path(), statusError) && !hasFileStatus(entry->path() / "Contents"))
             scanFolders.insert(normalFolder(entry->path()));
     }
 }
@@ -102,7 +96,7 @@ bool scanForIssues(const ptr<PluginRepository>& repository, const ptr<CommandCli
     for (const fs::path& folder : scanFolders) {
         for (const std::wstring& extension : extensions) {
             const fs::path candidate = folder / (oldBundleName + L"." + extension);
-            if (existsAt(candidate) && isUnsupportedBundleFile(candidate)) {
+            if (hasFileStatus(candidate) && isUnsupportedBundleFile(candidate)) {
                 FixScreen::oldBundleFiles.push_back(candidate.wstring());
                 foundOldBundle = true;
             }
@@ -112,7 +106,7 @@ bool scanForIssues(const ptr<PluginRepository>& repository, const ptr<CommandCli
         for (const ptr<Plugin>& plugin : repository->getPlugins()) {
             for (const std::wstring& extension : extensions) {
                 const fs::path candidate = folder / (plugin->fileName + L"." + extension);
-                if (existsAt(candidate))
+                if (hasFileStatus(candidate))
                     FixScreen::duplicateFiles.push_back(candidate.wstring());
             }
         }
@@ -170,7 +164,7 @@ bool FixScreen::hasIssues()
 bool FixScreen::oldDataFolderExists()
 {
     const std::wstring path = oldDataFolderPath();
-    return !path.empty() && existsAt(path);
+    return !path.empty() && hasFileStatus(path);
 }
 
 } // namespace vld

@@ -1,8 +1,8 @@
 #include "common/ui/DiagScreen.h"
 
 #include "common/Configuration.h"
-#include "common/DataFolderPreparation.h"
 #include "common/FatalErrorGuard.h"
+#include "common/FixScreen.h"
 #include "common/PluginRepository.h"
 #include "common/platform/SystemInfo.h"
 #include "common/system/FileOperations.h"
@@ -29,13 +29,6 @@ namespace fs = boost::filesystem;
 namespace vld {
 
 namespace {
-
-// A status that cannot be read counts as absent, like a missing file.
-bool existsAt(const fs::path& path)
-{
-    boost::system::error_code error;
-    return fs::exists(fs::status(path, error)) && !error;
-}
 
 std::wstring versionText(const fs::path& path)
 {
@@ -102,7 +95,7 @@ void DiagScreen::buildReport()
     report += L"System Info:\n  " + windowsProductName() + L"\n\n";
 
     report += L"Configuration info:\n  Vostrelind - '" + PathLayout::get().dataFolder + L"'\n";
-    if (existsAt(oldDataFolderPath()))
+    if (FixScreen::oldDataFolderExists())
         report += L"  Old Vostrelind folder present.\n";
     std::set<fs::path> folders;
     for (const FormatSetting& row : configuration->formatSettings) {
@@ -115,7 +108,7 @@ void DiagScreen::buildReport()
         report += L"\n  " + plugin->displayName + L" - ";
         for (const FormatSetting& row : configuration->formatSettings) {
             const fs::path file = fs::path(row.folder) / (plugin->fileName + L"." + row.extension);
-            if (existsAt(file))
+            if (hasFileStatus(file))
                 report += L" " + row.displayName + L"[" + versionText(file) + L"]";
         }
     }

@@ -18,6 +18,13 @@ void copyRecursive(const fs::path& source, const fs::path& target, boost::system
     fs::copy(source, target, options, error);
 }
 
+bool hasFileStatus(const fs::path& path)
+{
+    boost::system::error_code error;
+    const fs::file_type type = fs::status(path, error).type();
+    return type != fs::status_error && type != fs::file_not_found;
+}
+
 int pathDepth(fs::path path)
 {
     int depth = 0;

@@ -12,6 +12,10 @@ namespace vld {
 void copyRecursive(const boost::filesystem::path& source, const boost::filesystem::path& target,
                    boost::system::error_code& error, bool skipExisting);
 
+// Whether something has a file status at the path (links followed), asked
+// without raising: a status that cannot be read counts as absent.
+bool hasFileStatus(const boost::filesystem::path& path);
+
 // How many times the parent can be taken before the path becomes empty: "/" is 1, "/usr" 2.
 int pathDepth(boost::filesystem::path path);
 
