@@ -1,6 +1,7 @@
 #include "common/UsageTester.h"
 
 #include "common/system/Task.h"
+#include "common/system/TextHelpers.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -19,13 +20,6 @@ std::wstring programName(const std::wstring& executableName)
 {
     const std::size_t dot = executableName.rfind(L'.');
     return dot == std::wstring::npos ? executableName : executableName.substr(0, dot);
-}
-
-bool isEngineModule(const std::wstring& moduleName)
-{
-    constexpr std::wstring_view suffix = L"core_64";
-    return moduleName.size() >= suffix.size()
-        && moduleName.compare(moduleName.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 class UsageTestTask : public Task {
@@ -86,7 +80,7 @@ std::vector<std::wstring> UsageTester::scan(const ProcessSource& source)
     for (const ProcessSnapshotEntry& process : *processes) {
         bool found = false;
         const bool listed = source.visitModules(process.processId, [&](const std::wstring& moduleName) {
-            found = isEngineModule(moduleName);
+            found = endsWith(moduleName, L"core_64");
             return found;
         });
         if (listed && found)

@@ -1,5 +1,6 @@
 #include "common/platform/ProcessSnapshot.h"
 
+#include "common/system/TextHelpers.h"
 #include "common/system/Utf8.h"
 
 #include <algorithm>
@@ -41,8 +42,8 @@ std::string mappedPath(const std::string& line)
             return {};
     }
     std::string path = line.substr(position);
-    constexpr std::string_view replaced = " (deleted)";
-    if (path.size() > replaced.size() && path.compare(path.size() - replaced.size(), replaced.size(), replaced) == 0)
+    const std::string replaced = " (deleted)";
+    if (endsWith(path, replaced))
         path.resize(path.size() - replaced.size());
     return path.empty() || path.front() != '/' ? std::string() : path;
 }
