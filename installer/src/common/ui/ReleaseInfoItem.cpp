@@ -112,22 +112,17 @@ void ReleaseInfoItem::onReleaseChanged()
         warning->linkClicked.then(this, &ReleaseInfoItem::onLinkClicked);
         notes->addChild(warning);
     }
-    if (release.notes.empty())
-        return;
-    std::size_t start = 0;
-    while (start <= release.notes.size()) {
-        const std::size_t end = std::min(release.notes.find(L'\n', start), release.notes.size());
-        const std::wstring line = release.notes.substr(start, end - start);
+    std::vector<std::wstring> lines = split(release.notes, L'\n', false, false);
+    // A line break at the very end starts no further line, and empty notes have none.
+    if (lines.back().empty())
+        lines.pop_back();
+    for (const std::wstring& line : lines) {
         if (startsWith(line, L"* ")) {
             notes->addChild(bulletRow(line.substr(2)));
         } else {
             const ptr<Label> plain = notes->addChild(wrappedLine(line));
             plain->setHorizontalAlignment(Alignment::fill);
         }
-        // A line break at the very end starts no further line.
-        if (end + 1 >= release.notes.size())
-            break;
-        start = end + 1;
     }
 }
 
