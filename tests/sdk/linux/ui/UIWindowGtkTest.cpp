@@ -1,3 +1,4 @@
+#include "ClipboardPeer.h"
 #include "WindowTestTree.h"
 #include "XTestInput.h"
 
@@ -281,38 +282,11 @@ TEST(UIWindowGtkTest, AnimationAdvancesOnFramesAndStopsAskingWhenDone)
 TEST(UIWindowGtkTest, ClipboardTextRoundTripsThroughAnotherClient)
 {
     WindowFixture f;
+    test::ClipboardPeer peer;
     ASSERT_TRUE(setClipboardText(L"Grüße \u2318"));
-    gchar* output = nullptr;
-    gint status = -1;
-    bool done = false;
-    // The other client asks us for the text while our loop runs.
-    GPid child = 0;
-    gint out = -1;
-    const gchar* argv[] = { "xclip", "-selection", "clipboard", "-o", nullptr };
-    ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
-        GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &child, nullptr, &out, nullptr,
-        nullptr));
-    g_child_watch_add(
-        child,
-        [](GPid pid, gint exitStatus, gpointer flag) {
-            *static_cast<bool*>(flag) = true;
-            g_spawn_close_pid(pid);
-            (void)exitStatus;
-        },
-        &done);
-    ASSERT_TRUE(pumpUntil([&] { return done; }));
-    GIOChannel* channel = g_io_channel_unix_new(out);
-    gsize length = 0;
-    g_io_channel_read_to_end(channel, &output, &length, nullptr);
-    g_io_channel_shutdown(channel, FALSE, nullptr);
-    g_io_channel_unref(channel);
-    EXPECT_EQ(std::string(output ? output : "", length), "Grüße \u2318");
-    g_free(output);
-    (void)status;
+    EXPECT_EQ(peer.read(), "Grüße \u2318");
 
-    const gchar* put[] = { "sh", "-c", "printf 'from xclip' | xclip -selection clipboard -i -l 1", nullptr };
-    ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(put), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-        nullptr, &status, nullptr));
+    ASSERT_TRUE(peer.write("from xclip"));
     EXPECT_EQ(getClipboardText(), L"from xclip");
 }
 

@@ -1,3 +1,4 @@
+#include "ClipboardPeer.h"
 #include "XTestInput.h"
 
 #include "common/ui/ClickHandler.h"
@@ -18,36 +19,6 @@ namespace vld {
 namespace {
 
 using test::pumpUntil;
-
-// Runs a command through the shell while our loop serves the clipboard; its output.
-std::string runClient(const char* command)
-{
-    const gchar* argv[] = { "sh", "-c", command, nullptr };
-    GPid child = 0;
-    gint out = -1;
-    if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
-            GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &child, nullptr, &out,
-            nullptr, nullptr))
-        return "<not started>";
-    bool done = false;
-    g_child_watch_add(
-        child,
-        [](GPid pid, gint, gpointer flag) {
-            *static_cast<bool*>(flag) = true;
-            g_spawn_close_pid(pid);
-        },
-        &done);
-    pumpUntil([&] { return done; });
-    GIOChannel* channel = g_io_channel_unix_new(out);
-    gchar* output = nullptr;
-    gsize length = 0;
-    g_io_channel_read_to_end(channel, &output, &length, nullptr);
-    g_io_channel_shutdown(channel, TRUE, nullptr);
-    g_io_channel_unref(channel);
-    std::string result(output ? output : "", length);
-    g_free(output);
-    return result;
-}
 
 // A shown 200 × 120 window with a white root.
 struct GtkWindowFixture {
@@ -97,6 +68,7 @@ struct GtkWindowFixture {
 TEST(WidgetsGtkTest, editBoxCopiesCutsAndPastesThroughTheDesktopClipboard)
 {
     GtkWindowFixture f;
+    test::ClipboardPeer peer;
     const auto box = makePtr<EditBox>();
     box->setMultiLine(false);
     box->setFixedSize(180, 20);
@@ -114,15 +86,15 @@ TEST(WidgetsGtkTest, editBoxCopiesCutsAndPastesThroughTheDesktopClipboard)
     box->moveCaret(0, false);
     box->moveCaret(5, true);
     ctrlKey('C');
-    EXPECT_EQ(runClient("xclip -selection clipboard -o"), "Grüße");
+    EXPECT_EQ(peer.read(), "Grüße");
     box->moveCaret(6, false);
     box->moveCaret(10, true);
     ctrlKey('X');
     EXPECT_EQ(box->getText(), L"Grüße Wien");
-    EXPECT_EQ(runClient("xclip -selection clipboard -o"), "aus ");
+    EXPECT_EQ(peer.read(), "aus ");
 
     // A pasted path never carries a line break or a control character into a single-line box.
-    runClient("printf 'C:\\\\a\\r\\nb\\tc\\001' | xclip -selection clipboard -i -l 1 >/dev/null 2>&1");
+    ASSERT_TRUE(peer.write("C:\\a\r\nb\tc\001"));
     box->setText(L"");
     ctrlKey('V');
     EXPECT_EQ(box->getText(), L"C:\\abc");
@@ -147,7 +119,8 @@ TEST(WidgetsGtkTest, modalOverlayCatchesClicksUntilAnOutsidePressClosesIt)
     content->setMarginLeftTop(140, 60);
     const ptr<PopupHost> host = PopupHost::createOverlay(f.root(), content, 0, 0x80000000);
     int presses = 0;
-    f.root()->mouseEventSlot(MouseEventType::buttonDown, EventPhase::capturing)
+    f.root()
+        ->mouseEventSlot(MouseEventType::buttonDown, EventPhase::capturing)
         .connect(f.token, [&presses](MouseEvent&) { ++presses; });
     f.clickAt(30, 30);
     f.clickAt(150, 70);
@@ -179,7 +152,8 @@ TEST(WidgetsGtkTest, popupWindowClosesWhenItLosesTheFocus)
     ASSERT_TRUE(pumpUntil([&popupUI] { return popupUI->isWindowFocused(); }));
     EXPECT_EQ(popupUI->getRoot()->getSize(), (Size { 80, 40 }));
     const Point owner = f.window->clientToScreen({ 20, 30 });
-    EXPECT_TRUE(pumpUntil([&] { return host->isClosing() || host->getOwnWindow()->getScreenPosition() == owner; }, 5000));
+    EXPECT_TRUE(
+        pumpUntil([&] { return host->isClosing() || host->getOwnWindow()->getScreenPosition() == owner; }, 5000));
     ASSERT_FALSE(host->isClosing());
 
     EXPECT_EQ(popupUI->getRoot()->readStyle<styles::OwningPopupHost>().host.lock(), host);
