@@ -2,7 +2,7 @@
 // the download cache. Prints the products a quiet run names to install it.
 //   vld_demo_payload <payload file>
 
-#include "installer/common/DemoRelease.h"
+#include "installer/support/DemoRelease.h"
 
 #include "common/system/FilesystemEncoding.h"
 

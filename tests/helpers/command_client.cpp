@@ -1,7 +1,7 @@
 // The command client role of the executable, as the tests start it:
 //   command_client --commandClient <parent pid> <pipe name> [--logInfo] [--root <folder>] [--pipeFolder <folder>]
 
-#include "common/CommandClientArguments.h"
+#include "common/channel/CommandClientArguments.h"
 #include "common/system/Utf8.h"
 
 #include <string>

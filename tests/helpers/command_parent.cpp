@@ -11,9 +11,9 @@
 //     starts the client program as root, with PKEXEC_UID naming nobody. Prints one line per path,
 //     "<task state> <message>", then "launches <n>".
 
-#include "common/CommandClient.h"
-#include "common/CommandPipes.h"
-#include "common/CommandTask.h"
+#include "common/channel/CommandClient.h"
+#include "common/channel/CommandPipes.h"
+#include "common/channel/CommandTask.h"
 #include "common/platform/Process.h"
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"

@@ -4,11 +4,11 @@
 // data folder: its version, "continued" or "updated", and its arguments.
 //   updater_probe [arguments...]
 
-#include "common/Updater.h"
+#include "common/app/Updater.h"
 #include "common/platform/ProcessMutex.h"
 #include "common/system/FilesystemEncoding.h"
 #include "common/system/PathLayout.h"
-#include "common/system/ServiceStartup.h"
+#include "common/services/ServiceStartup.h"
 #include "common/system/Utf8.h"
 #include "common/system/VersionInfo.h"
 

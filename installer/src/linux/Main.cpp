@@ -3,7 +3,7 @@
 // opened when a window or a box is first needed, never by the quiet run, a
 // later instance or the command client.
 
-#include "common/ProcessEntry.h"
+#include "common/app/ProcessEntry.h"
 #include "common/platform/Shell.h"
 #include "common/system/FilesystemEncoding.h"
 #include "common/system/Utf8.h"

@@ -2,10 +2,10 @@
 // packages come from a loopback server, everything lands inside the test's
 // temporary root, and every task runs at once on the calling thread.
 
-#include "common/OnlineDataLoader.h"
-#include "common/PluginRepository.h"
+#include "common/data/OnlineDataLoader.h"
+#include "common/engine/PluginRepository.h"
 
-#include "installer/common/PackageFixtures.h"
+#include "installer/support/PackageFixtures.h"
 #include "sdk/common/system/VersionFixtures.h"
 #include "support/CurlEnvironment.h"
 #include "support/LogCapture.h"

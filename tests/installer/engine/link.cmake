@@ -1,3 +1,1 @@
-target_sources(${target_name} PRIVATE
-  ${CMAKE_SOURCE_DIR}/tests/installer/common/PackageFixtures.cpp
-  ${CMAKE_SOURCE_DIR}/tests/sdk/common/system/VersionFixtures.cpp)
+target_sources(${target_name} PRIVATE ${VLD_INSTALLER_TEST_FIXTURES})

@@ -1,7 +1,7 @@
 // The executable as a user or a script starts it: its roles, its command
 // line, the data folder it prepares and how it ends.
 
-#include "common/RunApplication.h"
+#include "common/app/RunApplication.h"
 #include "common/platform/ProcessMutex.h"
 #include "common/system/NamedPipe.h"
 #include "installer/linux/ProgramCopies.h"

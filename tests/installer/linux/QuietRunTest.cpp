@@ -3,7 +3,7 @@
 // program, and through a self-update. What lands on disk and which exit code
 // the script sees.
 
-#include "installer/common/DemoRelease.h"
+#include "installer/support/DemoRelease.h"
 #include "installer/linux/ProgramCopies.h"
 #include "support/FileContent.h"
 #include "support/ProgramProcess.h"

@@ -1,0 +1,266 @@
+#include "common/app/Updater.h"
+
+#include "common/data/OfflinePayload.h"
+#include "common/data/PayloadDeployTask.h"
+#include "common/platform/AtomicFile.h"
+#include "common/platform/FileTrust.h"
+#include "common/platform/MessageLoop.h"
+#include "common/platform/ProcessInfo.h"
+#include "common/platform/SystemInfo.h"
+#include "common/system/Log.h"
+#include "common/system/Utf8.h"
+#include "common/system/VersionInfo.h"
+#include "common/ui/StyleKeys.h"
+#include "common/ui/TextStyles.h"
+#include "common/ui/UI.h"
+#include "common/ui/UIRoot.h"
+#include "common/ui/UIWindow.h"
+
+#include <boost/filesystem/operations.hpp>
+
+namespace fs = boost::filesystem;
+
+namespace vld {
+namespace {
+
+void warnFailed(const wchar_t* what, const boost::system::error_code& error)
+{
+    logWarningLine(what, fromUtf8(error.message()));
+}
+
+bool isPresent(const fs::path& path)
+{
+    boost::system::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+std::uint32_t versionOf(const fs::path& path)
+{
+    return readVersionInfoStrings(path).version;
+}
+
+} // namespace
+
+Updater::Updater(bool quietRun, ptr<ErrorHandler> handler, ptr<TaskQueue> taskQueue, ptr<StartupInfo> info,
+                 ptr<ProcessMutex> instanceMutex, UpdaterServices servicesToUse)
+    : quiet(quietRun)
+    , errorHandler(std::move(handler))
+    , queue(std::move(taskQueue))
+    , startupInfo(std::move(info))
+    , mutex(std::move(instanceMutex))
+    , services(std::move(servicesToUse))
+    , oldInstallerPath(fs::path(services.layout.dataFolder) / installerOldFileName)
+{
+    if (isPresent(oldInstallerPath)) {
+        logInfo(L"Found old installer, removing...");
+        boost::system::error_code ignored;
+        fs::remove_all(oldInstallerPath, ignored);
+    }
+
+    progress = makePtr<UpdaterProgress>(services.clock);
+    progress->setMargin(10);
+
+    hasPayload = vld::hasPayload(services.layout);
+    const ptr<Task> payloadTask = makePtr<PayloadDeployTask>(services.layout);
+    queue->add(payloadTask);
+    if (hasPayload) {
+        logInfo(L"Has offline payload, skipping installer update...");
+        payloadTask->finished.then(this, &Updater::onCheckDone);
+    } else {
+        const weakPtr<UpdaterProgress> weakProgress = progress;
+        payloadTask->finished.then(sharedFromRaw(this), [weakProgress] {
+            if (const ptr<UpdaterProgress> shown = weakProgress.lock())
+                shown->setText(L"Checking for updates...");
+        });
+        download = makePtr<DownloadTask>(URL(services.layout.webBaseUrl + installerServerPath),
+                                         (fs::path(services.layout.dataFolder) / installerUpdateFileName).wstring(),
+                                         HttpHeaders {}, false, std::wstring(updaterUserAgent));
+        download->finished.then(this, &Updater::onCheckDone);
+        queue->add(download);
+    }
+
+    if (!quiet) {
+        timer.tick().then(this, &Updater::createWindow);
+        timer.start(services.windowDelayMs, false);
+    }
+}
+
+Updater::~Updater()
+{
+    // Too late to end a loop: a quit requested now would end the caller's next one.
+    ended = true;
+    destroyWindow();
+}
+
+void Updater::createWindow()
+{
+    if (ended || window || !services.makeWindow)
+        return;
+    const ptr<UIWindow> created = services.makeWindow();
+    if (!created)
+        return;
+    ui = makePtr<UI>();
+    const ptr<UIRoot>& root = ui->getRoot();
+    root->setFixedSize(400, 65);
+    root->setBackgroundColor(0xFFFFFFFF);
+    root->setCornerRadius(2);
+    root->setStyles(standardTextStyle());
+    root->setStyle<styles::TextTypeFace>(L"Calibri");
+    root->setStyle<styles::TextColor>(0xFF444444);
+    root->setBorderColor(0xFFCCCCCC);
+    root->addChild(progress);
+
+    // A close by the user destroys the window (the window's own rule), which
+    // ends the check with continueRun still false.
+    window = created;
+    window->destroyed.then(this, &Updater::quit);
+    window->create(UIWindow::WindowType::layeredPopup, 0, nullptr, ui);
+    window->setTitle(L"Vostrelind Installer");
+    window->setIcon(L"winicons/win32.ico");
+    window->centerOnMonitor();
+    window->bringToFront();
+}
+
+void Updater::destroyWindow()
+{
+    if (!window)
+        return;
+    const ptr<UIWindow> closing = window;
+    window.reset();
+    if (closing->isCreated())
+        closing->destroy();
+    ui.reset();
+}
+
+void Updater::quit()
+{
+    if (ended)
+        return;
+    ended = true;
+    timer.stop();
+    logInfo(L"Shutting down");
+    MessageLoop::quitAll();
+}
+
+void Updater::onCheckDone()
+{
+    if (ended)
+        return;
+    timer.stop();
+
+    const PathLayout& layout = services.layout;
+    const fs::path installedPath = layout.installerExePath();
+    boost::system::error_code error;
+    const bool launchedFromDataFolder = fs::equivalent(layout.executablePath, installedPath, error) && !error;
+    logInfo(launchedFromDataFolder ? L"Launched from vostreLind folder" : L"Not launched from vostreLind folder");
+    logInfo(isProcessElevated() ? L"Has elevated privileges" : L"Does not have elevated privileges");
+
+    const fs::path existingPath = isPresent(installedPath) || !isPresent(layout.legacyInstallerExePath())
+                                      ? installedPath
+                                      : layout.legacyInstallerExePath();
+    const std::uint32_t thisVersion = versionOf(layout.executablePath);
+    const std::uint32_t existingVersion = versionOf(existingPath);
+    logInfoLine(L"This version:     ", thisVersion);
+    logInfoLine(L"Existing version: ", existingVersion);
+
+    bool relaunch = !launchedFromDataFolder;
+    bool webUpdated = false;
+    if (download && download->getState() == TaskState::Succeeded) {
+        const std::uint32_t webVersion = versionOf(download->getTargetPath());
+        logInfoLine(L"Web version:      ", webVersion);
+        if (webVersion > existingVersion && webVersion >= thisVersion) {
+            logInfo(L"Updating installer from web version");
+            installCopy(download->getTargetPath(), existingPath);
+            relaunch = true;
+            webUpdated = true;
+        } else {
+            logInfo(L"Ignoring web version since it seems older");
+        }
+    }
+    if (!launchedFromDataFolder && !webUpdated && (hasPayload || thisVersion >= existingVersion)) {
+        logInfo(L"Updating installer from this version");
+        installCopy(layout.executablePath, existingPath);
+    }
+
+    if (!relaunch)
+        continueRun = true;
+    else if (quiet)
+        continueRun = false;
+    else
+        continueRun = !this->relaunch();
+
+    destroyWindow();
+    quit();
+}
+
+void Updater::installCopy(const fs::path& source, const fs::path& existing)
+{
+    const fs::path installedPath = services.layout.installerExePath();
+    // The previous copy stays at its name until the new one replaces it, so
+    // there is always a copy to start; "installer.old" gets a second name for it.
+    logInfo(L"Moving old version aside...");
+    boost::system::error_code error;
+    fs::remove(oldInstallerPath, error);
+    fs::create_hard_link(existing, oldInstallerPath, error);
+    if (error && isPresent(existing)) {
+        error.clear();
+        fs::copy_file(existing, oldInstallerPath, fs::copy_option::overwrite_if_exists, error);
+    }
+    if (error)
+        warnFailed(L"Could not move the old version aside: ", error);
+
+    logInfo(L"Copying new version...");
+    const Result<> copied = services.replaceFile ? services.replaceFile(source, installedPath)
+                                                 : copyFileAtomically(source, installedPath, 0755);
+    if (!copied) {
+        logWarningLine(L"Could not copy the new version, keeping the installed one: ", copied.error().toString());
+        return;
+    }
+    // The other spelling was the installed copy: it has been moved aside now.
+    if (existing != installedPath) {
+        error.clear();
+        fs::remove(existing, error);
+        if (error)
+            warnFailed(L"Could not remove the old version: ", error);
+    }
+}
+
+bool Updater::relaunch()
+{
+    const fs::path installedPath = services.layout.installerExePath();
+    std::wstring whyNot;
+    if (!isTrustedFile(installedPath, whyNot)) {
+        logWarningLine(L"Not starting ", installedPath, L" because ", whyNot);
+        return false;
+    }
+    logInfo(L"Relaunching new version...");
+    // The started copy must become the first instance; keeping ownership
+    // without a handle would make it wait for this process.
+    if (mutex)
+        mutex->closeHandle();
+    std::vector<std::wstring> arguments = startupInfo ? startupInfo->arguments : std::vector<std::wstring> {};
+    arguments.push_back(L"--skipUpdate");
+    if (hasPayload)
+        arguments.push_back(L"--offlineMode");
+    const ptr<Process> started = services.launcher ? services.launcher(installedPath.wstring(), arguments, false)
+                                                   : launchProcess(installedPath.wstring(), arguments, false);
+    return started && started->getState() != 0;
+}
+
+bool runUpdater(bool quiet, ptr<ErrorHandler> errorHandler, ptr<StartupInfo> startupInfo, ptr<ProcessMutex> mutex,
+                UpdaterServices services)
+{
+    const ptr<TaskQueue> queue = makePtr<TaskQueue>(false, 1000);
+    queue->start();
+    ptr<Updater> updater
+        = makePtr<Updater>(quiet, std::move(errorHandler), queue, std::move(startupInfo), std::move(mutex),
+                           std::move(services));
+    MessageLoop loop;
+    loop.run();
+    queue->requestStop();
+    const bool continueRun = updater->getContinueRun();
+    updater.reset();
+    return continueRun;
+}
+
+} // namespace vld

@@ -1,0 +1,112 @@
+#pragma once
+// The self-updater. The program always runs from one installed copy of
+// itself in the data folder ("Vostrelind Installer.exe") and keeps that copy
+// current: before anything else is shown, a first instance deploys the
+// offline payload beside it, or downloads the current installer from the web
+// service, puts the newest of the running executable, the installed copy and
+// the download in place as the installed copy, and starts that copy with its
+// own arguments plus "--skipUpdate".
+//
+// The installed copy is replaced atomically: the new copy is written under a
+// temporary name in the data folder, flushed, made executable and renamed
+// over the installed name, while the previous copy is kept as
+// "installer.old". A copy that cannot be written leaves the previous one in
+// place. The installed copy is only started when nobody but root or the
+// current user could have changed it.
+//
+// Main thread; the payload deployment and the download run on the updater's
+// own queue.
+
+#include "common/app/StartupInfo.h"
+#include "common/app/UpdaterProgress.h"
+#include "common/platform/Process.h"
+#include "common/platform/ProcessMutex.h"
+#include "common/system/DownloadTask.h"
+#include "common/system/ErrorHandler.h"
+#include "common/system/PathLayout.h"
+#include "common/system/Ptr.h"
+#include "common/system/Result.h"
+#include "common/system/TaskQueue.h"
+#include "common/system/Timer.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <functional>
+
+namespace vld {
+
+class UI;
+class UIWindow;
+
+inline constexpr const wchar_t* updaterUserAgent = L"vLd Installer";
+inline constexpr const wchar_t* installerServerPath = L"files/Vostrelind%20Installer.exe";
+inline constexpr const wchar_t* installerUpdateFileName = L"installer.update";
+inline constexpr const wchar_t* installerOldFileName = L"installer.old";
+
+// What the updater works with, all replaceable so that it runs inside a test.
+struct UpdaterServices {
+    // The running executable, the data folder and the web base address.
+    PathLayout layout = PathLayout::get();
+    // Starts the installed copy; without one, launchProcess.
+    ProcessLauncher launcher;
+    // Makes the host of the progress window; no window without one, or when
+    // it returns an empty handle (no display).
+    std::function<ptr<UIWindow>()> makeWindow;
+    int windowDelayMs = 1000;
+    UpdaterProgress::Clock clock;
+    // Replaces target by a copy of source, atomically, as a program; without
+    // one, copyFileAtomically with mode 0755.
+    std::function<Result<>(const boost::filesystem::path& source, const boost::filesystem::path& target)>
+        replaceFile;
+};
+
+class Updater : public SharedFromRaw {
+public:
+    Updater(bool quiet, ptr<ErrorHandler> errorHandler, ptr<TaskQueue> queue, ptr<StartupInfo> startupInfo,
+            ptr<ProcessMutex> mutex, UpdaterServices services = {});
+    Updater(const Updater&) = delete;
+    Updater& operator=(const Updater&) = delete;
+    ~Updater();
+
+    // The decision, once the last task of the check has finished.
+    void onCheckDone();
+    // Builds and shows the progress window.
+    void createWindow();
+
+    // True when this process may go on with its normal start.
+    bool getContinueRun() const { return continueRun; }
+    const ptr<UIWindow>& getWindow() const { return window; }
+    const ptr<UpdaterProgress>& getProgress() const { return progress; }
+
+private:
+    // Puts source in place as the installed copy, keeping existing as "installer.old".
+    void installCopy(const boost::filesystem::path& source, const boost::filesystem::path& existing);
+    // Starts the installed copy; false when no process could be started.
+    bool relaunch();
+    void destroyWindow();
+    // Ends runUpdater's loop.
+    void quit();
+
+    bool quiet;
+    ptr<ErrorHandler> errorHandler;
+    ptr<TaskQueue> queue;
+    ptr<StartupInfo> startupInfo;
+    ptr<ProcessMutex> mutex;
+    ptr<UI> ui;
+    ptr<UIWindow> window;
+    ptr<UpdaterProgress> progress;
+    ptr<DownloadTask> download;
+    bool hasPayload = false;
+    bool continueRun = false;
+    bool ended = false;
+    Timer timer;
+    UpdaterServices services;
+    boost::filesystem::path oldInstallerPath;
+};
+
+// Runs the check in a message loop of its own. True when the normal start of
+// this process may continue; false ends the run with exit code 2.
+bool runUpdater(bool quiet, ptr<ErrorHandler> errorHandler, ptr<StartupInfo> startupInfo, ptr<ProcessMutex> mutex,
+                UpdaterServices services = {});
+
+} // namespace vld

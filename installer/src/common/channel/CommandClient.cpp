@@ -1,0 +1,176 @@
+#include "common/channel/CommandClient.h"
+
+#include "common/channel/CommandClientArguments.h"
+#include "common/channel/CommandTask.h"
+#include "common/channel/ExecuteCommand.h"
+#include "common/platform/ProcessInfo.h"
+#include "common/platform/RuntimeFolders.h"
+#include "common/system/Log.h"
+#include "common/system/PathLayout.h"
+
+#include <chrono>
+#include <thread>
+
+namespace vld {
+
+namespace {
+
+constexpr int stateRunning = 1;
+constexpr int stateExited = 2;
+
+// Long enough for a client that reads "term" at its next wake-up to end.
+constexpr auto termGrace = std::chrono::milliseconds(500);
+
+} // namespace
+
+CommandClient::CommandClient(ProcessLauncher processLauncher)
+    : launcher(processLauncher ? std::move(processLauncher) : ProcessLauncher(launchProcess))
+{
+}
+
+CommandClient::~CommandClient()
+{
+    std::lock_guard lock(mutex);
+    if (clientProcess && clientProcess->getState() == stateRunning) {
+        sendRequest({ L"term" });
+        // The pipe drops what it has not sent once closed; give the client the chance to read it.
+        const auto deadline = std::chrono::steady_clock::now() + termGrace;
+        while (clientProcess->getState() == stateRunning && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pipes.close();
+    clientProcess.reset();
+}
+
+ptr<CommandTask> CommandClient::makeTask(std::vector<std::wstring> tokens)
+{
+    return makePtr<CommandTask>(this, std::move(tokens));
+}
+
+ptr<CommandTask> CommandClient::createFolder(const std::wstring& folder)
+{
+    return makeTask({ L"create", folder });
+}
+
+ptr<CommandTask> CommandClient::merge(const std::wstring& source, const std::wstring& target)
+{
+    return makeTask({ L"merge", source, target });
+}
+
+ptr<CommandTask> CommandClient::unzip(
+    const std::wstring& zipFile, const std::wstring& prefix, const std::wstring& targetFolder)
+{
+    return makeTask({ L"unzip", zipFile, prefix, targetFolder });
+}
+
+ptr<CommandTask> CommandClient::remove(const std::wstring& path)
+{
+    return makeTask({ L"delete", path });
+}
+
+ptr<CommandTask> CommandClient::relax(const std::wstring& path)
+{
+    return makeTask({ L"relax", path });
+}
+
+std::uint32_t CommandClient::sendCommand(const std::vector<std::wstring>& tokens)
+{
+    std::lock_guard lock(mutex);
+    ensureProcess();
+    return sendRequest(tokens);
+}
+
+std::uint32_t CommandClient::sendRequest(const std::vector<std::wstring>& tokens)
+{
+    if (pipes.sendState() == NamedPipeState::Closed || pipes.receiveState() == NamedPipeState::Closed)
+        return 0;
+    const std::uint32_t id = nextRequestId;
+    nextRequestId = id + 1 == 0 ? 1 : id + 1;
+    pipes.writeMessage(formatRequest(id, tokens));
+    return id;
+}
+
+bool CommandClient::receiveResponse(std::uint32_t requestId, bool& success, std::wstring& message)
+{
+    std::lock_guard lock(mutex);
+    if (!clientProcess || clientProcess->getState() != stateRunning) {
+        success = false;
+        message = L"Could not execute command. Please try again.";
+        return true;
+    }
+    std::wstring text;
+    while (pipes.readMessage(text)) {
+        const std::vector<std::wstring> pieces = splitMessage(text);
+        if (pieces.size() != 3) {
+            success = false;
+            message = L"Received broken response: " + commandListForm(pieces);
+            return true;
+        }
+        const std::uint32_t id = parseRequestId(pieces[0]);
+        // The reply to a request whose task ended before it arrived: it answers nobody now.
+        if (id < requestId) {
+            logWarningLine(L"Skipping late reply: ", commandListForm(pieces));
+            continue;
+        }
+        if (id != requestId) {
+            success = false;
+            message = L"Command queue out of sync: " + commandListForm(pieces);
+            return true;
+        }
+        success = pieces[1] == L"success";
+        message = pieces[2];
+        return true;
+    }
+    const std::wstring errors = pipes.errorText();
+    if (errors.empty())
+        return false;
+    success = false;
+    message = L"Pipe error: " + errors;
+    return true;
+}
+
+void CommandClient::ensureProcess()
+{
+    std::lock_guard lock(mutex);
+    if (clientProcess && clientProcess->getState() != stateExited)
+        return;
+
+    // Only the process launched below may connect; connections that come
+    // while it is being launched wait to be judged against its id.
+    expectedPeer = makePtr<ExpectedPeer>();
+    expectedPeer->launching();
+    pipes.setPeerCheck(
+        [peer = expectedPeer](const PeerCredentials& credentials) { return peer->accepts(credentials); });
+    openPipes(pipes, L"");
+
+    CommandClientArguments arguments;
+    arguments.parentProcessId = static_cast<std::int32_t>(currentProcessId());
+    arguments.pipeName = pipes.getName();
+    arguments.logInfo = logLevel == 2;
+    arguments.root = environmentVariable("VOSTRELIND_ROOT");
+    if (const Result<boost::filesystem::path> folder = privateRuntimeFolder(); folder.ok())
+        arguments.pipeFolder = folder.value().wstring();
+
+    clientProcess.reset();
+    try {
+        clientProcess = launcher(PathLayout::get().executablePath, formatCommandClientArguments(arguments), true);
+    } catch (...) {
+        expectedPeer->expect(0);
+        throw;
+    }
+    expectedPeer->expect(clientProcess ? clientProcess->getProcessId() : 0);
+}
+
+void CommandClient::dropExitedHelper()
+{
+    std::lock_guard lock(mutex);
+    if (clientProcess && clientProcess->getState() != stateRunning)
+        clientProcess.reset();
+}
+
+std::wstring CommandClient::pipeErrorText() const
+{
+    return pipes.errorText();
+}
+
+} // namespace vld

@@ -1,0 +1,64 @@
+#pragma once
+// The installer's side of the command channel: one per installer process.
+// Makes the CommandTasks, starts the elevated command client when a command
+// first needs it (one confirmation by the user per start, a new pipe pair
+// each time), numbers the requests and matches the replies to them.
+//
+// Thread-safe: tasks run on workers and on the main thread; one recursive
+// mutex guards the ids, the client process and the pipes. A declined or ended
+// client stays in place, failing every escalated command, until
+// dropExitedHelper; ensureProcess starts a new one over an exited client.
+
+#include "common/channel/CommandPipes.h"
+#include "common/channel/ExpectedPeer.h"
+#include "common/platform/Process.h"
+#include "common/system/Ptr.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vld {
+
+class CommandTask;
+
+class CommandClient {
+public:
+    // Elevated starts go through the launcher; the default is launchProcess.
+    explicit CommandClient(ProcessLauncher launcher = {});
+    CommandClient(const CommandClient&) = delete;
+    CommandClient& operator=(const CommandClient&) = delete;
+    // Sends "term" to a running client, then closes the pipes without waiting for it.
+    ~CommandClient();
+
+    ptr<CommandTask> createFolder(const std::wstring& folder);
+    ptr<CommandTask> merge(const std::wstring& source, const std::wstring& target);
+    ptr<CommandTask> unzip(const std::wstring& zipFile, const std::wstring& prefix, const std::wstring& targetFolder);
+    ptr<CommandTask> remove(const std::wstring& path);
+    ptr<CommandTask> relax(const std::wstring& path);
+
+    // The request id, or 0 when nothing could be sent.
+    std::uint32_t sendCommand(const std::vector<std::wstring>& tokens);
+    // True once the request's outcome is settled, with success and message; false while open.
+    bool receiveResponse(std::uint32_t requestId, bool& success, std::wstring& message);
+    void ensureProcess();
+    // Forgets a client that is not running, so the next escalation starts (and asks) anew.
+    void dropExitedHelper();
+
+    std::wstring pipeErrorText() const;
+
+private:
+    ptr<CommandTask> makeTask(std::vector<std::wstring> tokens);
+    // Under the mutex, to the client already in place.
+    std::uint32_t sendRequest(const std::vector<std::wstring>& tokens);
+
+    std::uint32_t nextRequestId = 1;
+    ptr<Process> clientProcess;
+    mutable std::recursive_mutex mutex;
+    CommandPipes pipes;
+    ProcessLauncher launcher;
+    ptr<ExpectedPeer> expectedPeer;
+};
+
+} // namespace vld

@@ -1,0 +1,295 @@
+#include "common/channel/ExecuteCommand.h"
+
+#include "common/platform/FileAccess.h"
+#include "common/system/FileOperations.h"
+#include "common/system/Log.h"
+#include "common/system/TextHelpers.h"
+#include "common/system/Unzip.h"
+#include "common/system/Utf8.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <initializer_list>
+#include <system_error>
+
+namespace fs = boost::filesystem;
+namespace errc = boost::system::errc;
+
+namespace vld {
+
+namespace {
+
+using Tokens = std::vector<std::wstring>;
+
+// "/" and "/usr" are refused, "/usr/lib" is the shallowest accepted.
+constexpr int minimumPathDepth = 3;
+
+bool isOneOf(const boost::system::error_code& error, std::initializer_list<errc::errc_t> conditions)
+{
+    for (const errc::errc_t condition : conditions) {
+        if (error == condition)
+            return true;
+    }
+    return false;
+}
+
+CommandResult failure(std::wstring& message, std::wstring text)
+{
+    message = std::move(text);
+    return CommandResult::Failed;
+}
+
+CommandResult fileSystemFailure(std::wstring& message, std::wstring text, const boost::system::error_code& error,
+    std::initializer_list<errc::errc_t> deniedConditions)
+{
+    message = std::move(text) + fromUtf8(error.message());
+    return isOneOf(error, deniedConditions) ? CommandResult::PermissionDenied : CommandResult::Failed;
+}
+
+std::wstring quoted(const std::wstring& path)
+{
+    std::wstring result = L"\"";
+    for (const wchar_t c : path) {
+        if (c == L'"' || c == L'&')
+            result += L'&';
+        result += c;
+    }
+    return result + L"\"";
+}
+
+CommandResult brokenCommand(const wchar_t* name, const Tokens& tokens, std::wstring& message)
+{
+    return failure(message, L"Broken " + std::wstring(name) + L" command received: " + commandListForm(tokens));
+}
+
+// The path a handler works on: absolute, without "." elements or a trailing
+// separator (which would let "/usr/" pass as deeper than "/usr"), and without
+// "..": the kernel resolves ".." after following links, so no lexical form of
+// such a path can be trusted to say where it ends up.
+bool cleanPath(const std::wstring& token, fs::path& clean, std::wstring& message)
+{
+    const fs::path path(token);
+    if (!path.is_absolute()) {
+        message = L"Absolute path required, got: '" + quoted(token) + L"'. Please check installation folders.";
+        return false;
+    }
+    clean.clear();
+    for (const fs::path& element : path) {
+        if (element == "..") {
+            message = L"Relative path elements are not allowed, got: '" + quoted(token)
+                + L"'. Please check installation folders.";
+            return false;
+        }
+        if (element != "." && !element.empty())
+            clean /= element;
+    }
+    return true;
+}
+
+bool deepEnough(const fs::path& clean, const wchar_t* rootMessage, std::wstring& message)
+{
+    if (pathDepth(clean) >= minimumPathDepth)
+        return true;
+    message = rootMessage;
+    return false;
+}
+
+// Creating what already exists counts as done.
+bool createFolder(const fs::path& folder, CommandResult& result, std::wstring& message)
+{
+    boost::system::error_code error;
+    fs::create_directories(folder, error);
+    if (!error || error == errc::file_exists)
+        return true;
+    result = fileSystemFailure(
+        message, L"Could not create directory '" + folder.wstring() + L"': ", error, { errc::permission_denied });
+    return false;
+}
+
+CommandResult executeCreate(const Tokens& tokens, std::wstring& message)
+{
+    if (tokens.size() != 2)
+        return brokenCommand(L"create", tokens, message);
+    fs::path folder;
+    if (!cleanPath(tokens[1], folder, message))
+        return CommandResult::Failed;
+    if (!deepEnough(folder, L"Cannot create folder in root. Please check installation folders.", message))
+        return CommandResult::Failed;
+    CommandResult result = CommandResult::Ok;
+    if (!createFolder(folder, result, message))
+        return result;
+    boost::system::error_code error;
+    grantUsersFullAccess(folder, error);
+    if (error) {
+        return fileSystemFailure(message, L"Could not set permissions on '" + folder.wstring() + L"': ", error,
+            { errc::permission_denied, errc::operation_not_permitted });
+    }
+    return CommandResult::Ok;
+}
+
+// Moves a file or a tree, replacing a target file, also onto another file system.
+void movePath(const fs::path& source, const fs::path& target, boost::system::error_code& error)
+{
+    fs::rename(source, target, error);
+    if (error != errc::cross_device_link)
+        return;
+    error.clear();
+    if (fs::symlink_status(target, error).type() == fs::regular_file)
+        fs::remove(target, error);
+    error.clear();
+    copyRecursive(source, target, error, false);
+    if (!error)
+        fs::remove_all(source, error);
+}
+
+enum class Transfer { Copy, Merge, Move };
+
+CommandResult executeTransfer(Transfer kind, const Tokens& tokens, std::wstring& message)
+{
+    const wchar_t* name = kind == Transfer::Copy ? L"copy" : kind == Transfer::Merge ? L"merge" : L"move";
+    if (tokens.size() != 3)
+        return brokenCommand(name, tokens, message);
+    fs::path source;
+    fs::path target;
+    if (!cleanPath(tokens[1], source, message) || !cleanPath(tokens[2], target, message))
+        return CommandResult::Failed;
+    const wchar_t* rootMessage = kind == Transfer::Copy
+        ? L"Cannot copy files to root. Please check installation folders."
+        : kind == Transfer::Merge ? L"Cannot merge files to root. Please check installation folders."
+                                  : L"Cannot move files to root. Please check installation folders.";
+    if (!deepEnough(target, rootMessage, message))
+        return CommandResult::Failed;
+    // A move takes its source away, so the source must be as deep as any target.
+    if (kind == Transfer::Move
+        && !deepEnough(source, L"Cannot move files from root. Please check installation folders.", message))
+        return CommandResult::Failed;
+
+    CommandResult result = CommandResult::Ok;
+    if (!createFolder(target.parent_path(), result, message))
+        return result;
+    boost::system::error_code error;
+    if (kind == Transfer::Move)
+        movePath(source, target, error);
+    else
+        copyRecursive(source, target, error, kind == Transfer::Merge);
+    if (!error)
+        return CommandResult::Ok;
+    const wchar_t* verb = kind == Transfer::Copy ? L"copy" : kind == Transfer::Merge ? L"merge" : L"move";
+    return fileSystemFailure(message,
+        L"Could not " + std::wstring(verb) + L" '" + source.wstring() + L"' to '" + target.wstring() + L"': ", error,
+        { errc::permission_denied });
+}
+
+CommandResult executeUnzip(const Tokens& tokens, std::wstring& message)
+{
+    if (tokens.size() != 4)
+        return brokenCommand(L"unzip", tokens, message);
+    fs::path zipFile;
+    if (!cleanPath(tokens[1], zipFile, message))
+        return CommandResult::Failed;
+    boost::system::error_code error;
+    if (fs::status(zipFile, error).type() == fs::file_not_found) {
+        return failure(
+            message, L"Source zip does not exist: '" + quoted(tokens[1]) + L"'. Please check installation folders.");
+    }
+    fs::path target;
+    if (!cleanPath(tokens[3], target, message))
+        return CommandResult::Failed;
+    if (!deepEnough(target, L"Cannot unzip into root. Please check installation folders.", message))
+        return CommandResult::Failed;
+    unzip(zipFile, tokens[2], target, false);
+    return CommandResult::Ok;
+}
+
+CommandResult executeDelete(const Tokens& tokens, std::wstring& message)
+{
+    if (tokens.size() != 2)
+        return brokenCommand(L"delete", tokens, message);
+    fs::path path;
+    if (!cleanPath(tokens[1], path, message))
+        return CommandResult::Failed;
+    if (!deepEnough(path, L"Cannot remove files from root. Please check installation folders.", message))
+        return CommandResult::Failed;
+    boost::system::error_code error;
+    // The link itself is what goes, never what it points to.
+    if (fs::symlink_status(path, error).type() == fs::file_not_found
+        && (!error || error == errc::no_such_file_or_directory))
+        return CommandResult::Ok;
+    error.clear();
+    fs::remove_all(path, error);
+    if (!error)
+        return CommandResult::Ok;
+    return fileSystemFailure(message, L"Could not delete '" + tokens[1] + L"': ", error,
+        { errc::permission_denied, errc::operation_not_permitted, errc::directory_not_empty });
+}
+
+CommandResult executeRelax(const Tokens& tokens, std::wstring& message)
+{
+    if (tokens.size() != 2)
+        return brokenCommand(L"relax", tokens, message);
+    fs::path path;
+    if (!cleanPath(tokens[1], path, message))
+        return CommandResult::Failed;
+    if (!deepEnough(path, L"Cannot set permissions in root. Please check installation folders.", message))
+        return CommandResult::Failed;
+    boost::system::error_code error;
+    relaxPermissionsRecursive(path, error);
+    if (!error)
+        return CommandResult::Ok;
+    return fileSystemFailure(
+        message, L"Could not set permissions on '" + tokens[1] + L"': ", error, { errc::permission_denied });
+}
+
+CommandResult dispatch(const Tokens& tokens, std::wstring& message)
+{
+    const std::wstring& name = tokens[0];
+    if (name == L"create")
+        return executeCreate(tokens, message);
+    if (name == L"copy")
+        return executeTransfer(Transfer::Copy, tokens, message);
+    if (name == L"merge")
+        return executeTransfer(Transfer::Merge, tokens, message);
+    if (name == L"move")
+        return executeTransfer(Transfer::Move, tokens, message);
+    if (name == L"unzip")
+        return executeUnzip(tokens, message);
+    if (name == L"delete")
+        return executeDelete(tokens, message);
+    if (name == L"relax")
+        return executeRelax(tokens, message);
+    return failure(message, L"Unknown command received: " + commandListForm(tokens));
+}
+
+CommandResult exceptionFailure(std::wstring& message, const char* text, bool permissionDenied)
+{
+    message = L"Error when executing command: " + fromUtf8(text);
+    return permissionDenied ? CommandResult::PermissionDenied : CommandResult::Failed;
+}
+
+} // namespace
+
+CommandResult executeCommand(const std::vector<std::wstring>& tokens, std::wstring& message)
+{
+    try {
+        logInfoLine(L"Executing command: ", commandListForm(tokens));
+        if (tokens.empty())
+            return failure(message, L"Empty command received.");
+        return dispatch(tokens, message);
+    } catch (const boost::system::system_error& error) {
+        return exceptionFailure(message, error.what(), error.code() == errc::permission_denied);
+    } catch (const std::system_error& error) {
+        return exceptionFailure(message, error.what(), error.code() == std::errc::permission_denied);
+    } catch (const std::exception& error) {
+        return exceptionFailure(message, error.what(), false);
+    } catch (...) {
+        return failure(message, L"Unknown error when executing command.");
+    }
+}
+
+std::wstring commandListForm(const std::vector<std::wstring>& tokens)
+{
+    return L"[" + join(tokens, L", ") + L"]";
+}
+
+} // namespace vld

@@ -1,0 +1,52 @@
+#include "common/data/DataFolderPreparation.h"
+
+#include "common/channel/CommandClient.h"
+#include "common/channel/CommandTask.h"
+#include "common/platform/KnownFolders.h"
+#include "common/system/Log.h"
+#include "common/system/PathLayout.h"
+#include "common/system/Utf8.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <stdexcept>
+
+namespace vld {
+
+namespace fs = boost::filesystem;
+
+std::wstring oldDataFolderPath()
+{
+    const std::optional<std::wstring> localData = localApplicationDataFolder();
+    if (!localData)
+        return {};
+    return *localData + L"/vostreLind";
+}
+
+void prepareDataFolder(CommandClient& commandClient, bool relaxPermissions)
+{
+    const std::wstring dataFolder = PathLayout::get().dataFolder;
+
+    const ptr<CommandTask> create = commandClient.createFolder(dataFolder);
+    create->runToCompletion();
+    if (!create->getError().isEmpty())
+        throw std::runtime_error(toUtf8(L"Could not create Vostrelind folder\n" + create->getError().toString()));
+
+    const std::wstring oldFolder = oldDataFolderPath();
+    boost::system::error_code error;
+    if (!oldFolder.empty() && fs::symlink_status(oldFolder, error).type() != fs::file_not_found && !error) {
+        const ptr<CommandTask> merge = commandClient.merge(oldFolder, dataFolder);
+        merge->runToCompletion();
+        if (!merge->getError().isEmpty())
+            logWarningLine(L"Could not migrate old data folder\n", merge->getError().toString());
+    }
+
+    if (relaxPermissions) {
+        const ptr<CommandTask> relax = commandClient.relax(dataFolder);
+        relax->runToCompletion();
+        if (!relax->getError().isEmpty())
+            logWarningLine(L"Could not set permissions on data folder: ", relax->getError().toString());
+    }
+}
+
+} // namespace vld

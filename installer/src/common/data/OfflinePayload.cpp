@@ -1,0 +1,78 @@
+#include "common/data/OfflinePayload.h"
+
+#include "common/system/Log.h"
+#include "common/system/Unzip.h"
+
+#include <boost/filesystem/operations.hpp>
+
+namespace fs = boost::filesystem;
+
+namespace vld {
+
+namespace {
+
+bool runsFromDataFolder(const PathLayout& layout)
+{
+    boost::system::error_code error;
+    if (!fs::equivalent(layout.executablePath, layout.installerExePath(), error) || error)
+        return false;
+    logInfo(L"Skipping payload check since launched from vostreLind folder");
+    return true;
+}
+
+fs::path payloadPath(const PathLayout& layout)
+{
+    return fs::path(layout.executablePath).parent_path() / payloadFileName;
+}
+
+bool isPayloadFile(const fs::path& path)
+{
+    const fs::file_status status = fs::status(path);
+    return fs::exists(status) && !fs::is_directory(status);
+}
+
+std::wstring quoted(const std::wstring& text)
+{
+    std::wstring result = L"\"";
+    for (const wchar_t c : text) {
+        if (c == L'"' || c == L'&')
+            result += L'&';
+        result += c;
+    }
+    return result + L"\"";
+}
+
+} // namespace
+
+bool hasPayload()
+{
+    return hasPayload(PathLayout::get());
+}
+
+bool hasPayload(const PathLayout& layout)
+{
+    if (runsFromDataFolder(layout))
+        return false;
+    return isPayloadFile(payloadPath(layout));
+}
+
+void deployPayload()
+{
+    deployPayload(PathLayout::get());
+}
+
+void deployPayload(const PathLayout& layout)
+{
+    if (runsFromDataFolder(layout))
+        return;
+    const fs::path payload = payloadPath(layout);
+    if (!isPayloadFile(payload)) {
+        logInfo(L"No payload found, continuing in online mode.");
+        return;
+    }
+    const fs::path cacheFolder = fs::path(layout.dataFolder) / "cache";
+    logInfoLine(L"Deploying payload from ", payload, L" to ", quoted(cacheFolder.wstring()));
+    unzip(payload, L"", cacheFolder, true);
+}
+
+} // namespace vld

@@ -1,0 +1,47 @@
+#pragma once
+// Installs a dependency that several products share into
+// "<data folder>/dependencies/<id>". The marker "<id>.installed" beside the
+// folder holds the package last unpacked there (UTF-8, nothing else); when it
+// names this package the task ends at once, so a second product that needs
+// the same package unpacks nothing. Uninstalling products never removes a
+// dependency.
+
+#include "common/channel/CommandClient.h"
+#include "common/data/DataLoader.h"
+#include "common/engine/PluginTask.h"
+
+#include <optional>
+
+namespace vld {
+
+class DependencyInstallationTask : public PluginTask {
+public:
+    DependencyInstallationTask(ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, std::wstring id,
+                               std::wstring package);
+
+    float getProgress() const override;
+    std::wstring getDescription() const override;
+    // Only the presence of the folder and the marker counts, not the marker's content.
+    std::wstring checkMissingFiles() const override;
+
+    std::wstring dependencyFolder() const;
+    std::wstring markerPath() const;
+
+protected:
+    TaskState doRun() override;
+
+private:
+    bool isUpToDate() const;
+    // Empty when the package was unpacked and the marker is gone or written.
+    std::optional<TaskState> removeOldCopy();
+    void writeMarker() const;
+
+    std::wstring id;
+    std::wstring package;
+    // Set once by the first step, read on the main thread: atomic access only.
+    ptr<FileFuture> future;
+    ptr<CommandClient> commandClient;
+    ptr<DataLoader> dataLoader;
+};
+
+} // namespace vld

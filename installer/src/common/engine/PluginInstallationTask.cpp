@@ -1,0 +1,104 @@
+#include "common/engine/PluginInstallationTask.h"
+
+#include "common/engine/CatalogueNames.h"
+#include "common/channel/CommandTask.h"
+#include "common/engine/PackageCheck.h"
+#include "common/engine/PluginUninstallationTask.h"
+#include "common/system/Log.h"
+#include "common/system/PathLayout.h"
+
+#include <boost/filesystem/operations.hpp>
+
+namespace fs = boost::filesystem;
+
+namespace vld {
+
+namespace {
+
+constexpr std::int32_t engineId = 5;
+constexpr std::int32_t bankId = 6;
+
+bool somethingExistsAt(const fs::path& path)
+{
+    boost::system::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    return !error && status.type() != fs::file_not_found && status.type() != fs::status_error;
+}
+
+} // namespace
+
+PluginInstallationTask::PluginInstallationTask(ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader,
+                                               std::wstring displayName, std::wstring fileName, std::wstring package,
+                                               FormatSetting format)
+    : displayName(std::move(displayName))
+    , fileName(std::move(fileName))
+    , package(std::move(package))
+    , format(std::move(format))
+    , dataLoader(std::move(dataLoader))
+    , commandClient(std::move(commandClient))
+{
+}
+
+float PluginInstallationTask::getProgress() const
+{
+    const ptr<FileFuture> fetch = boost::atomic_load(&future);
+    return fetch ? fetch->getProgress() * 0.9f : 0.0f;
+}
+
+std::wstring PluginInstallationTask::getDescription() const
+{
+    if (format.id == bankId)
+        return L"Installing Content Bank \"" + displayName + L"\"...";
+    return L"Installing " + displayName + L"...";
+}
+
+std::wstring PluginInstallationTask::checkMissingFiles() const
+{
+    if (somethingExistsAt(targetPath()))
+        return {};
+    return displayName + L" is missing " + format.displayName + L" files.";
+}
+
+std::wstring PluginInstallationTask::targetPath() const
+{
+    return (fs::path(format.folder) / (fileName + L"." + format.extension)).wstring();
+}
+
+TaskState PluginInstallationTask::doRun()
+{
+    if (!future)
+        boost::atomic_store(&future, dataLoader->getFile(packageServerPath(package), package, true, true, false));
+
+    const TaskState fetched = future->getState();
+    if (fetched == TaskState::Failed || fetched == TaskState::Cancelled)
+        return fail(Error(L"Could not install " + displayName + L".").withCause(future->getError()));
+    if (fetched != TaskState::Succeeded)
+        return TaskState::Running;
+    if (future->getDownloadTaskState() != TaskState::Succeeded)
+        return fail(Error(L"Could not fetch " + displayName + L".").withCause(future->getDownloadTaskError()));
+
+    const std::wstring prefix = fileName + L"." + format.packageName;
+    // A damaged package must not cost the user the version that is installed.
+    const Result<> checked = checkPackage(future->getFilePath(), prefix);
+    if (!checked)
+        return fail(Error(L"Could not install " + displayName + L".").withCause(checked.error()));
+
+    const auto removal = makePtr<PluginUninstallationTask>(commandClient, displayName, fileName, format);
+    removal->runToCompletion();
+    if (removal->getState() != TaskState::Succeeded)
+        return fail(removal->getError());
+
+    if (format.id == engineId) {
+        const ptr<CommandTask> presets = commandClient->createFolder(PathLayout::get().presetsFolder);
+        presets->runToCompletion();
+        if (presets->getState() != TaskState::Succeeded)
+            logWarning(presets->getError().toString().c_str());
+    }
+
+    const ptr<CommandTask> unpacking = commandClient->unzip(future->getFilePath(), prefix, targetPath());
+    unpacking->runToCompletion();
+    setError(unpacking->getError());
+    return unpacking->getState();
+}
+
+} // namespace vld

@@ -1,0 +1,40 @@
+#pragma once
+// Installs a product's files of one format from its package: fetches the
+// package (all formats of a product share one fetch), reads the format's
+// entries through, removes what is installed of the format, and unpacks the
+// entries under "<fileName>.<packageName>" to "<folder>/<fileName>.<extension>".
+
+#include "common/channel/CommandClient.h"
+#include "common/data/DataLoader.h"
+#include "common/engine/FormatSetting.h"
+#include "common/engine/PluginTask.h"
+
+namespace vld {
+
+class PluginInstallationTask : public PluginTask {
+public:
+    PluginInstallationTask(ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, std::wstring displayName,
+                           std::wstring fileName, std::wstring package, FormatSetting format);
+
+    // The fetch fills 0 to 0.9; the rest comes with the end of the task.
+    float getProgress() const override;
+    std::wstring getDescription() const override;
+    std::wstring checkMissingFiles() const override;
+
+protected:
+    TaskState doRun() override;
+
+private:
+    std::wstring targetPath() const;
+
+    std::wstring displayName;
+    std::wstring fileName;
+    std::wstring package;
+    FormatSetting format;
+    // Set once by the first step, read by getProgress on the main thread: atomic access only.
+    ptr<FileFuture> future;
+    ptr<DataLoader> dataLoader;
+    ptr<CommandClient> commandClient;
+};
+
+} // namespace vld

@@ -1,0 +1,466 @@
+// The self-updater's decision inside one test process: the running
+// executable, the installed copy and the download are small version-stamped
+// files in a private data folder, the download comes from a loopback server,
+// and starts of the installed copy are recorded instead of made.
+
+#include "common/app/Updater.h"
+
+#include "installer/support/PackageFixtures.h"
+#include "sdk/common/system/VersionFixtures.h"
+#include "support/LogCapture.h"
+#include "support/MainLoop.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TemporaryRoot.h"
+
+#include "common/system/Utf8.h"
+#include "common/ui/UIWindow.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <thread>
+
+using namespace vld;
+using namespace vld::test;
+namespace fs = boost::filesystem;
+
+namespace {
+
+std::string stamped(std::uint16_t major, std::uint16_t minor, std::uint16_t patch)
+{
+    return makePeFile(makeVersionBlock({major, minor, patch, 0}, {}));
+}
+
+const std::string older = stamped(1, 0, 0);
+const std::string current = stamped(1, 1, 0);
+const std::string newer = stamped(1, 2, 0);
+
+struct Start {
+    std::wstring path;
+    std::vector<std::wstring> arguments;
+};
+
+class StartedProcess : public Process {
+public:
+    explicit StartedProcess(int state)
+        : state(state)
+    {
+    }
+    int getState() override { return state; }
+    std::wstring getError() override { return state == 0 ? L"refused" : L""; }
+    int getProcessId() override { return state == 0 ? 0 : 4242; }
+
+private:
+    int state;
+};
+
+// A window that only records what happens to it; the user's close is close().
+class RecordingWindow : public UIWindow {
+public:
+    void create(WindowType, WindowFlags, void*, ptr<UI> shown) override { ui = std::move(shown); }
+    void destroy() override
+    {
+        if (!ui)
+            return;
+        ui.reset();
+        ++destroyCount;
+        destroyed.emit(*this);
+    }
+    bool isCreated() const override { return ui != nullptr; }
+    bool close() override
+    {
+        closeRequested.emit(*this);
+        return true;
+    }
+    ptr<UI> getUI() const override { return ui; }
+    void setCursorVisible(bool) override { }
+    void setCursorPosition(Point) override { }
+    bool keepsPointerLocked() const override { return false; }
+    void setPointerLocked(bool) override { }
+    void frame(float) override { }
+
+    int destroyCount = 0;
+
+private:
+    ptr<UI> ui;
+};
+
+class UpdaterFixture : public testing::Test {
+protected:
+    UpdaterFixture()
+    {
+        fs::create_directories(dataFolder);
+        fs::create_directories(elsewhere.parent_path());
+        services.layout.webBaseUrl = fromUtf8(server.baseUrl());
+        services.launcher = [this](const std::wstring& path, const std::vector<std::wstring>& arguments, bool) {
+            starts.push_back({path, arguments});
+            return ptr<Process>(new StartedProcess(launchState));
+        };
+        startupInfo->arguments = {L"--plugins", L"comp"};
+    }
+
+    void serveInstaller(std::optional<std::string> body)
+    {
+        webInstaller = std::move(body);
+    }
+
+    bool runUpdaterNow(bool quiet = false)
+    {
+        LogCapture capture;
+        const bool result = runUpdater(quiet, makePtr<ErrorHandler>(), startupInfo, makePtr<ProcessMutex>(), services);
+        infos = capture.infos();
+        warnings = capture.warnings();
+        return result;
+    }
+
+    // The one warning that starts so; empty when there is none or more than one.
+    std::wstring warningStartingWith(const std::wstring& prefix) const
+    {
+        std::vector<std::wstring> found;
+        std::copy_if(warnings.begin(), warnings.end(), std::back_inserter(found),
+                     [&prefix](const std::wstring& line) { return line.starts_with(prefix); });
+        return found.size() == 1 ? found[0] : std::wstring();
+    }
+
+    bool logged(const std::wstring& line) const { return std::find(infos.begin(), infos.end(), line) != infos.end(); }
+
+    // The decision's lines, without the download's own and the elevation line (which depends on the tester).
+    std::vector<std::wstring> updateLines() const
+    {
+        std::vector<std::wstring> lines;
+        bool deciding = false;
+        for (const std::wstring& line : infos) {
+            deciding = deciding || line == L"Launched from vostreLind folder" || line == L"Not launched from vostreLind folder";
+            if (deciding && line != L"Has elevated privileges" && line != L"Does not have elevated privileges")
+                lines.push_back(line);
+        }
+        return lines;
+    }
+
+    StaticWindowScope staticWindow;
+    const fs::path root = makeScratchFolder("updater");
+    UpdaterServices services {layoutIn(root)};
+    const fs::path dataFolder = services.layout.dataFolder;
+    const fs::path installed = services.layout.installerExePath();
+    const fs::path elsewhere = services.layout.executablePath;
+    std::optional<std::string> webInstaller;
+    ScriptedHttpServer server {[this](const RecordedRequest& request) {
+        ScriptedReply reply;
+        if (request.target != "/files/Vostrelind%20Installer.exe" || !webInstaller)
+            reply.statusLine = "HTTP/1.1 404 Not Found";
+        else
+            reply.body = *webInstaller;
+        return reply;
+    }};
+    ptr<StartupInfo> startupInfo = makePtr<StartupInfo>();
+    std::vector<Start> starts;
+    int launchState = 1;
+    std::vector<std::wstring> infos;
+    std::vector<std::wstring> warnings;
+};
+
+// One row of the decision: where the running executable is, what the three
+// versions are, and what must follow.
+struct DecisionCase {
+    const char* name;
+    bool fromInstalledCopy;
+    std::optional<std::string> running;   // when not run from the installed copy
+    std::optional<std::string> installedBefore;
+    std::optional<std::string> web;       // empty: the server answers 404
+    bool quiet;
+    bool expectContinue;
+    std::optional<std::string> installedAfter;
+    std::optional<std::string> oldAfter;
+    bool expectStart;
+    std::vector<std::wstring> expectedLines;
+};
+
+void PrintTo(const DecisionCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class UpdaterDecisionTest : public UpdaterFixture, public testing::WithParamInterface<DecisionCase> { };
+
+TEST_P(UpdaterDecisionTest, PutsTheNewestCopyInPlaceAndStartsIt)
+{
+    const DecisionCase& row = GetParam();
+    if (row.installedBefore) {
+        writeFile(installed, *row.installedBefore);
+        fs::permissions(installed, fs::perms(0755));
+    }
+    if (row.fromInstalledCopy)
+        services.layout.executablePath = installed.wstring();
+    else
+        writeFile(elsewhere, *row.running);
+    serveInstaller(row.web);
+
+    EXPECT_EQ(runUpdaterNow(row.quiet), row.expectContinue);
+
+    if (row.installedAfter) {
+        EXPECT_EQ(readFile(installed), *row.installedAfter);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(installed).permissions()) & 0777u, 0755u);
+    } else {
+        EXPECT_FALSE(fs::exists(installed));
+    }
+    if (row.oldAfter)
+        EXPECT_EQ(readFile(dataFolder / "installer.old"), *row.oldAfter);
+    else
+        EXPECT_FALSE(fs::exists(dataFolder / "installer.old"));
+    if (row.expectStart) {
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].path, installed.wstring());
+        EXPECT_EQ(starts[0].arguments, (std::vector<std::wstring>{L"--plugins", L"comp", L"--skipUpdate"}));
+    } else {
+        EXPECT_TRUE(starts.empty());
+    }
+    EXPECT_EQ(updateLines(), row.expectedLines);
+    // The download always identifies the updater.
+    const std::vector<RecordedRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("user-agent"), "vLd Installer");
+    // No temporary copy is left behind.
+    for (const fs::directory_entry& entry : fs::directory_iterator(dataFolder))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+const std::wstring fromData = L"Launched from vostreLind folder";
+const std::wstring notFromData = L"Not launched from vostreLind folder";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UpdaterDecisionTest,
+    testing::Values(
+        DecisionCase {"InstalledCopyUpdatedFromTheWeb", true, {}, current, newer, false, false, newer, current, true,
+                      {fromData, L"This version:     65792", L"Existing version: 65792", L"Web version:      66048",
+                       L"Updating installer from web version", L"Moving old version aside...",
+                       L"Copying new version...", L"Relaunching new version...", L"Shutting down"}},
+        DecisionCase {"EqualWebVersionIgnored", true, {}, current, current, false, true, current, {}, false,
+                      {fromData, L"This version:     65792", L"Existing version: 65792", L"Web version:      65792",
+                       L"Ignoring web version since it seems older", L"Shutting down"}},
+        DecisionCase {"CurrentInstalledCopyWithoutDownloadContinues", true, {}, current, {}, false, true, current, {},
+                      false,
+                      {fromData, L"This version:     65792", L"Existing version: 65792", L"Shutting down"}},
+        DecisionCase {"OtherCopyStartsTheNewerWebVersion", false, older, current, newer, false, false, newer,
+                      current, true,
+                      {notFromData, L"This version:     65536", L"Existing version: 65792",
+                       L"Web version:      66048", L"Updating installer from web version",
+                       L"Moving old version aside...", L"Copying new version...", L"Relaunching new version...",
+                       L"Shutting down"}},
+        // Newer than installed but older than the running executable: the running one wins.
+        DecisionCase {"WebOlderThanTheRunningCopy", false, newer, older, current, false, false, newer, older, true,
+                      {notFromData, L"This version:     66048", L"Existing version: 65536",
+                       L"Web version:      65792", L"Ignoring web version since it seems older",
+                       L"Updating installer from this version", L"Moving old version aside...",
+                       L"Copying new version...", L"Relaunching new version...", L"Shutting down"}},
+        DecisionCase {"OtherCopyInstallsItselfWhenNothingIsInstalled", false, current, {}, {}, false, false, current,
+                      {}, true,
+                      {notFromData, L"This version:     65792", L"Existing version: 0",
+                       L"Updating installer from this version", L"Moving old version aside...",
+                       L"Copying new version...", L"Relaunching new version...", L"Shutting down"}},
+        DecisionCase {"NewerInstalledCopyIsStartedUntouched", false, older, newer, {}, false, false, newer, {}, true,
+                      {notFromData, L"This version:     65536", L"Existing version: 66048",
+                       L"Relaunching new version...", L"Shutting down"}},
+        DecisionCase {"QuietPutsTheFilesInPlaceButStartsNothing", false, current, older, {}, true, false, current,
+                      older, false,
+                      {notFromData, L"This version:     65792", L"Existing version: 65536",
+                       L"Updating installer from this version", L"Moving old version aside...",
+                       L"Copying new version...", L"Shutting down"}}),
+    [](const testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UpdaterFixture, MissingInstalledCopyOnlyAddsAWarningWhenMovedAside)
+{
+    writeFile(elsewhere, current);
+    EXPECT_FALSE(runUpdaterNow());
+    EXPECT_NE(warningStartingWith(L"Could not move the old version aside: "), L"");
+}
+
+TEST_F(UpdaterFixture, FailedCopyKeepsTheInstalledCopyAndStartsIt)
+{
+    writeFile(installed, older);
+    fs::permissions(installed, fs::perms(0755));
+    services.layout.executablePath = installed.wstring();
+    serveInstaller(newer);
+    services.replaceFile = [](const fs::path&, const fs::path&) -> Result<> { return Error(L"Disk full."); };
+
+    EXPECT_FALSE(runUpdaterNow());
+
+    EXPECT_EQ(readFile(installed), older);
+    EXPECT_EQ(readFile(dataFolder / "installer.old"), older);
+    EXPECT_NE(warningStartingWith(L"Could not copy the new version, keeping the installed one: ").find(L"Disk full."),
+              std::wstring::npos);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].path, installed.wstring());
+}
+
+TEST_F(UpdaterFixture, CopyUnderTheOtherSpellingIsReplacedAndMovedAside)
+{
+    const fs::path legacy = services.layout.legacyInstallerExePath();
+    writeFile(legacy, older);
+    writeFile(elsewhere, current);
+
+    EXPECT_FALSE(runUpdaterNow());
+
+    EXPECT_TRUE(logged(L"Existing version: 65536"));
+    EXPECT_EQ(readFile(installed), current);
+    EXPECT_EQ(readFile(dataFolder / "installer.old"), older);
+    EXPECT_FALSE(fs::exists(legacy));
+}
+
+TEST_F(UpdaterFixture, PayloadInstallsTheRunningCopyWithoutAskingTheServer)
+{
+    writeFile(elsewhere, older);
+    writeFile(installed, newer);
+    fs::permissions(installed, fs::perms(0755));
+    writeZip(elsewhere.parent_path() / "payload.dat", {{"files/releases/index.json", "{}"}});
+
+    EXPECT_FALSE(runUpdaterNow());
+
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(logged(L"Has offline payload, skipping installer update..."));
+    EXPECT_EQ(readFile(dataFolder / "cache/files/releases/index.json"), "{}");
+    EXPECT_EQ(readFile(installed), older);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].arguments,
+              (std::vector<std::wstring>{L"--plugins", L"comp", L"--skipUpdate", L"--offlineMode"}));
+}
+
+TEST_F(UpdaterFixture, LeftoverOldCopyIsRemovedAtTheStart)
+{
+    fs::create_directories(dataFolder / "installer.old/inside");
+    writeFile(installed, current);
+    services.layout.executablePath = installed.wstring();
+
+    EXPECT_TRUE(runUpdaterNow());
+
+    EXPECT_TRUE(logged(L"Found old installer, removing..."));
+    EXPECT_FALSE(fs::exists(dataFolder / "installer.old"));
+}
+
+struct StartRefusal {
+    const char* name;
+    unsigned installedMode;
+    int launchState;
+};
+
+class UpdaterStartRefusalTest : public UpdaterFixture, public testing::WithParamInterface<StartRefusal> { };
+
+// A copy that others could have changed is never started, and a start that
+// fails lets this process go on with its own start.
+TEST_P(UpdaterStartRefusalTest, ContinuesWithoutTheInstalledCopy)
+{
+    writeFile(installed, newer);
+    fs::permissions(installed, fs::perms(GetParam().installedMode));
+    writeFile(elsewhere, older);
+    launchState = GetParam().launchState;
+
+    EXPECT_TRUE(runUpdaterNow());
+
+    EXPECT_EQ(readFile(installed), newer);
+    if (GetParam().installedMode == 0755) {
+        EXPECT_EQ(starts.size(), 1u);
+    } else {
+        EXPECT_TRUE(starts.empty());
+        EXPECT_NE(warningStartingWith(L"Not starting "), L"");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UpdaterStartRefusalTest,
+                         testing::Values(StartRefusal {"WritableByGroup", 0775, 1},
+                                         StartRefusal {"WritableByOthers", 0757, 1},
+                                         StartRefusal {"StartFailed", 0755, 0}),
+                         [](const testing::TestParamInfo<StartRefusal>& info) { return std::string(info.param.name); });
+
+class UpdaterWindowTest : public UpdaterFixture {
+protected:
+    UpdaterWindowTest()
+    {
+        writeFile(installed, current);
+        services.layout.executablePath = installed.wstring();
+        services.makeWindow = [this] {
+            ++windowsMade;
+            window = makePtr<RecordingWindow>();
+            return ptr<UIWindow>(window);
+        };
+    }
+
+    std::atomic<int> windowsMade {0};
+    ptr<RecordingWindow> window;
+};
+
+TEST_F(UpdaterWindowTest, CheckThatEndsBeforeTheDelayShowsNoWindow)
+{
+    services.windowDelayMs = 60'000;
+    EXPECT_TRUE(runUpdaterNow());
+    EXPECT_EQ(windowsMade, 0);
+}
+
+TEST_F(UpdaterWindowTest, QuietRunNeverShowsAWindow)
+{
+    services.windowDelayMs = 0;
+    server.script({ScriptedReply {"HTTP/1.1 404 Not Found", {}, "", true, {}, std::chrono::milliseconds(300)}});
+    EXPECT_TRUE(runUpdaterNow(true));
+    EXPECT_EQ(windowsMade, 0);
+}
+
+TEST_F(UpdaterWindowTest, SlowCheckShowsTheWindowUntilItEnds)
+{
+    services.windowDelayMs = 0;
+    // The server answers only once the window exists.
+    ScriptedHttpServer slow {[this](const RecordedRequest&) {
+        for (int i = 0; i < 2000 && windowsMade == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ScriptedReply reply;
+        reply.statusLine = "HTTP/1.1 404 Not Found";
+        return reply;
+    }};
+    services.layout.webBaseUrl = fromUtf8(slow.baseUrl());
+
+    EXPECT_TRUE(runUpdaterNow());
+
+    ASSERT_EQ(windowsMade, 1);
+    EXPECT_EQ(window->destroyCount, 1);
+    EXPECT_FALSE(window->isCreated());
+    EXPECT_EQ(std::count(infos.begin(), infos.end(), L"Shutting down"), 1);
+}
+
+TEST_F(UpdaterWindowTest, ClosingTheWindowEndsTheRunBeforeTheCheck)
+{
+    services.windowDelayMs = 0;
+    std::atomic<bool> closed {false};
+    ScriptedHttpServer stuck {[&closed](const RecordedRequest&) {
+        for (int i = 0; i < 2000 && !closed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return ScriptedReply {};
+    }};
+    services.layout.webBaseUrl = fromUtf8(stuck.baseUrl());
+    // The user closes the window as soon as it is there.
+    std::vector<std::unique_ptr<Timer>> closers;
+    services.makeWindow = [this, &closed, &closers] {
+        ++windowsMade;
+        window = makePtr<RecordingWindow>();
+        const weakPtr<RecordingWindow> weak = window;
+        Timer* closer = new Timer;
+        closer->tick().connect(window, [weak, closer, &closed](Timer&) {
+            if (const ptr<RecordingWindow> shown = weak.lock())
+                shown->close();
+            closed = true;
+        });
+        closers.emplace_back(closer);
+        closer->start(0, false);
+        return ptr<UIWindow>(window);
+    };
+
+    EXPECT_FALSE(runUpdaterNow());
+
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(window->destroyCount, 1);
+    EXPECT_TRUE(starts.empty());
+    EXPECT_FALSE(logged(L"This version:     65792"));
+}
+
+} // namespace

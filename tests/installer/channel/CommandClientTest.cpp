@@ -1,0 +1,278 @@
+// The installer's side of the command channel: escalation, the client's
+// lifecycle, and the matching of replies to requests.
+
+#include "CommandChannelSupport.h"
+
+#include "common/channel/CommandClient.h"
+#include "common/channel/CommandTask.h"
+#include "common/platform/ProcessInfo.h"
+#include "common/system/Log.h"
+#include "common/system/Utf8.h"
+#include "support/LogCapture.h"
+#include "support/TemporaryRoot.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vld;
+using namespace vld::test;
+namespace fs = boost::filesystem;
+
+namespace {
+
+class FakeProcess : public Process {
+public:
+    FakeProcess(int state, int processId)
+        : state(state)
+        , processId(processId)
+    {
+    }
+    int getState() override { return state; }
+    std::wstring getError() override
+    {
+        return state == 0 ? L"The request for administrator rights was dismissed." : L"";
+    }
+    int getProcessId() override { return processId; }
+
+    int state;
+    int processId;
+};
+
+// Records every start; the process it hands out is chosen by the test.
+struct RecordingLauncher {
+    std::vector<std::vector<std::wstring>> starts;
+    std::function<ptr<Process>(const std::vector<std::wstring>&)> start;
+
+    ProcessLauncher launcher()
+    {
+        return [this](const std::wstring&, const std::vector<std::wstring>& arguments, bool elevated) {
+            EXPECT_TRUE(elevated);
+            starts.push_back(arguments);
+            return start(arguments);
+        };
+    }
+};
+
+std::size_t countLines(const std::vector<std::wstring>& lines, const std::wstring& prefix)
+{
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::wstring& line) { return line.rfind(prefix, 0) == 0; }));
+}
+
+struct Outcome {
+    bool success = false;
+    std::wstring message;
+};
+
+Outcome awaitResponse(CommandClient& client, std::uint32_t id)
+{
+    Outcome outcome;
+    EXPECT_TRUE(waitUntil([&] { return client.receiveResponse(id, outcome.success, outcome.message); }));
+    return outcome;
+}
+
+TEST(CommandClientTest, StartsTheRealClientOnceForSeveralCommandsAndAgainAfterItWasKilled)
+{
+    const fs::path scratch = makeScratchFolder("channel-real");
+    LogCapture log;
+    RecordingLauncher recorder;
+    ptr<Process> lastClient;
+    recorder.start = [&](const std::vector<std::wstring>& arguments) {
+        lastClient
+            = plainProcessLauncher()(fromUtf8(std::string(VLD_TEST_HELPERS_DIR) + "/command_client"), arguments, true);
+        return lastClient;
+    };
+    {
+        CommandClient client(recorder.launcher());
+        for (const char* name : { "a", "b", "c" }) {
+            const std::uint32_t id = client.sendCommand({ L"delete", (scratch / name).wstring() });
+            ASSERT_NE(id, 0u);
+            const Outcome outcome = awaitResponse(client, id);
+            EXPECT_TRUE(outcome.success) << toUtf8(outcome.message);
+        }
+        EXPECT_EQ(countLines(log.infos(), L"Launching process: "), 1u);
+        ASSERT_EQ(recorder.starts.size(), 1u);
+        EXPECT_EQ(recorder.starts[0][1], std::to_wstring(currentProcessId()));
+
+        ::kill(lastClient->getProcessId(), SIGKILL);
+        ASSERT_TRUE(waitUntil([&] { return lastClient->getState() == 2; }));
+        const std::uint32_t afterKill = client.sendCommand({ L"delete", (scratch / "d").wstring() });
+        EXPECT_TRUE(awaitResponse(client, afterKill).success);
+        ASSERT_EQ(recorder.starts.size(), 2u);
+        EXPECT_NE(recorder.starts[1][2], recorder.starts[0][2]);
+    }
+    // Destroying the channel asks the running client to end.
+    EXPECT_TRUE(waitUntil([&] { return logContains(L"Termination requested. Closing."); }));
+    // The line comes before the process has ended.
+    EXPECT_TRUE(waitUntil([&] { return lastClient->getState() == 2; }));
+}
+
+TEST(CommandClientTest, ADeclinedStartFailsEveryEscalationWithoutAskingAgainUntilDropped)
+{
+    RecordingLauncher recorder;
+    recorder.start = [](const std::vector<std::wstring>&) { return makePtr<FakeProcess>(0, 0); };
+    CommandClient client(recorder.launcher());
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::uint32_t id = client.sendCommand({ L"delete", L"/usr/lib/x" });
+        ASSERT_NE(id, 0u);
+        const Outcome outcome = awaitResponse(client, id);
+        EXPECT_FALSE(outcome.success);
+        EXPECT_EQ(outcome.message, L"Could not execute command. Please try again.");
+    }
+    EXPECT_EQ(recorder.starts.size(), 1u);
+
+    client.dropExitedHelper();
+    client.sendCommand({ L"delete", L"/usr/lib/x" });
+    ASSERT_EQ(recorder.starts.size(), 2u);
+    EXPECT_NE(recorder.starts[1][2], recorder.starts[0][2]);
+}
+
+TEST(CommandClientTest, PassesLogInfoExactlyAtLevelTwo)
+{
+    const int savedLevel = logLevel;
+    for (const int level : { 1, 2 }) {
+        logLevel = level;
+        RecordingLauncher recorder;
+        recorder.start = [](const std::vector<std::wstring>&) { return makePtr<FakeProcess>(0, 0); };
+        CommandClient client(recorder.launcher());
+        client.ensureProcess();
+        ASSERT_EQ(recorder.starts.size(), 1u);
+        const auto& arguments = recorder.starts[0];
+        EXPECT_EQ(std::count(arguments.begin(), arguments.end(), L"--logInfo"), level == 2 ? 1 : 0);
+    }
+    logLevel = savedLevel;
+}
+
+// The test plays the command client: it holds the other ends of the pipes
+// and writes the replies of each case.
+struct ReplyCase {
+    const char* label;
+    std::vector<std::wstring> replies; // "$" stands for U+0000
+    bool success;
+    std::wstring message;
+};
+
+std::wstring withSeparators(std::wstring text)
+{
+    std::replace(text.begin(), text.end(), L'$', L'\0');
+    return text;
+}
+
+class ScriptedClientTest : public testing::TestWithParam<ReplyCase> { };
+
+TEST_P(ScriptedClientTest, MatchesTheReplyToTheAwaitedRequest)
+{
+    RecordingLauncher recorder;
+    recorder.start = [](const std::vector<std::wstring>&) {
+        return makePtr<FakeProcess>(1, static_cast<int>(currentProcessId()));
+    };
+    CommandClient client(recorder.launcher());
+    EXPECT_EQ(client.sendCommand({ L"delete", L"/usr/lib/first" }), 1u);
+    EXPECT_EQ(client.sendCommand({ L"delete", L"/usr/lib/second" }), 2u);
+
+    CommandPipes clientEnds;
+    clientEnds.setPeerCheck([](const PeerCredentials&) { return true; });
+    openPipes(clientEnds, recorder.starts.at(0).at(2));
+    std::wstring request;
+    ASSERT_TRUE(waitUntil([&] { return clientEnds.readMessage(request); }));
+    EXPECT_EQ(request, withSeparators(L"1$delete$/usr/lib/first"));
+
+    for (const std::wstring& reply : GetParam().replies)
+        clientEnds.writeMessage(withSeparators(reply));
+    const Outcome outcome = awaitResponse(client, 2);
+    EXPECT_EQ(outcome.success, GetParam().success);
+    EXPECT_EQ(outcome.message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ScriptedClientTest,
+    testing::Values(ReplyCase { "successWithEmptyMessage", { L"2$success$" }, true, L"" },
+        ReplyCase { "error", { L"2$error$Disk full" }, false, L"Disk full" },
+        ReplyCase { "lateReplySkipped", { L"1$success$", L"2$error$boom" }, false, L"boom" },
+        ReplyCase { "higherIdOutOfSync", { L"3$success$" }, false, L"Command queue out of sync: [3, success, ]" },
+        ReplyCase { "broken", { L"2$success" }, false, L"Received broken response: [2, success]" }),
+    [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.label); });
+
+TEST(CommandClientTest, AProcessOtherThanTheLaunchedClientCannotAnswer)
+{
+    RecordingLauncher recorder;
+    // The launched client is pid 1, never us.
+    recorder.start = [](const std::vector<std::wstring>&) { return makePtr<FakeProcess>(1, 1); };
+    CommandClient client(recorder.launcher());
+    const std::uint32_t id = client.sendCommand({ L"delete", L"/usr/lib/x" });
+
+    CommandPipes impostor;
+    impostor.setPeerCheck([](const PeerCredentials&) { return true; });
+    openPipes(impostor, recorder.starts.at(0).at(2));
+    impostor.writeMessage(std::wstring(L"1") + L'\0' + L"success" + L'\0');
+    EXPECT_TRUE(waitUntil([&] { return impostor.receiveState() == NamedPipeState::Closed; }));
+
+    bool success = true;
+    std::wstring message;
+    EXPECT_FALSE(client.receiveResponse(id, success, message));
+    EXPECT_TRUE(logContains(L"Refused a peer of pipe"));
+}
+
+TEST(CommandTaskTest, AFailureInProcessIsFinalAndNeverStartsTheClient)
+{
+    RecordingLauncher recorder;
+    recorder.start = [](const std::vector<std::wstring>&) { return makePtr<FakeProcess>(0, 0); };
+    CommandClient client(recorder.launcher());
+    const ptr<CommandTask> task = client.remove(L"/usr");
+    task->runToCompletion();
+    EXPECT_EQ(task->getState(), TaskState::Failed);
+    EXPECT_EQ(task->getError().getMessage(), L"Cannot remove files from root. Please check installation folders.");
+    const ptr<CommandTask> fine = client.createFolder((makeScratchFolder("task-create") / "new").wstring());
+    fine->runToCompletion();
+    EXPECT_EQ(fine->getState(), TaskState::Succeeded);
+    EXPECT_TRUE(recorder.starts.empty());
+}
+
+// The whole escalation for real: the installer's side runs as "nobody" and is
+// refused by a root-owned folder; the client it launches runs as root.
+TEST(CommandEscalationTest, ACommandRefusedForLackOfRightsSucceedsThroughTheClient)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the installer's side as another user";
+    const fs::path protectedFolder = makeScratchFolder("escalation") / "plugins";
+    const std::vector<std::string> victims { (protectedFolder / "one").string(), (protectedFolder / "two").string() };
+    for (const std::string& victim : victims)
+        fs::create_directories(victim);
+    const fs::path sentinel = protectedFolder.parent_path() / "sentinel";
+    fs::create_directories(sentinel);
+
+    char pattern[] = "/tmp/vld-escalation-XXXXXX";
+    const std::string runtime = ::mkdtemp(pattern);
+    ASSERT_EQ(::chown(runtime.c_str(), 65534, 65534), 0);
+
+    std::vector<std::string> arguments { "escalate", runtime, std::string(VLD_TEST_HELPERS_DIR) + "/command_client" };
+    arguments.insert(arguments.end(), victims.begin(), victims.end());
+    // The leak checker cannot trace a process that changed its users; this one is checked elsewhere.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::string savedOptions = sanitizerOptions ? sanitizerOptions : "";
+    ::setenv("ASAN_OPTIONS", (savedOptions + ":detect_leaks=0").c_str(), 1);
+    ChannelHelper installer("command_parent", arguments);
+    ::setenv("ASAN_OPTIONS", savedOptions.c_str(), 1);
+    std::vector<std::string> lines;
+    for (std::string line = installer.readLine(); !line.empty(); line = installer.readLine())
+        lines.push_back(line);
+    EXPECT_EQ(installer.waitForExit(), 0);
+    fs::remove_all(runtime);
+
+    EXPECT_EQ(lines, (std::vector<std::string> { "2 ", "2 ", "launches 1" }));
+    for (const std::string& victim : victims)
+        EXPECT_FALSE(fs::exists(victim));
+    EXPECT_TRUE(fs::is_directory(sentinel));
+}
+
+} // namespace

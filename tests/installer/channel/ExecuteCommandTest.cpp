@@ -1,0 +1,204 @@
+#include "common/channel/ExecuteCommand.h"
+
+#include "support/TemporaryRoot.h"
+#include "installer/support/PackageFixtures.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace vld;
+using namespace vld::test;
+namespace fs = boost::filesystem;
+
+namespace {
+
+// Every case works in its own folder; a sentinel beside it must survive whatever the command does.
+class ExecuteCommandTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = test::makeScratchFolder("execute-command");
+        work = base / "work" / "area";
+        fs::create_directories(work);
+        sentinel = base / "sentinel" / "keep.txt";
+        writeFile(sentinel, "keep");
+    }
+
+    void TearDown() override { EXPECT_EQ(readFile(sentinel), "keep"); }
+
+    std::wstring at(const char* relative) const { return (work / relative).wstring(); }
+
+    CommandResult run(std::vector<std::wstring> tokens)
+    {
+        message.clear();
+        return executeCommand(tokens, message);
+    }
+
+    fs::path base;
+    fs::path work;
+    fs::path sentinel;
+    std::wstring message;
+};
+
+struct RefusedCase {
+    const char* label;
+    std::vector<std::wstring> tokens;
+    std::wstring message;
+};
+
+class RefusedCommandTest : public ExecuteCommandTest, public testing::WithParamInterface<RefusedCase> { };
+
+TEST_P(RefusedCommandTest, FailsWithoutEscalationAndTouchesNothing)
+{
+    EXPECT_EQ(run(GetParam().tokens), CommandResult::Failed);
+    EXPECT_EQ(message, GetParam().message);
+    EXPECT_TRUE(fs::exists("/tmp"));
+    EXPECT_TRUE(fs::exists("/usr"));
+}
+
+const std::wstring checkFolders = L". Please check installation folders.";
+
+INSTANTIATE_TEST_SUITE_P(Paths, RefusedCommandTest,
+    testing::Values(
+        RefusedCase { "deleteTmp", { L"delete", L"/tmp" }, L"Cannot remove files from root" + checkFolders },
+        RefusedCase { "deleteRoot", { L"delete", L"/" }, L"Cannot remove files from root" + checkFolders },
+        RefusedCase {
+            "deleteTrailingSeparator", { L"delete", L"/usr/" }, L"Cannot remove files from root" + checkFolders },
+        RefusedCase {
+            "deleteDotElements", { L"delete", L"/./usr/." }, L"Cannot remove files from root" + checkFolders },
+        RefusedCase { "deleteClimbing", { L"delete", L"/usr/lib/vst3/x/../../.." },
+            L"Relative path elements are not allowed, got: '\"/usr/lib/vst3/x/../../..\"'" + checkFolders },
+        RefusedCase {
+            "deleteRelative", { L"delete", L"a\"b&c" }, L"Absolute path required, got: '\"a&\"b&&c\"'" + checkFolders },
+        RefusedCase { "createRelative", { L"create", L"plugins/x" },
+            L"Absolute path required, got: '\"plugins/x\"'" + checkFolders },
+        RefusedCase { "createShallow", { L"create", L"/usr" }, L"Cannot create folder in root" + checkFolders },
+        RefusedCase { "relaxShallow", { L"relax", L"/etc" }, L"Cannot set permissions in root" + checkFolders },
+        RefusedCase { "copyToRoot", { L"copy", L"/usr/lib/x", L"/" }, L"Cannot copy files to root" + checkFolders },
+        RefusedCase {
+            "mergeToShallow", { L"merge", L"/usr/lib/x", L"/opt" }, L"Cannot merge files to root" + checkFolders },
+        RefusedCase {
+            "moveToShallow", { L"move", L"/usr/lib/x", L"/opt" }, L"Cannot move files to root" + checkFolders },
+        RefusedCase {
+            "moveFromShallow", { L"move", L"/usr", L"/var/lib/x" }, L"Cannot move files from root" + checkFolders },
+        RefusedCase { "unzipIntoShallow", { L"unzip", L"/proc/self/exe", L"", L"/usr" },
+            L"Cannot unzip into root" + checkFolders },
+        RefusedCase { "unzipMissingZip", { L"unzip", L"/nonexistent/pack&age.zip", L"", L"/usr/lib/x" },
+            L"Source zip does not exist: '\"/nonexistent/pack&&age.zip\"'" + checkFolders }),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(Tokens, RefusedCommandTest,
+    testing::Values(RefusedCase { "empty", {}, L"Empty command received." },
+        RefusedCase { "otherCase", { L"Create", L"/usr/lib/x" }, L"Unknown command received: [Create, /usr/lib/x]" },
+        RefusedCase { "term", { L"term" }, L"Unknown command received: [term]" },
+        RefusedCase { "createWithoutFolder", { L"create" }, L"Broken create command received: [create]" },
+        RefusedCase { "copyWithoutTarget", { L"copy", L"/a/b/c" }, L"Broken copy command received: [copy, /a/b/c]" },
+        RefusedCase { "mergeTooLong", { L"merge", L"/a/b/c", L"/a/b/d", L"/a/b/e" },
+            L"Broken merge command received: [merge, /a/b/c, /a/b/d, /a/b/e]" },
+        RefusedCase { "moveWithoutPaths", { L"move" }, L"Broken move command received: [move]" },
+        RefusedCase { "unzipWithoutTarget", { L"unzip", L"/a/b.zip", L"" },
+            L"Broken unzip command received: [unzip, /a/b.zip, ]" },
+        RefusedCase { "deleteTwoPaths", { L"delete", L"/a/b/c", L"/a/b/d" },
+            L"Broken delete command received: [delete, /a/b/c, /a/b/d]" },
+        RefusedCase { "relaxWithoutPath", { L"relax" }, L"Broken relax command received: [relax]" }),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
+
+TEST_F(ExecuteCommandTest, ClimbingOutOfTheWorkFolderIsRefusedBeforeAnythingIsRemoved)
+{
+    const std::wstring climbing = (work / ".." / ".." / "sentinel").wstring();
+    EXPECT_EQ(run({ L"delete", climbing }), CommandResult::Failed);
+    EXPECT_EQ(run({ L"relax", climbing }), CommandResult::Failed);
+    EXPECT_EQ(run({ L"move", climbing, at("moved") }), CommandResult::Failed);
+}
+
+TEST_F(ExecuteCommandTest, DeleteOfAMissingPathSucceedsWithAnEmptyMessage)
+{
+    EXPECT_EQ(run({ L"delete", at("missing/deeper") }), CommandResult::Ok);
+    EXPECT_EQ(message, L"");
+}
+
+TEST_F(ExecuteCommandTest, DeleteRemovesATreeButOnlyTheLinkOfALinkedFolder)
+{
+    writeFile(work / "tree" / "a" / "b.txt", "b");
+    fs::create_directory_symlink(sentinel.parent_path(), work / "link");
+    EXPECT_EQ(run({ L"delete", at("link") }), CommandResult::Ok);
+    EXPECT_EQ(run({ L"delete", at("tree") }), CommandResult::Ok);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work / "link")));
+    EXPECT_FALSE(fs::exists(work / "tree"));
+}
+
+TEST_F(ExecuteCommandTest, CreateMakesParentsAndAcceptsAnExistingFolder)
+{
+    EXPECT_EQ(run({ L"create", at("new/deeper") }), CommandResult::Ok);
+    EXPECT_TRUE(fs::is_directory(work / "new" / "deeper"));
+    EXPECT_EQ(run({ L"create", at("new/deeper") }), CommandResult::Ok);
+    EXPECT_EQ(message, L"");
+}
+
+TEST_F(ExecuteCommandTest, CopyFailsOnAnExistingFileWhileMergeKeepsIt)
+{
+    writeFile(work / "source" / "same.txt", "new");
+    writeFile(work / "source" / "other.txt", "other");
+    writeFile(work / "target" / "same.txt", "old");
+
+    EXPECT_EQ(run({ L"copy", at("source"), at("target") }), CommandResult::Failed);
+    const std::wstring prefix = L"Could not copy '" + at("source") + L"' to '" + at("target") + L"': ";
+    EXPECT_EQ(message.substr(0, prefix.size()), prefix);
+    EXPECT_GT(message.size(), prefix.size());
+
+    EXPECT_EQ(run({ L"merge", at("source"), at("target") }), CommandResult::Ok);
+    EXPECT_EQ(readFile(work / "target" / "same.txt"), "old");
+    EXPECT_EQ(readFile(work / "target" / "other.txt"), "other");
+}
+
+TEST_F(ExecuteCommandTest, MoveReplacesAnExistingTargetFileAndMakesItsParent)
+{
+    writeFile(work / "from.txt", "moved");
+    writeFile(work / "to" / "file.txt", "replaced");
+    EXPECT_EQ(run({ L"move", at("from.txt"), at("to/file.txt") }), CommandResult::Ok);
+    EXPECT_EQ(readFile(work / "to" / "file.txt"), "moved");
+    EXPECT_FALSE(fs::exists(work / "from.txt"));
+
+    writeFile(work / "folder" / "inner.txt", "inner");
+    EXPECT_EQ(run({ L"move", at("folder"), at("new/parent/folder") }), CommandResult::Ok);
+    EXPECT_EQ(readFile(work / "new" / "parent" / "folder" / "inner.txt"), "inner");
+}
+
+TEST_F(ExecuteCommandTest, UnzipExtractsEveryEntryForAnEmptyPrefixAndOnlyThePrefixedOnesOtherwise)
+{
+    const fs::path zip = work / "package.zip";
+    writeZip(zip, { { "vst3/Plugin.vst3", "vst3" }, { "aax/Plugin.aaxplugin", "aax" } });
+
+    EXPECT_EQ(run({ L"unzip", zip.wstring(), L"", at("all") }), CommandResult::Ok);
+    EXPECT_EQ(readFile(work / "all" / "vst3" / "Plugin.vst3"), "vst3");
+    EXPECT_EQ(readFile(work / "all" / "aax" / "Plugin.aaxplugin"), "aax");
+
+    EXPECT_EQ(run({ L"unzip", zip.wstring(), L"vst3/", at("vst3") }), CommandResult::Ok);
+    EXPECT_EQ(readFile(work / "vst3" / "Plugin.vst3"), "vst3");
+    EXPECT_FALSE(fs::exists(work / "vst3" / "aax"));
+}
+
+TEST_F(ExecuteCommandTest, AnArchiveThatFailsToExtractIsAFailedCommandNotAnException)
+{
+    writeFile(work / "broken.zip", "not a zip");
+    EXPECT_EQ(run({ L"unzip", at("broken.zip"), L"", at("out") }), CommandResult::Failed);
+    EXPECT_EQ(message.rfind(L"Error when executing command: ", 0), 0u) << message;
+}
+
+TEST_F(ExecuteCommandTest, RelaxOpensATreeToOtherUsers)
+{
+    writeFile(work / "shared" / "inner" / "file.txt", "x");
+    fs::permissions(work / "shared" / "inner", fs::owner_all);
+    EXPECT_EQ(run({ L"relax", at("shared") }), CommandResult::Ok);
+    EXPECT_NE(fs::status(work / "shared" / "inner").permissions() & fs::others_read, 0);
+}
+
+} // namespace

@@ -1,0 +1,455 @@
+#include "common/engine/DependencyInstallationTask.h"
+#include "common/engine/PluginInstallationTask.h"
+#include "common/engine/PluginRepository.h"
+#include "common/engine/PluginUninstallationTask.h"
+#include "common/engine/PresetInstallationTask.h"
+
+#include "installer/support/PackageFixtures.h"
+#include "support/LogCapture.h"
+#include "support/TemporaryRoot.h"
+
+#include "common/system/ImmediateTaskExecutor.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using namespace vld;
+using namespace vld::test;
+namespace fs = boost::filesystem;
+
+namespace {
+
+class InstallTasksTest : public testing::Test {
+protected:
+    FormatSetting row(std::int32_t id) const
+    {
+        const FormatSetting* found = configuration->findFormat(id);
+        return *found;
+    }
+
+    ptr<PluginInstallationTask> installTask(std::int32_t id, const std::wstring& package = L"comp.zip")
+    {
+        return makePtr<PluginInstallationTask>(commandClient, loader, L"Comp", L"Comp", package, row(id));
+    }
+
+    fs::path root = makeScratchFolder("tasks");
+    ptr<PreparedDataLoader> loader = makePtr<PreparedDataLoader>(root / "cache");
+    ptr<Configuration> configuration = [this] {
+        auto made = makePtr<Configuration>(layoutIn(root));
+        made->setFormatPath(0, (root / "vst2").wstring());
+        return made;
+    }();
+    ptr<CommandClient> commandClient = makeDeclinedCommandClient();
+    const std::string package = zipBytes({{"Comp.vst2_64", "new vst2"},
+                                          {"Comp.vst3_64/Contents/x86_64-linux/Comp.so", "new vst3"},
+                                          {"Comp.vst3_64/Contents/Resources/", ""}});
+    const fs::path vst3Bundle = root / "usr/local/lib/vst3/Vostrelind/Comp.vst3";
+};
+
+TEST_F(InstallTasksTest, FormatsUnpackTheirOwnEntriesOverWhatWasInstalled)
+{
+    writeFile(root / "cache/comp.zip", package);
+    writeFile(vst3Bundle / "Contents/x86_64-linux/Stale.so", "old");
+    for (const std::int32_t id : {0, 1}) {
+        const auto task = installTask(id);
+        EXPECT_EQ(task->getProgress(), 0.0f);
+        task->runToCompletion();
+        EXPECT_EQ(task->getState(), TaskState::Succeeded) << toUtf8(task->getError().toString());
+        EXPECT_LE(task->getProgress(), 0.9f);
+        EXPECT_EQ(task->checkMissingFiles(), L"");
+    }
+    EXPECT_EQ(readFile(root / "vst2/Comp.dll"), "new vst2");
+    EXPECT_EQ(readFile(vst3Bundle / "Contents/x86_64-linux/Comp.so"), "new vst3");
+    EXPECT_FALSE(fs::exists(vst3Bundle / "Contents/x86_64-linux/Stale.so"));
+    ASSERT_EQ(loader->requests.size(), 2u);
+    EXPECT_EQ(loader->requests[0].serverPath, L"files/releases/comp.zip");
+    EXPECT_TRUE(loader->requests[0].reuse);
+    EXPECT_TRUE(loader->requests[0].fallbackToCache);
+    EXPECT_FALSE(loader->requests[0].force);
+}
+
+TEST_F(InstallTasksTest, DamagedPackageLeavesTheInstalledVersionByteIdentical)
+{
+    writeFile(root / "cache/comp.zip", corruptEntry(package, "new vst3"));
+    writeFile(vst3Bundle / "Contents/x86_64-linux/Comp.so", "installed vst3");
+    writeFile(vst3Bundle / "Contents/Resources/moduleinfo.json", "installed info");
+    LogCapture log;
+    const auto task = installTask(1);
+    task->runToCompletion();
+    EXPECT_EQ(task->getState(), TaskState::Failed);
+    EXPECT_EQ(task->getError().getMessage(), L"Could not install Comp.");
+    ASSERT_NE(task->getError().getCause(), nullptr);
+    EXPECT_EQ(task->getError().getCause()->getMessage(), L"The package is damaged.");
+    EXPECT_EQ(log.warnings().size(), 1u);
+    EXPECT_EQ(readFile(vst3Bundle / "Contents/x86_64-linux/Comp.so"), "installed vst3");
+    EXPECT_EQ(readFile(vst3Bundle / "Contents/Resources/moduleinfo.json"), "installed info");
+
+    // The check reads only the format's own entries: the intact VST2 entry still installs.
+    const auto vst2 = installTask(0);
+    vst2->runToCompletion();
+    EXPECT_EQ(vst2->getState(), TaskState::Succeeded) << toUtf8(vst2->getError().toString());
+}
+
+struct FetchFailureCase {
+    const char* name;
+    bool present;
+    bool stale;
+    std::wstring message;
+};
+
+class InstallFetchFailureTest : public InstallTasksTest, public testing::WithParamInterface<FetchFailureCase> {};
+
+TEST_P(InstallFetchFailureTest, NothingIsTouchedWithoutAFreshPackage)
+{
+    const FetchFailureCase& c = GetParam();
+    if (c.present)
+        writeFile(root / "cache/comp.zip", package);
+    if (c.stale)
+        loader->staleNames.push_back(L"comp.zip");
+    writeFile(root / "vst2/Comp.dll", "installed");
+    LogCapture log;
+    const auto task = installTask(0);
+    task->runToCompletion();
+    EXPECT_EQ(task->getState(), TaskState::Failed);
+    EXPECT_EQ(task->getError().getMessage(), c.message);
+    EXPECT_NE(task->getError().getCause(), nullptr);
+    EXPECT_EQ(log.warnings().size(), 1u);
+    EXPECT_EQ(readFile(root / "vst2/Comp.dll"), "installed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fetches, InstallFetchFailureTest,
+                         testing::Values(FetchFailureCase{"NoPackage", false, false, L"Could not install Comp."},
+                                         FetchFailureCase{"OnlyACachedCopy", true, true, L"Could not fetch Comp."}),
+                         [](const testing::TestParamInfo<FetchFailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(InstallTasksTest, PackageWithoutTheFormatsEntriesInstallsNothingAndReportsItMissing)
+{
+    writeFile(root / "cache/comp.zip", zipBytes({{"Other.vst3_64/x", "x"}}));
+    const auto task = installTask(1);
+    task->runToCompletion();
+    EXPECT_EQ(task->getState(), TaskState::Succeeded);
+    EXPECT_EQ(task->checkMissingFiles(), L"Comp is missing VST3 files.");
+}
+
+TEST_F(InstallTasksTest, DescriptionsNameTheProduct)
+{
+    EXPECT_EQ(installTask(1)->getDescription(), L"Installing Comp...");
+    EXPECT_EQ(installTask(6)->getDescription(), L"Installing Content Bank \"Comp\"...");
+    EXPECT_EQ(PluginUninstallationTask(commandClient, L"Comp", L"Comp", row(1)).getDescription(),
+              L"Uninstalling Comp...");
+}
+
+TEST_F(InstallTasksTest, AaxUninstallRemovesBothBundlesAndStopsAtTheFirstFailure)
+{
+    FormatSetting aax = row(4);
+    aax.folder = (root / "aax").wstring();
+    const fs::path standard = PathLayout::get().aaxFolder() / "Comp.aaxplugin";
+    writeFile(root / "aax/Comp.aaxplugin/Contents/x64/Comp.aaxplugin", "bundle");
+    writeFile(standard / "Contents/x64/Comp.aaxplugin", "standard bundle");
+    auto removal = makePtr<PluginUninstallationTask>(commandClient, L"Comp", L"Comp", aax);
+    removal->runToCompletion();
+    EXPECT_EQ(removal->getState(), TaskState::Succeeded);
+    EXPECT_FALSE(fs::exists(root / "aax/Comp.aaxplugin"));
+    EXPECT_FALSE(fs::exists(standard));
+
+    // A folder setting the command refuses (too close to the root) fails before the standard folder.
+    writeFile(standard / "Contents/x64/Comp.aaxplugin", "standard bundle");
+    aax.folder = L"/";
+    removal = makePtr<PluginUninstallationTask>(commandClient, L"Comp", L"Comp", aax);
+    removal->runToCompletion();
+    EXPECT_EQ(removal->getState(), TaskState::Failed);
+    EXPECT_EQ(removal->getError().getMessage(),
+              L"Could not remove Comp.\nIf any programs are currently open that may be using any plugins, please "
+              L"close them and try again.");
+    EXPECT_TRUE(fs::exists(standard));
+}
+
+TEST_F(InstallTasksTest, PresetsReplaceTheFactoryFolderEvenFromACachedCopy)
+{
+    const fs::path presets = root / "presets/comp/Factory Presets";
+    writeFile(root / "cache/presets.zip", zipBytes({{"Warm.preset", "warm"}}));
+    loader->staleNames.push_back(L"presets.zip");
+    writeFile(presets / "Mine.preset", "user's own");
+    auto task = makePtr<PresetInstallationTask>(commandClient, loader, L"Comp", L"presets.zip", presets.wstring());
+    EXPECT_EQ(task->getDescription(), L"Installing Comp...");
+    task->runToCompletion();
+    EXPECT_EQ(task->getState(), TaskState::Succeeded) << toUtf8(task->getError().toString());
+    EXPECT_EQ(readFile(presets / "Warm.preset"), "warm");
+    EXPECT_FALSE(fs::exists(presets / "Mine.preset"));
+    EXPECT_FALSE(loader->requests.at(0).reuse);
+    EXPECT_EQ(task->checkMissingFiles(), L"");
+
+    // A damaged presets package keeps the presets in place.
+    writeFile(root / "cache/presets.zip", corruptEntry(zipBytes({{"Warm.preset", "warmer"}}), "warmer"));
+    task = makePtr<PresetInstallationTask>(commandClient, loader, L"Comp", L"presets.zip", presets.wstring());
+    task->runToCompletion();
+    EXPECT_EQ(task->getState(), TaskState::Failed);
+    EXPECT_EQ(task->getError().getMessage(), L"Could not install factory presets for Comp.");
+    EXPECT_EQ(readFile(presets / "Warm.preset"), "warm");
+
+    fs::remove_all(presets);
+    EXPECT_EQ(task->checkMissingFiles(), L"Comp presets are missing.");
+}
+
+enum class Marker { None, Same, WithLineEnd, Other };
+
+struct DependencyCase {
+    const char* name;
+    bool folder;
+    Marker marker;
+    bool damagedPackage;
+    TaskState state;
+    bool unpacked;
+    const char* markerAfter; // nullptr: no marker
+};
+
+class DependencyTaskTest : public InstallTasksTest, public testing::WithParamInterface<DependencyCase> {};
+
+TEST_P(DependencyTaskTest, MarkerDecidesWhetherThePackageIsUnpacked)
+{
+    const DependencyCase& c = GetParam();
+    const std::wstring id = fromUtf8(std::string("dep-") + c.name);
+    auto task = makePtr<DependencyInstallationTask>(commandClient, loader, id, L"runtime-2.zip");
+    const fs::path folder = task->dependencyFolder();
+    const fs::path marker = task->markerPath();
+    EXPECT_EQ(folder, fs::path(PathLayout::get().dataFolder) / "dependencies" / id);
+    EXPECT_EQ(marker, fs::path(PathLayout::get().dataFolder) / "dependencies" / (id + L".installed"));
+
+    const std::string content = zipBytes({{"lib/runtime.so", "runtime two"}});
+    writeFile(root / "cache/runtime-2.zip", c.damagedPackage ? corruptEntry(content, "runtime two") : content);
+    if (c.folder)
+        writeFile(folder / "old.so", "old");
+    const std::map<Marker, std::string> markers{
+        {Marker::Same, "runtime-2.zip"}, {Marker::WithLineEnd, "runtime-2.zip\n"}, {Marker::Other, "runtime-1.zip"}};
+    if (c.marker != Marker::None)
+        writeFile(marker, markers.at(c.marker));
+
+    task->runToCompletion();
+    EXPECT_EQ(task->getState(), c.state) << toUtf8(task->getError().toString());
+    EXPECT_EQ(fs::exists(folder / "lib/runtime.so"), c.unpacked);
+    if (c.state == TaskState::Succeeded) {
+        EXPECT_EQ(fs::exists(folder / "old.so"), c.marker == Marker::Same);
+    }
+    if (c.markerAfter) {
+        EXPECT_EQ(readFile(marker), c.markerAfter);
+    } else {
+        EXPECT_FALSE(fs::exists(marker));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, DependencyTaskTest,
+    testing::Values(
+        DependencyCase{"UpToDate", true, Marker::Same, false, TaskState::Succeeded, false, "runtime-2.zip"},
+        DependencyCase{"MarkerWithLineEnd", true, Marker::WithLineEnd, false, TaskState::Succeeded, true,
+                       "runtime-2.zip"},
+        DependencyCase{"OlderPackage", true, Marker::Other, false, TaskState::Succeeded, true, "runtime-2.zip"},
+        DependencyCase{"FolderMissingMarkerPresent", false, Marker::Other, false, TaskState::Succeeded, true,
+                       "runtime-2.zip"},
+        DependencyCase{"FolderWithoutMarker", true, Marker::None, false, TaskState::Succeeded, true,
+                       "runtime-2.zip"},
+        DependencyCase{"FreshInstall", false, Marker::None, false, TaskState::Succeeded, true, "runtime-2.zip"},
+        DependencyCase{"DamagedPackageKeepsTheOldCopy", true, Marker::Other, true, TaskState::Failed, false,
+                       "runtime-1.zip"},
+        DependencyCase{"FailedUnpackingWritesNoMarker", false, Marker::None, true, TaskState::Failed, false,
+                       nullptr}),
+    [](const testing::TestParamInfo<DependencyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InstallTasksTest, DependencyDescriptionFollowsTheFetchAndMissingFilesNeedFolderAndMarker)
+{
+    auto task = makePtr<DependencyInstallationTask>(commandClient, loader, L"dep-describe", L"runtime-2.zip");
+    EXPECT_EQ(task->getDescription(), L"Installing additional files...");
+    EXPECT_EQ(task->checkMissingFiles(), L"Some additional files (dep-describe) are missing.");
+    writeFile(fs::path(task->dependencyFolder()) / "x", "x");
+    EXPECT_EQ(task->checkMissingFiles(), L"Some additional files (dep-describe) are missing.");
+    writeFile(task->markerPath(), "another package");
+    EXPECT_EQ(task->checkMissingFiles(), L"");
+}
+
+// Makes a file undeletable even for root, as long as it lives.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const fs::path& path)
+        : path(path)
+    {
+        set(FS_IMMUTABLE_FL);
+    }
+    ~ImmutableFile() { set(0); }
+    bool isSet() const { return applied; }
+
+private:
+    void set(int flag)
+    {
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            return;
+        int flags = 0;
+        if (::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = (flags & ~FS_IMMUTABLE_FL) | flag;
+            applied = ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0 && flag != 0;
+        }
+        ::close(file);
+    }
+
+    fs::path path;
+    bool applied = false;
+};
+
+TEST_F(InstallTasksTest, DependencyWhoseOldFolderCannotBeRemovedFailsWithoutUnpacking)
+{
+    auto task = makePtr<DependencyInstallationTask>(commandClient, loader, L"dep-stuck", L"runtime-2.zip");
+    writeFile(root / "cache/runtime-2.zip", zipBytes({{"lib/runtime.so", "runtime two"}}));
+    const fs::path stuck = fs::path(task->dependencyFolder()) / "stuck.so";
+    writeFile(stuck, "old");
+    writeFile(task->markerPath(), "runtime-1.zip");
+    const ImmutableFile immutable(stuck);
+    if (!immutable.isSet())
+        GTEST_SKIP() << "the file system cannot make a file immutable here";
+
+    task->runToCompletion();
+    EXPECT_EQ(task->getState(), TaskState::Failed);
+    EXPECT_EQ(task->getError().getMessage(), L"Could not install additional files (dep-stuck).");
+    EXPECT_FALSE(fs::exists(fs::path(task->dependencyFolder()) / "lib/runtime.so"));
+    EXPECT_EQ(readFile(task->markerPath()), "runtime-1.zip");
+}
+
+class InstallGenerationTest : public InstallTasksTest {
+protected:
+    ptr<PluginRepository> loadRepository(const std::string& catalogue)
+    {
+        writeFile(root / "cache/index.json", catalogue);
+        auto repository = makePtr<PluginRepository>(loader, configuration, makePtr<Session>(),
+                                                     makePtr<ImmediateTaskExecutor>(), errorHandler);
+        repository->reload();
+        return repository;
+    }
+
+    ptr<ErrorHandler> errorHandler = makePtr<ErrorHandler>();
+};
+
+const std::string generationCatalogue = R"({"releases":[{"version":5,"date":0,"notes":"",
+  "dependencies":{"second":"second.zip"},
+  "plugins":[
+    {"id":"comp","displayName":"Comp","fileName":"Comp","packageWindows":"comp.zip",
+     "dependencies":["first","second"],"formats":["vst3","aax"]},
+    {"id":"verb","displayName":"Verb","fileName":"Verb","packageWindows":"verb.zip","packagePresets":"vp.zip",
+     "formats":["vst2","vst3","aax"]},
+    {"id":"idle","displayName":"Idle","fileName":"Idle","packageWindows":"idle.zip","formats":["aax"]}]},
+  {"version":4,"date":0,"notes":"","plugins":[{"id":"old","displayName":"Old","fileName":"Old","packageWindows":"o.zip"}]}]})";
+
+std::vector<std::wstring> kindsOf(const std::vector<ptr<PluginTask>>& tasks)
+{
+    std::vector<std::wstring> kinds;
+    for (const ptr<PluginTask>& task : tasks) {
+        if (dynamic_cast<PresetInstallationTask*>(task.get()))
+            kinds.push_back(L"presets");
+        else if (auto* dependency = dynamic_cast<DependencyInstallationTask*>(task.get()))
+            kinds.push_back(L"dependency " + fs::path(dependency->dependencyFolder()).filename().wstring());
+        else if (dynamic_cast<PluginInstallationTask*>(task.get()))
+            kinds.push_back(L"format " + task->checkMissingFiles());
+        else
+            kinds.push_back(L"removal");
+    }
+    return kinds;
+}
+
+TEST_F(InstallGenerationTest, TasksComeInOrderForEnabledOfferedFormats)
+{
+    auto repository = loadRepository(generationCatalogue);
+    LogCapture log;
+    const auto comp = repository->findPlugin(L"comp")->generateInstallTasks(5, repository, commandClient, loader);
+    ASSERT_TRUE(comp.ok());
+    EXPECT_EQ(kindsOf(comp.value()),
+              (std::vector<std::wstring>{L"format Comp is missing VST3 files.", L"dependency second"}));
+    EXPECT_EQ(log.warnings(), std::vector<std::wstring>{L"URL not found for dependency: first"});
+
+    const auto verb = repository->findPlugin(L"verb")->generateInstallTasks(5, repository, commandClient, loader);
+    EXPECT_EQ(kindsOf(verb.value()),
+              (std::vector<std::wstring>{L"presets", L"format Verb is missing VST2 files.",
+                                         L"format Verb is missing VST3 files."}));
+
+    const auto unknown = repository->findPlugin(L"comp")->generateInstallTasks(9, repository, commandClient, loader);
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.error().getMessage(), L"Unable to generate install tasks");
+    EXPECT_EQ(unknown.error().getCause()->getMessage(), L"Unable to find release in PluginRepository");
+
+    const auto missing = repository->findPlugin(L"comp")->generateInstallTasks(4, repository, commandClient, loader);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().getEntries(),
+              (ErrorContext{{L"Message", L"Plugin not found in pluginVersionData"}, {L"id", L"comp"},
+                            {L"version", L"4"}}));
+}
+
+TEST_F(InstallGenerationTest, FailedGenerationIsReportedAndQueuesNothing)
+{
+    auto repository = loadRepository(generationCatalogue);
+    std::vector<Severity> reports;
+    ptr<int> token = makePtr<int>();
+    errorHandler->errorReported().connect(token, [&](Severity severity, const Error&) { reports.push_back(severity); });
+    const ptr<Plugin> comp = repository->findPlugin(L"comp");
+    int listChanges = 0;
+    comp->taskListChanged.connect(token, [&](Plugin&) { ++listChanges; });
+    comp->install(4, makePtr<ImmediateTaskExecutor>(), repository, commandClient, loader, errorHandler);
+    EXPECT_EQ(reports, std::vector<Severity>{Severity::Recoverable});
+    EXPECT_EQ(listChanges, 0);
+}
+
+TEST_F(InstallGenerationTest, UninstallQueuesEnabledOfferedFormatsOnlyAndRescans)
+{
+    auto repository = loadRepository(generationCatalogue);
+    configuration->formatSettings[0].enabled = false;
+    configuration->formatSettings[2].enabled = true;
+    const ptr<Plugin> verb = repository->findPlugin(L"verb");
+    writeFile(vst3Bundle.parent_path() / "Verb.vst3/x", "x");
+    verb->scanInstalled();
+    ASSERT_TRUE(verb->isInstalled());
+    EXPECT_FALSE(verb->canInstall(repository));
+
+    std::vector<std::wstring> queued;
+    ptr<int> token = makePtr<int>();
+    struct RecordingExecutor : ImmediateTaskExecutor {
+        std::vector<std::wstring>* queued;
+        void submit(ptr<InstallerTask> task) override
+        {
+            auto* removal = dynamic_cast<PluginUninstallationTask*>(task.get());
+            queued->push_back(removal ? removal->getDescription() : L"other");
+            ImmediateTaskExecutor::submit(task);
+        }
+    };
+    auto executor = makePtr<RecordingExecutor>();
+    executor->queued = &queued;
+    int listChanges = 0;
+    verb->taskListChanged.connect(token, [&](Plugin&) { ++listChanges; });
+    verb->uninstall(executor, commandClient);
+    EXPECT_EQ(queued.size(), 2u);
+    EXPECT_EQ(listChanges, 1);
+    EXPECT_FALSE(verb->isInstalled());
+    EXPECT_FALSE(verb->hasTasks());
+
+    // Nothing enabled that the product offers: nothing queued, the list still announced.
+    configuration->formatSettings[2].enabled = false;
+    const ptr<Plugin> idle = repository->findPlugin(L"idle");
+    idle->taskListChanged.connect(token, [&](Plugin&) { ++listChanges; });
+    idle->uninstall(executor, commandClient);
+    EXPECT_EQ(queued.size(), 2u);
+    EXPECT_EQ(listChanges, 2);
+}
+
+TEST_F(InstallGenerationTest, InstalledReleaseDecidesWhatCanBeInstalled)
+{
+    auto repository = loadRepository(generationCatalogue);
+    const ptr<Plugin> old = repository->findPlugin(L"old");
+    // No engine installed: nothing is missing from the installed release.
+    EXPECT_EQ(repository->getInstalledVersion(), 0u);
+    EXPECT_FALSE(old->isMissingFromInstalledRelease(repository));
+    EXPECT_TRUE(old->canInstall(repository));
+}
+
+} // namespace

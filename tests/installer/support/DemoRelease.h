@@ -1,0 +1,17 @@
+#pragma once
+// A small release of the web service, shared by the demo and the tests of the
+// whole program: the engine and two products that share a dependency, each
+// package a zip made on the spot.
+
+#include "installer/support/PackageFixtures.h"
+
+namespace vld::test {
+
+// What a quiet run names to install all of it.
+inline constexpr const char* demoProducts = "comp,verb";
+
+// The catalogue and the packages by file name: the server keeps them below
+// "files/releases/", the download cache under the same names.
+ZipEntries demoReleaseFiles();
+
+} // namespace vld::test
