@@ -39,7 +39,9 @@ Scroller::Scroller(Orientation orientation)
 {
     content->setHitTestable(false);
     setContentSizeMode(ContentSizeMode::clipContent);
-    content->setDragFiltered(false);
+    // The wheel slot is the scroller's own: it stays on the mouse path
+    // whatever a dragged payload's filter says.
+    setDragFiltered(false);
     addChild(content);
     content->onResized.then(this, &Scroller::contentChangedHandler);
     content->onChange(propertyKeys::layout).then(this, &Scroller::contentChangedHandler);
@@ -75,8 +77,8 @@ void Scroller::contentChangedHandler()
 
 void Scroller::scrollTo(float position)
 {
-    const Rect point = orientation == Orientation::vertical ? Rect { 0, position, 0, position }
-                                                            : Rect { position, 0, position, 0 };
+    const Rect point
+        = orientation == Orientation::vertical ? Rect { 0, position, 0, position } : Rect { position, 0, position, 0 };
     pendingRect = std::pair { point, true };
     invalidate(scrollKey());
 }

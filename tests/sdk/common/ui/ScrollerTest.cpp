@@ -4,8 +4,8 @@
 #include "common/ui/ModletScroller.h"
 #include "common/ui/OffscreenWindow.h"
 #include "common/ui/ScrollRequests.h"
-#include "common/ui/Scroller.h"
 #include "common/ui/Scrollbar.h"
+#include "common/ui/Scroller.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +103,21 @@ TEST(ScrollerTest, horizontalScrollerTakesTheVerticalWheel)
     ScrollFixture fixture(400, Orientation::horizontal);
     fixture.wheel(-1);
     EXPECT_EQ(fixture.horizontalOffset(), -50);
+}
+
+// A drag whose payload no component of the fixture accepts.
+struct RejectingPayload : MetaModePayload {
+    bool hasFilter() const override { return true; }
+    bool accepts(const StyleCollection&) const override { return false; }
+};
+
+TEST(ScrollerTest, wheelScrollsDuringADragThatItsFilterRejects)
+{
+    ScrollFixture fixture;
+    fixture.tree.ui->beginMetaMode(makePtr<RejectingPayload>());
+    fixture.wheel(-1);
+    EXPECT_EQ(fixture.offset(), -50);
+    fixture.tree.ui->endMetaMode();
 }
 
 TEST(ScrollerTest, shortContentNeverMoves)
