@@ -117,7 +117,9 @@ void EditBox::insert(const std::wstring& text)
             cleaned.push_back(c);
     const int selected = selectionEnd - selectionStart;
     const int length = static_cast<int>(cleaned.size());
-    if (maximumLength >= 0 && static_cast<long long>(textLength()) - selected + length > maximumLength)
+    // Only growth is refused: text already over the limit can still be shortened.
+    const long long newLength = static_cast<long long>(textLength()) - selected + length;
+    if (maximumLength >= 0 && newLength > maximumLength && length > selected)
         return;
     std::wstring updated = getText();
     updated.replace(static_cast<std::size_t>(selectionStart), static_cast<std::size_t>(selected), cleaned);
@@ -293,12 +295,12 @@ void EditBox::onKeyDown(KeyEvent& event)
         repaint();
     } else if (hotkeyCopy.matches(event)) {
         if (selectionStart != selectionEnd)
-            textClipboard().setText(getText().substr(static_cast<std::size_t>(selectionStart),
-                static_cast<std::size_t>(selectionEnd - selectionStart)));
+            textClipboard().setText(getText().substr(
+                static_cast<std::size_t>(selectionStart), static_cast<std::size_t>(selectionEnd - selectionStart)));
     } else if (hotkeyCut.matches(event)) {
         if (selectionStart != selectionEnd
-            && textClipboard().setText(getText().substr(static_cast<std::size_t>(selectionStart),
-                static_cast<std::size_t>(selectionEnd - selectionStart)))) {
+            && textClipboard().setText(getText().substr(
+                static_cast<std::size_t>(selectionStart), static_cast<std::size_t>(selectionEnd - selectionStart)))) {
             insert(L"");
             restartBlink();
             repaint();
@@ -455,8 +457,8 @@ void EditBox::propertiesChanged(const ChangeSet& changes)
             setLayerPaint(layer);
         }
     }
-    if (changes.contains(&labelMinimumWidth) || changes.contains(&widthInCharacters)
-        || changes.contains(&minimumLines) || changes.contains(&vertical) || changes.contains(propertyKeys::size))
+    if (changes.contains(&labelMinimumWidth) || changes.contains(&widthInCharacters) || changes.contains(&minimumLines)
+        || changes.contains(&vertical) || changes.contains(propertyKeys::size))
         updateSizes();
     if (changes.contains(&multiLine) || changes.contains(&wrap))
         label->setWrapMode(multiLine && wrap ? WrapMode::wrap : WrapMode::none);
@@ -506,8 +508,9 @@ void EditBox::drawContent(Canvas& canvas)
     float y = getPadding().top;
     const int count = label->lineCount();
     const auto widthOf = [&](int from, int to) {
-        return measureText(font, std::wstring_view(text).substr(static_cast<std::size_t>(from),
-                                     static_cast<std::size_t>(std::max(to - from, 0))));
+        return measureText(font,
+            std::wstring_view(text).substr(
+                static_cast<std::size_t>(from), static_cast<std::size_t>(std::max(to - from, 0))));
     };
     for (int line = 0; line < count; ++line, y += pitch) {
         const int start = label->lineStartIndex(line);
@@ -516,8 +519,7 @@ void EditBox::drawContent(Canvas& canvas)
         const int to = std::min(selectionEnd, end);
         if (from < to) {
             Paint fill = Paint::fill(selectionColor);
-            canvas.drawRect(
-                Rect { left + widthOf(start, from), y, left + widthOf(start, to), y + lineHeight }, fill);
+            canvas.drawRect(Rect { left + widthOf(start, from), y, left + widthOf(start, to), y + lineHeight }, fill);
         }
         const bool last = line + 1 == count;
         if (caretVisible && caret >= start && (caret < end || (last && caret == end))) {

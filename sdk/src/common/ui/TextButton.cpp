@@ -92,8 +92,8 @@ void TextButton::onKeyDown(KeyEvent& event)
 {
     if (!enabled || !isFocusable() || event.keyCode != KeyCode::enter || !getUI())
         return;
-    MouseEvent made(
-        MouseEventType::buttonDown, 2, MouseButton::left, localToWindow(Point {}), Point {}, event.modifiers, {});
+    MouseEvent made(MouseEventType::buttonDown, 2, MouseButton::left, localToWindow(Point {}), Point {},
+        event.modifiers, MetaModePayload::empty());
     clicked.emit(*this, made);
 }
 

@@ -93,6 +93,9 @@ UI::UI()
     root = makePtr<UIRoot>(sharedFromRaw(this));
     root->setFixedSize(100, 100);
     root->setDragFiltered(false);
+    // Tab navigation needs a group above the focus: without one at the root,
+    // Tab would go nowhere in any tree that sets no group of its own.
+    root->setTabGroup(true);
 }
 
 UI::~UI() = default;

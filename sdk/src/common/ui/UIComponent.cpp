@@ -137,8 +137,14 @@ void UIComponent::setUI(const ptr<UI>& newUI)
     for (const ptr<UIComponent>& child : std::vector<ptr<UIComponent>>(children))
         if (child->parent.lock().get() == this)
             child->setUI(newUI);
-    if (oldUI && oldUI->getFocus().get() == this)
+    if (!oldUI)
+        return;
+    // A component kept alive outside the tree would otherwise keep the
+    // window's keys or every one of its mouse events.
+    if (oldUI->getFocus().get() == this)
         oldUI->setFocus(nullptr);
+    if (oldUI->getMouseCapture().get() == this)
+        oldUI->releaseMouseCapture();
 }
 
 ptr<UI> UIComponent::getUI() const

@@ -33,7 +33,10 @@ struct FakeClipboard {
     }
     FakeClipboard(const FakeClipboard&) = delete;
     FakeClipboard& operator=(const FakeClipboard&) = delete;
-    ~FakeClipboard() { setTextClipboard({ [] { return std::wstring(); }, [](const std::wstring&) { return false; } }); }
+    ~FakeClipboard()
+    {
+        setTextClipboard({ [] { return std::wstring(); }, [](const std::wstring&) { return false; } });
+    }
 
     std::wstring text;
     bool refuse = false;
@@ -49,7 +52,6 @@ struct EditFixture {
         tree.root->addChild(box);
         other = tree.add(tree.root, Rect { 10, 100, 60, 120 });
         other->setFocusable(true);
-        tree.root->setTabGroup(true);
         window = OffscreenWindow::create(tree.ui, Size { 300, 200 });
         box->textChanged().then(token, [this] { ++textChanges; });
         box->enterPressed().then(token, [this] { ++enters; });
@@ -127,12 +129,13 @@ constexpr std::uint32_t shift = Modifiers::shift;
 constexpr std::uint32_t ctrl = Modifiers::ctrl;
 
 INSTANTIATE_TEST_SUITE_P(Cases, EditBoxCaretTest,
-    testing::Values(CaretCase { "leftAndRight", L"abcdefg", 3, { { KeyCode::left }, { KeyCode::left }, { KeyCode::right } },
-                        { 2, 2, 2 } },
+    testing::Values(CaretCase { "leftAndRight", L"abcdefg", 3,
+                        { { KeyCode::left }, { KeyCode::left }, { KeyCode::right } }, { 2, 2, 2 } },
         CaretCase { "leftStopsAtTheStart", L"ab", 0, { { KeyCode::left } }, { 0, 0, 0 } },
         CaretCase { "shiftSelectionCrossesBack", L"abcdefg", 2,
             { { KeyCode::right, shift }, { KeyCode::right, shift }, { KeyCode::right, shift }, { KeyCode::left, shift },
-                { KeyCode::left, shift }, { KeyCode::left, shift }, { KeyCode::left, shift }, { KeyCode::left, shift } },
+                { KeyCode::left, shift }, { KeyCode::left, shift }, { KeyCode::left, shift },
+                { KeyCode::left, shift } },
             { 0, 0, 2 } },
         CaretCase { "leftCollapsesToTheStart", L"abcdefg", 2,
             { { KeyCode::right, shift }, { KeyCode::right, shift }, { KeyCode::left } }, { 2, 2, 2 } },
@@ -190,13 +193,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditBoxEditTest,
     testing::Values(EditCase { "backspace", true, -1, L"abc", 2, L"", { { KeyCode::backspace } }, U"", L"ac", 1 },
         EditCase { "backspaceAtTheStart", true, -1, L"abc", 0, L"", { { KeyCode::backspace } }, U"", L"abc", 0 },
         EditCase { "deleteAtTheEnd", true, -1, L"abc", 3, L"", { { KeyCode::del } }, U"", L"abc", 3 },
-        EditCase { "deleteSelection", true, -1, L"abcd", 1, L"", { { KeyCode::right, shift }, { KeyCode::right, shift },
-            { KeyCode::del } }, U"", L"ad", 1 },
+        EditCase { "deleteSelection", true, -1, L"abcd", 1, L"",
+            { { KeyCode::right, shift }, { KeyCode::right, shift }, { KeyCode::del } }, U"", L"ad", 1 },
         EditCase { "typing", true, -1, L"ac", 1, L"", {}, U"b\u00e9", L"ab\u00e9c", 3 },
         EditCase { "typingSkipsControls", true, -1, L"", 0, L"", {}, U"a\x01\x7f\x85\tb", L"ab", 2 },
         EditCase { "typingAtTheLimit", true, 3, L"abc", 3, L"", {}, U"d", L"abc", 3 },
         EditCase { "typingReplacesASelectionAtTheLimit", true, 3, L"abc", 3, L"", { { KeyCode::left, shift } }, U"d",
             L"abd", 3 },
+        // Text set past the limit can still be shortened, never grown.
+        EditCase { "backspaceOverTheLimit", true, 3, L"abcde", 5, L"", { { KeyCode::backspace } }, U"", L"abcd", 4 },
+        EditCase { "deleteOverTheLimit", true, 3, L"abcde", 0, L"", { { KeyCode::del } }, U"", L"bcde", 0 },
+        EditCase { "cutOverTheLimit", true, 3, L"abcde", 5, L"", { { KeyCode::left, shift }, { letterKey('X'), ctrl } },
+            U"", L"abcd", 4 },
+        EditCase { "typingOverTheLimit", true, 3, L"abcde", 5, L"", {}, U"f", L"abcde", 5 },
+        EditCase {
+            "replacingOverTheLimit", true, 3, L"abcde", 5, L"", { { KeyCode::left, shift } }, U"f", L"abcdf", 5 },
         EditCase { "enterInMultiLine", true, -1, L"ab", 1, L"", { { KeyCode::enter } }, U"", L"a\nb", 2 },
         EditCase { "enterInSingleLine", false, -1, L"ab", 1, L"", { { KeyCode::enter } }, U"", L"ab", 1 },
         EditCase { "paste", true, -1, L"ad", 1, L"bc", { paste }, U"", L"abcd", 3 },

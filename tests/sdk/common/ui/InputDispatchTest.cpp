@@ -347,11 +347,11 @@ TEST(InputDispatchTest, hoveredComponentsCursorStyleIsAnnounced)
     EXPECT_EQ(cursors, (std::vector<MouseCursor> { MouseCursor::hand, MouseCursor::text }));
 }
 
-// Tab order: a(1), b(2), c(2), d(3) in tree order under one tab group.
+// Tab order: a(1), b(2), c(2), d(3) in tree order under the root, which is
+// the window's tab group.
 struct TabFixture {
     TabFixture()
     {
-        tree.root->setTabGroup(true);
         const int indices[] = { 1, 2, 2, 3 };
         for (int i = 0; i < 4; ++i) {
             items[i] = tree.add(tree.root, Rect { static_cast<float>(i * 10), 0, static_cast<float>(i * 10 + 5), 5 });
@@ -423,15 +423,13 @@ TEST(TabNavigationTest, tabNeverLeavesATabGroup)
     EXPECT_TRUE(first->hasFocus());
 }
 
-TEST(TabNavigationTest, tabWithoutAGroupOrFocusIsLeftUnhandled)
+TEST(TabNavigationTest, tabWithoutFocusIsLeftUnhandled)
 {
     UiTestTree tree;
     auto item = tree.add(tree.root, Rect { 0, 0, 5, 5 });
     item->setFocusable(true);
     EXPECT_FALSE(tree.ui->keyDown(KeyCode::tab));
-    item->focus();
-    EXPECT_FALSE(tree.ui->keyDown(KeyCode::tab));
-    EXPECT_TRUE(item->hasFocus());
+    EXPECT_FALSE(item->hasFocus());
 }
 
 TEST(TabNavigationTest, handledTabKeyDoesNotMoveTheFocus)

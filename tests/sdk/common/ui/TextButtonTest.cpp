@@ -1,6 +1,7 @@
 #include "GoldenImage.h"
 #include "UiTestTree.h"
 
+#include "common/ui/ClickHandler.h"
 #include "common/ui/OffscreenWindow.h"
 #include "common/ui/ProgressSpinner.h"
 #include "common/ui/TextButton.h"
@@ -82,6 +83,32 @@ TEST(TextButtonTest, clickNeedsPressAndReleaseOverTheButton)
     EXPECT_FALSE(f.button->isDown());
 }
 
+TEST(TextButtonTest, pressedButtonTakenOutOfTheTreeGivesUpTheMouse)
+{
+    ButtonFixture f;
+    f.button->setText(L"Go");
+    const ptr<UIComponent> other = f.tree.add(f.tree.root, Rect { 100, 50, 180, 90 });
+    ClickHandler otherClicks;
+    otherClicks.attach(other);
+    int otherClicked = 0;
+    otherClicks.onClick.connect(f.token, [&otherClicked](UIComponent&, MouseEvent&) { ++otherClicked; });
+    f.pump();
+    f.tree.ui->mouseMove(3, 3);
+    f.tree.ui->mouseDown(MouseButton::left);
+    ASSERT_EQ(f.tree.ui->getMouseCapture(), f.button);
+
+    // The fixture keeps the button alive, as a screen swapped out keeps its members.
+    f.tree.root->removeChild(f.button);
+    EXPECT_EQ(f.tree.ui->getMouseCapture(), nullptr);
+    EXPECT_FALSE(f.button->isDown());
+    f.tree.ui->mouseUp(MouseButton::left);
+    f.tree.ui->mouseMove(150, 70);
+    f.tree.ui->mouseDown(MouseButton::left);
+    f.tree.ui->mouseUp(MouseButton::left);
+    EXPECT_EQ(otherClicked, 1);
+    EXPECT_TRUE(f.clicks.empty());
+}
+
 TEST(TextButtonTest, enterClicksOnlyAFocusableEnabledButton)
 {
     ButtonFixture f;
@@ -99,6 +126,7 @@ TEST(TextButtonTest, enterClicksOnlyAFocusableEnabledButton)
     ASSERT_EQ(f.clicks.size(), 1u);
     EXPECT_EQ(f.clicks[0].type, MouseEventType::buttonDown);
     EXPECT_EQ(f.clicks[0].penInput, 2);
+    EXPECT_EQ(f.clicks[0].payload, MetaModePayload::empty());
 
     f.button->setEnabled(false);
     f.pump();

@@ -4,6 +4,7 @@
 #include "common/ui/ClickHandler.h"
 #include "common/ui/EditBox.h"
 #include "common/ui/PopupHost.h"
+#include "common/ui/TextButton.h"
 #include "common/ui/UI.h"
 #include "common/ui/UIRoot.h"
 #include "linux/ui/UIWindowGtk.h"
@@ -28,7 +29,6 @@ struct GtkWindowFixture {
     {
         root()->setFixedSize(200, 120);
         root()->setBackgroundColor(0xffffffff);
-        root()->setTabGroup(true);
     }
 
     ~GtkWindowFixture()
@@ -51,6 +51,21 @@ struct GtkWindowFixture {
         });
     }
 
+    // Adds a component to the root at a rectangle of logical units.
+    template <class T> ptr<T> place(ptr<T> component, Rect rect)
+    {
+        component->setFixedSize(rect.width(), rect.height());
+        component->setMarginLeftTop(rect.left, rect.top);
+        root()->addChild(component);
+        return component;
+    }
+
+    void countClicksOn(const ptr<UIComponent>& component)
+    {
+        clicks.attach(component);
+        clicks.onClick.connect(token, [this](UIComponent&, MouseEvent&) { ++clicked; });
+    }
+
     void clickAt(float x, float y)
     {
         const Point screen = window->clientToScreen({ x, y });
@@ -63,6 +78,8 @@ struct GtkWindowFixture {
     ptr<UIWindowGtk> window;
     test::XTestInput input;
     ptr<int> token = makePtr<int>();
+    ClickHandler clicks;
+    int clicked = 0;
 };
 
 TEST(WidgetsGtkTest, editBoxCopiesCutsAndPastesThroughTheDesktopClipboard)
@@ -100,18 +117,64 @@ TEST(WidgetsGtkTest, editBoxCopiesCutsAndPastesThroughTheDesktopClipboard)
     EXPECT_EQ(box->getText(), L"C:\\abc");
 }
 
+TEST(WidgetsGtkTest, tabAndShiftTabMoveTheFocusBetweenEditBoxes)
+{
+    GtkWindowFixture f;
+    // As the folder boxes and the login field do: Tab is left to the window.
+    const auto makeBox = [&f](float top) {
+        const ptr<EditBox> box = f.place(makePtr<EditBox>(), Rect { 10, top, 190, top + 20 });
+        box->setMultiLine(false);
+        box->setPassThroughKeys(EditBox::passTab);
+        return box;
+    };
+    const ptr<EditBox> first = makeBox(10);
+    const ptr<EditBox> second = makeBox(50);
+    ASSERT_TRUE(f.show());
+    f.clickAt(50, 20);
+    ASSERT_TRUE(pumpUntil([&] { return f.ui->getFocus() == first; }));
+
+    f.input.tap(GDK_KEY_Tab);
+    ASSERT_TRUE(pumpUntil([&] { return f.ui->getFocus() == second; }));
+    f.input.key(GDK_KEY_Shift_L, true);
+    f.input.tap(GDK_KEY_Tab);
+    f.input.key(GDK_KEY_Shift_L, false);
+    ASSERT_TRUE(pumpUntil([&] { return f.ui->getFocus() == first; }));
+    // The last box wraps around to the first.
+    f.input.tap(GDK_KEY_Tab);
+    f.input.tap(GDK_KEY_Tab);
+    ASSERT_TRUE(pumpUntil([&] { return f.ui->getFocus() == first; }));
+    EXPECT_EQ(first->getText(), L"");
+    EXPECT_EQ(second->getText(), L"");
+}
+
+TEST(WidgetsGtkTest, pressedButtonTakenOutOfTheTreeGivesUpTheMouse)
+{
+    GtkWindowFixture f;
+    // Kept alive while out of the tree, as a screen swapped out with its members is.
+    const ptr<TextButton> button = f.place(makePtr<TextButton>(), Rect { 10, 10, 70, 40 });
+    button->setText(L"Go");
+    f.countClicksOn(f.place(makePtr<UIComponent>(), Rect { 120, 60, 180, 100 }));
+    ASSERT_TRUE(f.show());
+
+    const Point press = f.window->clientToScreen({ 15, 15 });
+    f.input.moveTo(static_cast<int>(press.x), static_cast<int>(press.y));
+    f.input.button(1, true);
+    ASSERT_TRUE(pumpUntil([&] { return button->isDown(); }));
+    f.root()->removeChild(button);
+    f.input.button(1, false);
+    EXPECT_EQ(f.ui->getMouseCapture(), nullptr);
+    EXPECT_FALSE(button->isDown());
+
+    f.clickAt(150, 80);
+    ASSERT_TRUE(pumpUntil([&f] { return f.clicked == 1; }));
+}
+
 TEST(WidgetsGtkTest, modalOverlayCatchesClicksUntilAnOutsidePressClosesIt)
 {
     GtkWindowFixture f;
-    const auto below = makePtr<UIComponent>();
-    below->setFixedSize(60, 60);
-    below->setMarginLeftTop(10, 10);
+    const ptr<UIComponent> below = f.place(makePtr<UIComponent>(), Rect { 10, 10, 70, 70 });
     below->setBackgroundColor(0xff00ff00);
-    f.root()->addChild(below);
-    ClickHandler clicks;
-    clicks.attach(below);
-    int clicked = 0;
-    clicks.onClick.connect(f.token, [&clicked](UIComponent&, MouseEvent&) { ++clicked; });
+    f.countClicksOn(below);
     ASSERT_TRUE(f.show());
 
     const auto content = makePtr<UIComponent>();
@@ -126,16 +189,16 @@ TEST(WidgetsGtkTest, modalOverlayCatchesClicksUntilAnOutsidePressClosesIt)
     f.clickAt(150, 70);
     ASSERT_TRUE(pumpUntil([&presses] { return presses == 2; }));
     test::pumpPending();
-    EXPECT_EQ(clicked, 0);
+    EXPECT_EQ(f.clicked, 0);
     EXPECT_FALSE(host->isClosing());
 
     host->setFlags(PopupHost::closeOnOutsidePress);
     f.clickAt(150, 70);
     f.clickAt(30, 30);
     ASSERT_TRUE(pumpUntil([&host] { return host->getParent() == nullptr; }));
-    EXPECT_EQ(clicked, 0);
+    EXPECT_EQ(f.clicked, 0);
     f.clickAt(30, 30);
-    ASSERT_TRUE(pumpUntil([&clicked] { return clicked == 1; }));
+    ASSERT_TRUE(pumpUntil([&f] { return f.clicked == 1; }));
 }
 
 TEST(WidgetsGtkTest, popupWindowClosesWhenItLosesTheFocus)

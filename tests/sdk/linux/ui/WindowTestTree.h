@@ -1,7 +1,6 @@
 #pragma once
 // The small tree the window tests show: a white 200 × 120 root holding a red
-// box (20, 20, 100, 80) and a blue box (120, 20, 180, 80), both focusable, in
-// one tab group.
+// box (20, 20, 100, 80) and a blue box (120, 20, 180, 80), both focusable.
 
 #include "common/ui/UI.h"
 #include "common/ui/UIComponent.h"
@@ -15,7 +14,6 @@ struct WindowTestTree {
         const ptr<UIRoot>& root = ui->getRoot();
         root->setFixedSize(200, 120);
         root->setBackgroundColor(0xffffffff);
-        root->setTabGroup(true);
         red = box(root, 20, 0xffff0000);
         blue = box(root, 120, 0xff0000ff);
         ui->update();
