@@ -139,8 +139,9 @@ TEST(WidgetsGtkTest, tabAndShiftTabMoveTheFocusBetweenEditBoxes)
     f.input.tap(GDK_KEY_Tab);
     f.input.key(GDK_KEY_Shift_L, false);
     ASSERT_TRUE(pumpUntil([&] { return f.ui->getFocus() == first; }));
-    // The last box wraps around to the first.
+    // From the last box Tab wraps around to the first.
     f.input.tap(GDK_KEY_Tab);
+    ASSERT_TRUE(pumpUntil([&] { return f.ui->getFocus() == second; }));
     f.input.tap(GDK_KEY_Tab);
     ASSERT_TRUE(pumpUntil([&] { return f.ui->getFocus() == first; }));
     EXPECT_EQ(first->getText(), L"");
