@@ -25,10 +25,10 @@ struct ScriptedReply {
     bool announceLength = true;
     // Closes the connection after this many body bytes.
     std::optional<std::size_t> cutAfter;
+    std::chrono::milliseconds delay { 0 };
     // Sends no more after this many body bytes, and keeps the connection open
     // until the client gives up on it.
     std::optional<std::size_t> stallAfter;
-    std::chrono::milliseconds delay { 0 };
 };
 
 struct RecordedRequest {
