@@ -152,6 +152,19 @@ TEST_F(QuietRunTest, InstalledProductComesWithItsEngineAndDependency)
             "/files/releases/runtime-1.zip", "/files/releases/core-1.0.0.zip" }));
 }
 
+// A hostile or broken server's catalogue: read like any unreadable one, twice
+// (the second time forced), without exhausting the stack.
+TEST_F(QuietRunTest, DeeplyNestedCatalogueFailsTheInstallCleanly)
+{
+    served["/files/releases/index.json"] = std::string(200'000, '[') + std::string(200'000, ']');
+
+    EXPECT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 1) << log();
+
+    EXPECT_TRUE(contains(log(), "Could not load plugin information.")) << log();
+    EXPECT_TRUE(contains(log(), "JSON nested too deeply")) << log();
+    EXPECT_FALSE(fs::exists(vst3Folder / "Comp.vst3"));
+}
+
 // A root made for one user has no "tmp": the session's lock folder needs one.
 TEST_F(QuietRunTest, SyncInAFreshRootWithoutTmpStoresTheSession)
 {
