@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace vld::test {
 
@@ -32,7 +33,7 @@ bool sendAll(int socket, const char* data, std::size_t size)
     return true;
 }
 
-// Reads up to the end of the header block; request bodies are not used by the program.
+// The header block, and the body that its "Content-Length" announces.
 std::optional<RecordedRequest> readRequest(int socket)
 {
     std::string buffer;
@@ -65,6 +66,15 @@ std::optional<RecordedRequest> readRequest(int socket)
         }
         position = lineEnd + 2;
     }
+    const std::size_t bodyStart = buffer.find("\r\n\r\n") + 4;
+    const std::size_t bodySize = std::strtoul(request.header("content-length").c_str(), nullptr, 10);
+    while (buffer.size() - bodyStart < bodySize) {
+        const ssize_t n = ::recv(socket, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return std::nullopt;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+    request.body = buffer.substr(bodyStart, bodySize);
     return request;
 }
 
@@ -82,12 +92,12 @@ ScriptedHttpServer::ScriptedHttpServer(Handler handler)
     if (::pipe(stopPipe) != 0)
         throw std::runtime_error("pipe failed");
     listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 16) != 0)
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(listener, 16) != 0)
         throw std::runtime_error("cannot listen on 127.0.0.1");
     socklen_t length = sizeof address;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
@@ -125,14 +135,26 @@ std::vector<RecordedRequest> ScriptedHttpServer::requests() const
 
 bool ScriptedHttpServer::waitOrStop(std::chrono::milliseconds delay) const
 {
-    pollfd stop{stopPipe[0], POLLIN, 0};
+    pollfd stop { stopPipe[0], POLLIN, 0 };
     return ::poll(&stop, 1, static_cast<int>(delay.count())) == 0;
+}
+
+void ScriptedHttpServer::waitForClientToClose(int connection) const
+{
+    char chunk[4096];
+    for (;;) {
+        pollfd fds[2] = { { connection, POLLIN, 0 }, { stopPipe[0], POLLIN, 0 } };
+        if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
+            return;
+        if (::recv(connection, chunk, sizeof chunk, 0) <= 0)
+            return;
+    }
 }
 
 void ScriptedHttpServer::serve()
 {
     for (;;) {
-        pollfd fds[2] = {{listener, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+        pollfd fds[2] = { { listener, POLLIN, 0 }, { stopPipe[0], POLLIN, 0 } };
         if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
             return;
         const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -156,7 +178,7 @@ ScriptedReply ScriptedHttpServer::replyFor(const RecordedRequest& request)
     }
     if (handler)
         return handler(request);
-    return ScriptedReply{"HTTP/1.1 404 Not Found", {}, "not found"};
+    return ScriptedReply { "HTTP/1.1 404 Not Found", {}, "not found" };
 }
 
 // One request per connection: every reply closes it, which keeps cut bodies
@@ -179,9 +201,14 @@ void ScriptedHttpServer::answer(int connection)
         return;
     if (request->method == "HEAD")
         return;
-    const std::size_t bodyBytes = std::min(reply.body.size(), reply.cutAfter.value_or(reply.body.size()));
-    sendAll(connection, reply.body.data(), bodyBytes);
-    ::shutdown(connection, SHUT_WR);
+    const std::size_t bodyBytes = std::min({ reply.body.size(), reply.cutAfter.value_or(reply.body.size()),
+        reply.stallAfter.value_or(reply.body.size()) });
+    if (!sendAll(connection, reply.body.data(), bodyBytes))
+        return;
+    if (reply.stallAfter)
+        waitForClientToClose(connection);
+    else
+        ::shutdown(connection, SHUT_WR);
 }
 
 } // namespace vld::test

@@ -1,7 +1,7 @@
 #pragma once
 // A scripted HTTP/1.1 server on 127.0.0.1 for transfer tests: it sends exact
-// status lines, headers and bodies, can cut a body after N bytes or wait
-// before answering, and records every request it receives.
+// status lines, headers and bodies, can cut a body after N bytes, stall in it
+// or wait before answering, and records every request it receives.
 
 #include <chrono>
 #include <cstdint>
@@ -25,7 +25,10 @@ struct ScriptedReply {
     bool announceLength = true;
     // Closes the connection after this many body bytes.
     std::optional<std::size_t> cutAfter;
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay { 0 };
+    // Sends no more after this many body bytes, and keeps the connection open
+    // until the client gives up on it.
+    std::optional<std::size_t> stallAfter;
 };
 
 struct RecordedRequest {
@@ -33,6 +36,8 @@ struct RecordedRequest {
     std::string target;
     // Header names in lower case.
     std::map<std::string, std::string> headers;
+    // As announced by "Content-Length".
+    std::string body;
 
     std::string header(const std::string& lowerCaseName) const;
     bool hasHeader(const std::string& lowerCaseName) const { return headers.count(lowerCaseName) != 0; }
@@ -61,10 +66,11 @@ private:
     void answer(int connection);
     ScriptedReply replyFor(const RecordedRequest& request);
     bool waitOrStop(std::chrono::milliseconds delay) const;
+    void waitForClientToClose(int connection) const;
 
     Handler handler;
     int listener = -1;
-    int stopPipe[2] = {-1, -1};
+    int stopPipe[2] = { -1, -1 };
     std::uint16_t listeningPort = 0;
     mutable std::mutex mutex;
     std::deque<ScriptedReply> scripted;

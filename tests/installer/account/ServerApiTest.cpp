@@ -4,9 +4,10 @@
 #include "common/system/Utf8.h"
 #include "common/wexon/Parser.h"
 
+#include "support/DeepJson.h"
+#include "support/FileContent.h"
 #include "support/MainLoop.h"
 #include "support/ScriptedHttpServer.h"
-#include "support/FileContent.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -162,8 +163,7 @@ TEST_P(ServerApiReply, TakesOverOnlyAWholeUsableReplyAndNeverWritesTheSessionFil
 
 std::string nested(std::size_t depth)
 {
-    return R"({"session": {"id": "deep", "users": ""}, "x": )" + std::string(depth, '[') + std::string(depth, ']')
-        + "}";
+    return withDeepArray(R"("session": {"id": "deep", "users": ""})", depth);
 }
 
 ScriptedReply oversized()
@@ -192,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ServerApiReply,
         ReplyCase { "nestedAtTheLimit", Kind::GetSession, reply(nested(maximumReplyNesting - 1)), TaskState::Succeeded,
             L"deep" },
         ReplyCase { "bracketsInTextAreNoNesting", Kind::GetSession,
-            reply(R"({"session": {"id": "\\\"{)" + std::string(100, '[') + R"(", "users": ""}})"),
-            TaskState::Succeeded, L"\\\"{" + std::wstring(100, L'[') },
+            reply(R"({"session": {"id": "\\\"{)" + std::string(100, '[') + R"(", "users": ""}})"), TaskState::Succeeded,
+            L"\\\"{" + std::wstring(100, L'[') },
         ReplyCase { "nestedTooDeeply", Kind::GetSession, reply(nested(100000)), TaskState::Failed, L"", {},
             L"JSON nested too deeply" },
         ReplyCase { "largestReply", Kind::GetSession,

@@ -3,8 +3,8 @@
 // program, and through a self-update. What lands on disk and which exit code
 // the script sees.
 
-#include "installer/support/DemoRelease.h"
 #include "installer/linux/ProgramCopies.h"
+#include "installer/support/DemoRelease.h"
 #include "support/FileContent.h"
 #include "support/ProgramProcess.h"
 #include "support/ScriptedHttpServer.h"
@@ -52,12 +52,23 @@ protected:
 
     // Without a display; the first-instance lock is the run's own, so the
     // program is the first instance unless told to skip the update.
-    int run(const std::vector<std::string>& arguments, const fs::path& program = VLD_INSTALLER_EXECUTABLE)
+    std::map<std::string, std::string> environment() const
     {
         auto environment = programEnvironment(root);
         environment["DISPLAY"] = "";
         environment["WAYLAND_DISPLAY"] = "";
         environment["XDG_RUNTIME_DIR"] = (root / "run").string();
+        return environment;
+    }
+
+    int run(const std::vector<std::string>& arguments, const fs::path& program = VLD_INSTALLER_EXECUTABLE)
+    {
+        return run(environment(), arguments, program);
+    }
+
+    int run(const std::map<std::string, std::string>& environment, const std::vector<std::string>& arguments,
+        const fs::path& program = VLD_INSTALLER_EXECUTABLE)
+    {
         ProgramProcess process(program.string(), arguments, environment);
         return process.wait();
     }
@@ -77,7 +88,7 @@ protected:
     const fs::path vst3Folder = root / "usr/local/lib/vst3/Vostrelind";
     // Replies by request target; anything else is answered 404.
     std::map<std::string, std::string> served;
-    ScriptedHttpServer server {[this](const RecordedRequest& request) {
+    ScriptedHttpServer server { [this](const RecordedRequest& request) {
         ScriptedReply reply;
         const auto found = served.find(request.target);
         if (found == served.end()) {
@@ -92,7 +103,7 @@ protected:
         else
             reply.body = found->second;
         return reply;
-    }};
+    } };
 };
 
 struct ExitCase {
@@ -123,9 +134,8 @@ TEST_P(QuietExitCodeTest, ScriptSeesTheOutcome)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, QuietExitCodeTest,
-    testing::Values(
-        ExitCase { "packageAnswered404", { "--skipUpdate", "--quiet", "install", "--plugins", "comp" },
-            "comp-1.0.zip", 1, "HTTP error code: 404" },
+    testing::Values(ExitCase { "packageAnswered404", { "--skipUpdate", "--quiet", "install", "--plugins", "comp" },
+                        "comp-1.0.zip", 1, "HTTP error code: 404" },
         ExitCase { "unknownAction", { "--skipUpdate", "--quiet", "remove", "--plugins", "comp" }, "", 1,
             R"(One of "install" or "uninstall" should follow --quiet)" }),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.label); });
@@ -137,9 +147,58 @@ TEST_F(QuietRunTest, InstalledProductComesWithItsEngineAndDependency)
     EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp");
     EXPECT_EQ(readFile(dataFolder / "dependencies/runtime/lib/runtime.so"), "runtime");
     EXPECT_EQ(readVersionInfoStrings(dataFolder / "Tess.core_64").version, 65536u);
-    EXPECT_EQ(requestTargets(), (std::vector<std::string> { "/files/releases/index.json",
-                                    "/files/releases/comp-1.0.zip", "/files/releases/runtime-1.zip",
-                                    "/files/releases/core-1.0.0.zip" }));
+    EXPECT_EQ(requestTargets(),
+        (std::vector<std::string> { "/files/releases/index.json", "/files/releases/comp-1.0.zip",
+            "/files/releases/runtime-1.zip", "/files/releases/core-1.0.0.zip" }));
+}
+
+// A hostile or broken server's catalogue: read like any unreadable one, twice
+// (the second time forced), without exhausting the stack.
+TEST_F(QuietRunTest, DeeplyNestedCatalogueFailsTheInstallCleanly)
+{
+    served["/files/releases/index.json"] = std::string(200'000, '[') + std::string(200'000, ']');
+
+    EXPECT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 1) << log();
+
+    EXPECT_TRUE(contains(log(), "Could not load plugin information.")) << log();
+    EXPECT_TRUE(contains(log(), "JSON nested too deeply")) << log();
+    EXPECT_FALSE(fs::exists(vst3Folder / "Comp.vst3"));
+}
+
+// A root made for one user has no "tmp": the session's lock folder needs one.
+TEST_F(QuietRunTest, SyncInAFreshRootWithoutTmpStoresTheSession)
+{
+    served["/data/getSession?session_id=&quicksync=true"]
+        = R"({"session": {"id": "fresh-session", "users": [{"email": "ann@x.test", "name": "Ann"}]}})";
+    auto freshEnvironment = environment();
+    fs::remove(root / "tmp");
+    freshEnvironment["TMPDIR"] = (root / "home").string();
+
+    EXPECT_EQ(run(freshEnvironment, { "--skipUpdate", "--quiet", "sync" }), 0) << log();
+
+    const std::string session = readFile(dataFolder / "session");
+    EXPECT_TRUE(contains(session, "fresh-session")) << session;
+    EXPECT_TRUE(contains(session, "ann@x.test")) << session;
+    EXPECT_FALSE(contains(log(), "Cannot create folder")) << log();
+}
+
+// Twenty attempts per access, and every one fails: the reason is logged once,
+// and the run ends through the fatal-error report (exit code -1).
+TEST_F(QuietRunTest, LockFolderThatCannotBeMadeIsReportedOnce)
+{
+    served["/data/getSession?session_id=&quicksync=true"] = R"({"session": {"id": "s", "users": ""}})";
+    auto blockedEnvironment = environment();
+    fs::remove(root / "tmp");
+    writeFile(root / "tmp", "not a folder");
+    blockedEnvironment["TMPDIR"] = (root / "home").string();
+
+    EXPECT_EQ(run(blockedEnvironment, { "--skipUpdate", "--quiet", "sync" }), 255) << log();
+
+    const std::string text = log();
+    const std::size_t first = text.find("Cannot create folder");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("Cannot create folder", first + 1), std::string::npos) << text;
+    EXPECT_TRUE(contains(text, "Session: could not get mutex in reasonable time")) << text;
 }
 
 // The payload stands in for the server: the catalogue and the packages come
@@ -160,8 +219,7 @@ TEST_F(QuietRunTest, PayloadBesideTheProgramInstallsWithoutTheServer)
     EXPECT_TRUE(fs::exists(dataFolder / "Tess.core_64"));
     EXPECT_EQ(readFile(dataFolder / "cache/index.json"), served["/files/releases/index.json"]);
     EXPECT_FALSE(fs::exists(dataFolder / "cache/index.json.meta"));
-    EXPECT_TRUE(contains(log(), "Deploying payload from " + (program.parent_path() / "payload.dat").string()))
-        << log();
+    EXPECT_TRUE(contains(log(), "Deploying payload from " + (program.parent_path() / "payload.dat").string())) << log();
     EXPECT_EQ(requestTargets(), std::vector<std::string> {});
 }
 

@@ -29,7 +29,7 @@ TaskState ApiRequestFuture::doRun()
     if (request->getState() != TaskState::Succeeded)
         return failWithRequestError();
     try {
-        return processReply(readBoundedJson(request->getResponse(), maximumReplyNesting));
+        return processReply(readBoundedJson(request->getResponse(), {}, maximumReplyNesting));
     } catch (const std::exception& exception) {
         const char* description = exception.what();
         setError(Error(L"Request failed.",

@@ -2,12 +2,14 @@
 
 #include "common/engine/TextValues.h"
 #include "common/platform/AtomicFile.h"
+#include "common/system/BoundedJson.h"
 #include "common/system/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -37,8 +39,8 @@ Configuration::Configuration(const PathLayout& layout)
     formatSettings = {
         FormatSetting(0, true, L"vst2", L"VST2", L"vst2_64", L"dll"),
         FormatSetting(1, true, L"vst3", L"VST3", L"vst3_64", L"vst3", (layout.vst3Folder() / "Vostrelind").wstring()),
-        FormatSetting(4, true, L"aax", L"AAX", L"aaxplugin", L"aaxplugin",
-                      (layout.aaxFolder() / "Vostrelind").wstring()),
+        FormatSetting(
+            4, true, L"aax", L"AAX", L"aaxplugin", L"aaxplugin", (layout.aaxFolder() / "Vostrelind").wstring()),
         FormatSetting(5, false, L"tessaline", L"Tessaline", L"core_64", L"core_64", layout.dataFolder),
         FormatSetting(6, false, L"bank", L"Bank", L"bank", L"bank", layout.banksFolder().wstring()),
     };
@@ -59,8 +61,11 @@ Configuration Configuration::load(const std::wstring& path, const PathLayout& la
     if (fs::status(path).type() == fs::file_not_found)
         return configuration;
 
-    pt::ptree tree;
-    pt::read_json(toUtf8(path), tree);
+    const std::string name = toUtf8(path);
+    std::ifstream in(name, std::ios::binary);
+    if (!in)
+        throw pt::json_parser_error("cannot open file", name, 0);
+    const pt::ptree tree = readBoundedJson(in, name);
     configuration.stored = true;
     for (FormatSetting& row : configuration.formatSettings) {
         if (!row.selectable)

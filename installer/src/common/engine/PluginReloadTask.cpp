@@ -3,6 +3,7 @@
 #include "common/engine/CatalogueNames.h"
 #include "common/engine/TextValues.h"
 #include "common/platform/AtomicFile.h"
+#include "common/system/BoundedJson.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 #include "common/system/Utf8.h"
@@ -94,12 +95,7 @@ TaskState PluginReloadTask::doRun()
         const Result<std::string> data = future->getData();
         if (!data)
             throw pt::json_parser_error(toUtf8(data.error().toString()), toUtf8(future->getFilePath()), 0);
-        std::istringstream json(data.value());
-        try {
-            pt::read_json(json, catalogue);
-        } catch (const pt::json_parser_error& error) {
-            throw pt::json_parser_error(error.message(), toUtf8(future->getFilePath()), error.line());
-        }
+        catalogue = readBoundedJson(data.value(), toUtf8(future->getFilePath()));
     } catch (const pt::json_parser_error& error) {
         if (!forceDownload && !loadedFromCache) {
             logWarningLine(L"Failed to parse index.json. Trying to redownload. Error: '", error.what(), L"'");
@@ -112,8 +108,8 @@ TaskState PluginReloadTask::doRun()
 
     for (const auto& release : childOrEmpty(catalogue, "releases"))
         readRelease(release.second);
-    std::stable_sort(releases.begin(), releases.end(),
-                     [](const Release& a, const Release& b) { return a.version > b.version; });
+    std::stable_sort(
+        releases.begin(), releases.end(), [](const Release& a, const Release& b) { return a.version > b.version; });
 
     if (releases.empty()) {
         setError(Error(L"Could not load release information."));
@@ -197,8 +193,8 @@ void PluginReloadTask::readProductEntry(const pt::ptree& entry, Release& release
 
 ptr<Plugin> PluginReloadTask::findOrCreatePlugin(const std::wstring& id, const pt::ptree& entry)
 {
-    const auto found =
-        std::find_if(plugins.begin(), plugins.end(), [&id](const ptr<Plugin>& plugin) { return plugin->id == id; });
+    const auto found
+        = std::find_if(plugins.begin(), plugins.end(), [&id](const ptr<Plugin>& plugin) { return plugin->id == id; });
     if (found != plugins.end())
         return *found;
     auto plugin = makePtr<Plugin>(entry, configuration);

@@ -14,6 +14,7 @@ Result<boost::filesystem::path> privateRuntimeFolder();
 
 // Lock files that every user shares, root included: <root>/tmp/vostrelind-locks,
 // sticky and open to all (1777), so nobody can remove another user's files.
+// A missing <root>/tmp is made the same way; an existing one is left alone.
 Result<boost::filesystem::path> sharedLockFolder();
 
 } // namespace vld

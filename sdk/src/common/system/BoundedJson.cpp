@@ -4,9 +4,10 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
-#include <stdexcept>
-#include <string>
+
+namespace pt = boost::property_tree;
 
 namespace vld {
 
@@ -35,14 +36,26 @@ std::size_t jsonNestingDepth(std::string_view text)
     return deepest;
 }
 
-boost::property_tree::ptree readBoundedJson(std::string_view text, std::size_t maxDepth)
+pt::ptree readBoundedJson(std::string_view text, const std::string& source, std::size_t maxDepth)
 {
     if (jsonNestingDepth(text) > maxDepth)
-        throw std::runtime_error("JSON nested too deeply");
+        throw pt::json_parser_error("JSON nested too deeply", source, 0);
     std::istringstream stream { std::string(text) };
-    boost::property_tree::ptree tree;
-    boost::property_tree::read_json(stream, tree);
+    pt::ptree tree;
+    try {
+        pt::read_json(stream, tree);
+    } catch (const pt::json_parser_error& error) {
+        throw pt::json_parser_error(error.message(), source, error.line());
+    }
     return tree;
+}
+
+pt::ptree readBoundedJson(std::istream& in, const std::string& source, std::size_t maxDepth)
+{
+    const std::string text { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    if (in.bad())
+        throw pt::json_parser_error("read error", source, 0);
+    return readBoundedJson(text, source, maxDepth);
 }
 
 } // namespace vld

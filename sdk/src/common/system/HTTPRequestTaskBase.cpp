@@ -17,15 +17,26 @@ std::mutex responseWriteMutex;
 namespace {
 
 constexpr int retryLimit = 5;
+std::atomic<std::chrono::seconds::rep> stallSeconds { 60 };
 // Large reads keep the per-callback work small against the bytes moved.
 constexpr long receiveBufferSize = 512 * 1024;
 
 Error networkError(long status)
 {
-    return Error(L"Network error", {{L"HTTP error code", std::to_wstring(status)}});
+    return Error(L"Network error", { { L"HTTP error code", std::to_wstring(status) } });
 }
 
 } // namespace
+
+std::chrono::seconds transferStallTime()
+{
+    return std::chrono::seconds(stallSeconds.load());
+}
+
+void setTransferStallTime(std::chrono::seconds time)
+{
+    stallSeconds = time.count();
+}
 
 HTTPRequestTaskBase::HTTPRequestTaskBase(std::optional<std::wstring> userAgent)
     : handle(curl_easy_init())
@@ -87,6 +98,10 @@ TaskState HTTPRequestTaskBase::runRequest(URL url, HttpHeaders headers)
                 attemptHeaders[L"If-Range"] = resumeValidator;
         }
         logInfoLine(L"HTTP request: ", url.text());
+        if (method != HttpMethod::Get && method != HttpMethod::Post) {
+            setError(Error(L"Unknown HTTP request method."));
+            return TaskState::Failed;
+        }
         setOptions(url, attemptHeaders);
 
         inHeaderBlock = false;
@@ -102,11 +117,11 @@ TaskState HTTPRequestTaskBase::runRequest(URL url, HttpHeaders headers)
             return TaskState::Failed;
         }
         if (outputFailed) {
-            setError(Error(L"Unable to write the received data.", {{L"URL", url.text()}}));
+            setError(Error(L"Unable to write the received data.", { { L"URL", url.text() } }));
             return TaskState::Failed;
         }
         if (result != CURLE_OK) {
-            ErrorContext context{{L"CURL error: ", std::to_wstring(result)}};
+            ErrorContext context { { L"CURL error: ", std::to_wstring(result) } };
             if (errorBuffer[0] != 0)
                 context.emplace_back(L"message from buffer", fromUtf8(errorBuffer));
             else
@@ -168,7 +183,15 @@ void HTTPRequestTaskBase::setOptions(const URL& url, const HttpHeaders& headers)
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList);
     curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    if (method == HttpMethod::Post) {
+        curl_easy_setopt(handle, CURLOPT_POST, 1L);
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+        // Empty fields rather than none: without fields libcurl takes the body
+        // from its read callback, standard input by default.
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
+    } else {
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    }
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     // A plain-http base address (a local mirror) may redirect anywhere on
@@ -178,6 +201,11 @@ void HTTPRequestTaskBase::setOptions(const URL& url, const HttpHeaders& headers)
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, receiveBufferSize);
+    // Below one byte a second for the stall time is silence: libcurl ends the
+    // attempt with CURLE_OPERATION_TIMEDOUT. It measures the speed over the
+    // last few seconds, so the end comes that much after the last byte.
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallSeconds.load()));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HTTPRequestTaskBase::onWrite);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HTTPRequestTaskBase::onHeader);
@@ -268,7 +296,7 @@ std::size_t HTTPRequestTaskBase::onWrite(char* data, std::size_t size, std::size
     if (skipped < length) {
         const auto kept = static_cast<std::int64_t>(length - skipped);
         if (self.responseLimit > 0 && self.received + kept > self.responseLimit) {
-            self.rejection = Error(L"Reply too large", {{L"Limit", std::to_wstring(self.responseLimit)}});
+            self.rejection = Error(L"Reply too large", { { L"Limit", std::to_wstring(self.responseLimit) } });
             return 0;
         }
         std::lock_guard lock(responseWriteMutex);
@@ -284,13 +312,13 @@ std::size_t HTTPRequestTaskBase::onWrite(char* data, std::size_t size, std::size
     return length;
 }
 
-int HTTPRequestTaskBase::onProgress(void* task, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t,
-                                    curl_off_t)
+int HTTPRequestTaskBase::onProgress(
+    void* task, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t)
 {
     auto& self = *static_cast<HTTPRequestTaskBase*>(task);
     self.downloadProgress = downloadNow != 0 && downloadTotal > 0
-                                ? static_cast<float>(static_cast<double>(downloadNow) / static_cast<double>(downloadTotal))
-                                : 0.0f;
+        ? static_cast<float>(static_cast<double>(downloadNow) / static_cast<double>(downloadTotal))
+        : 0.0f;
     // Non-zero makes libcurl abort the transfer.
     return self.isCancelled() ? 1 : 0;
 }

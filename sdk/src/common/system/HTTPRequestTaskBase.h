@@ -4,6 +4,9 @@
 // after network and server failures (none after a 4xx reply), resumption of a
 // cut body with "Range", and cancellation through libcurl's progress callback.
 //
+// A server that stops sending but keeps the connection open does not hold
+// an attempt for ever: see transferStallTime.
+//
 // Only the body of the reply that ends the request reaches the output: bodies
 // of replies that lead to a retry are dropped, a full reply to a resumed
 // request (a server that ignores "Range") restarts the output, and a partial
@@ -21,16 +24,21 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace vld {
 
 using HttpHeaders = std::map<std::wstring, std::wstring>;
+
+// Any other value ends a request with "Unknown HTTP request method.".
+enum class HttpMethod : std::int32_t { Get = 0, Post = 1 };
 
 // The user agent every request of the program carries: "vLd Installer".
 extern const std::wstring defaultUserAgent;
@@ -39,6 +47,11 @@ extern const std::wstring defaultUserAgent;
 // replacement of an output.
 extern std::mutex responseWriteMutex;
 
+// An attempt that receives no byte for this long (60 s unless set) fails like
+// a cut connection, so it is retried and resumed. Process-wide; any thread.
+std::chrono::seconds transferStallTime();
+void setTransferStallTime(std::chrono::seconds time);
+
 class HTTPRequestTaskBase : public Task {
 public:
     // Without a user agent, requests carry no "User-Agent" header.
@@ -46,6 +59,10 @@ public:
     ~HTTPRequestTaskBase() override;
 
     void setOutputStream(ptr<std::ostream> stream);
+    // Set before the task runs; a request is a GET with no body until then.
+    void setMethod(HttpMethod requestMethod) { method = requestMethod; }
+    // Sent by a POST.
+    void setBody(std::vector<std::uint8_t> bytes) { body = std::move(bytes); }
     // A reply body longer than this many bytes ends the request as failed,
     // without a retry, as soon as it is seen; 0 for no limit. Set before the
     // task runs.
@@ -87,6 +104,8 @@ private:
     std::optional<std::wstring> userAgent;
     ptr<std::ostream> output;
     std::int64_t responseLimit = 0;
+    HttpMethod method = HttpMethod::Get;
+    std::vector<std::uint8_t> body;
 
     // Per request.
     std::int64_t contentLength = 0;
@@ -105,7 +124,7 @@ private:
     std::optional<Error> rejection;
     bool outputFailed = false;
 
-    std::atomic<float> downloadProgress{0.0f};
+    std::atomic<float> downloadProgress { 0.0f };
     char errorBuffer[256] = {};
 };
 

@@ -1,6 +1,7 @@
 #include "common/system/SettingsFile.h"
 
 #include "common/platform/AtomicFile.h"
+#include "common/system/BoundedJson.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 #include "common/system/TextHelpers.h"
@@ -51,8 +52,7 @@ bool SettingsFile::getBool(const std::wstring& key, bool defaultValue) const
     if (!in)
         return defaultValue;
     try {
-        pt::ptree tree;
-        pt::read_json(in, tree);
+        const pt::ptree tree = readBoundedJson(in, path.string());
         const auto value = tree.get_child_optional(keyPath(key));
         if (!value || !value->empty())
             return defaultValue;
@@ -72,7 +72,7 @@ void SettingsFile::setBool(const std::wstring& key, bool value)
         if (!in)
             return;
         try {
-            pt::read_json(in, tree);
+            tree = readBoundedJson(in, path.string());
         } catch (const pt::ptree_error&) {
             tree.clear();
         }

@@ -1,5 +1,6 @@
 #include "common/ui/ThemeColors.h"
 
+#include "common/system/BoundedJson.h"
 #include "common/system/PathLayout.h"
 #include "common/system/TextHelpers.h"
 #include "common/system/Utf8.h"
@@ -146,8 +147,7 @@ void loadColors()
         stream.open(file);
     if (stream.is_open()) {
         try {
-            boost::property_tree::ptree tree;
-            boost::property_tree::read_json(stream, tree);
+            const boost::property_tree::ptree tree = readBoundedJson(stream, file.string());
             for (const NamedColor& named : namedColors)
                 readThemeColor(tree, named.key, t.colors.*named.member);
         } catch (const boost::property_tree::json_parser_error&) {

@@ -5,6 +5,7 @@
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,8 +41,8 @@ bool setLock(int descriptor, short type, off_t byte, bool wait)
 }
 
 // Waits for the lock, at most until the deadline when there is one.
-bool waitForLock(int descriptor, short type, off_t byte,
-                 const std::optional<std::chrono::steady_clock::time_point>& deadline)
+bool waitForLock(
+    int descriptor, short type, off_t byte, const std::optional<std::chrono::steady_clock::time_point>& deadline)
 {
     if (!deadline)
         return setLock(descriptor, type, byte, true);
@@ -70,7 +71,10 @@ int openLockFile(const std::wstring& name, ProcessMutex::Scope scope)
     const bool shared = scope == ProcessMutex::Scope::Machine;
     const auto folder = shared ? sharedLockFolder() : privateRuntimeFolder();
     if (!folder) {
-        logWarning(folder.error().toString().c_str());
+        // Callers retry many times (the session twenty times per access): once tells it all.
+        static std::atomic_flag reported[2];
+        if (!reported[shared ? 1 : 0].test_and_set())
+            logWarning(folder.error().toString().c_str());
         return -1;
     }
     const boost::filesystem::path path = folder.value() / toUtf8(name);
@@ -110,8 +114,8 @@ bool ProcessMutex::acquire(const std::wstring& name, Scope scope, std::chrono::m
     return acquireWaiting(name, scope, maxWait);
 }
 
-bool ProcessMutex::acquireWaiting(const std::wstring& name, Scope scope,
-                                  std::optional<std::chrono::milliseconds> maxWait)
+bool ProcessMutex::acquireWaiting(
+    const std::wstring& name, Scope scope, std::optional<std::chrono::milliseconds> maxWait)
 {
     closeHandle();
     const int file = openLockFile(name, scope);

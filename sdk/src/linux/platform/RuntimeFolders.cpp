@@ -15,17 +15,25 @@ namespace vld {
 namespace {
 
 enum class Sharing { Private, Shared };
+// Whether a folder that already exists is checked and brought to our mode, or
+// left as its owner made it.
+enum class Existing { Check, Keep };
 
 Error folderError(const char* message, const boost::filesystem::path& folder, const std::wstring& reason)
 {
     return Error(fromUtf8(message), { { L"Path", folder.wstring() }, { L"Reason", reason } });
 }
 
-Result<boost::filesystem::path> ensureFolder(const boost::filesystem::path& folder, Sharing sharing)
+Result<boost::filesystem::path> ensureFolder(
+    const boost::filesystem::path& folder, Sharing sharing, Existing existing = Existing::Check)
 {
     const mode_t mode = sharing == Sharing::Private ? 0700 : 01777;
-    if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST)
-        return folderError("Cannot create folder", folder, lastErrorText());
+    if (::mkdir(folder.c_str(), mode) != 0) {
+        if (errno != EEXIST)
+            return folderError("Cannot create folder", folder, lastErrorText());
+        if (existing == Existing::Keep)
+            return folder;
+    }
 
     // Checked and changed through one descriptor, which cannot be a link.
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -61,7 +69,12 @@ Result<boost::filesystem::path> privateRuntimeFolder()
 Result<boost::filesystem::path> sharedLockFolder()
 {
     const char* root = std::getenv("VOSTRELIND_ROOT");
-    return ensureFolder(std::string(root ? root : "") + "/tmp/vostrelind-locks", Sharing::Shared);
+    // A root made for one user or a test often has no "tmp": it is made as the
+    // system's own would be, open to all and sticky.
+    const auto temporary = ensureFolder(std::string(root ? root : "") + "/tmp", Sharing::Shared, Existing::Keep);
+    if (!temporary)
+        return temporary;
+    return ensureFolder(temporary.value() / "vostrelind-locks", Sharing::Shared);
 }
 
 } // namespace vld

@@ -3,6 +3,7 @@
 #include "common/platform/ProcessMutex.h"
 #include "common/system/PathLayout.h"
 #include "support/ChildProcess.h"
+#include "support/DeepJson.h"
 #include "support/FileContent.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -55,18 +56,19 @@ TEST_F(SessionTest, WritesKeysInTheirOrderAndReadsThemBack)
 {
     ptr<Session> session(new Session);
     session->setSessionId(L"s-1");
-    session->addUser({L"Jos\u00E9", L"jose@example.test", L"42"});
+    session->addUser({ L"Jos\u00E9", L"jose@example.test", L"42" });
     session->save();
-    EXPECT_EQ(readFile(sessionFilePath()), "{\n"
-                                           "    \"id\": \"s-1\",\n"
-                                           "    \"users\": [\n"
-                                           "        {\n"
-                                           "            \"email\": \"jose@example.test\",\n"
-                                           "            \"name\": \"Jos\xC3\xA9\",\n"
-                                           "            \"id\": \"42\"\n"
-                                           "        }\n"
-                                           "    ]\n"
-                                           "}\n");
+    EXPECT_EQ(readFile(sessionFilePath()),
+        "{\n"
+        "    \"id\": \"s-1\",\n"
+        "    \"users\": [\n"
+        "        {\n"
+        "            \"email\": \"jose@example.test\",\n"
+        "            \"name\": \"Jos\xC3\xA9\",\n"
+        "            \"id\": \"42\"\n"
+        "        }\n"
+        "    ]\n"
+        "}\n");
     pt::ptree tree;
     session->readFile(tree);
     EXPECT_EQ(Session::parse(tree)->getUsers(), session->getUsers());
@@ -78,18 +80,19 @@ struct ParseCase {
     std::size_t users;
 };
 
-class SessionParse : public testing::TestWithParam<ParseCase> {};
+class SessionParse : public testing::TestWithParam<ParseCase> { };
 
 TEST_P(SessionParse, OptionalUsers)
 {
     EXPECT_EQ(Session::parse(json(GetParam().json))->getUsers().size(), GetParam().users);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SessionParse,
-    testing::Values(ParseCase{"usersMissing", R"({"id": "x"})", 0}, ParseCase{"usersString", R"({"id": "x", "users": ""})", 0},
-                    ParseCase{"usersEmptyArray", R"({"id": "x", "users": []})", 0},
-                    ParseCase{"extraKeysIgnored", R"({"id": "x", "more": 1, "users": [{"email": "a", "name": "b", "x": 1}]})", 1}),
+INSTANTIATE_TEST_SUITE_P(Table, SessionParse,
+    testing::Values(ParseCase { "usersMissing", R"({"id": "x"})", 0 },
+        ParseCase { "usersString", R"({"id": "x", "users": ""})", 0 },
+        ParseCase { "usersEmptyArray", R"({"id": "x", "users": []})", 0 },
+        ParseCase {
+            "extraKeysIgnored", R"({"id": "x", "more": 1, "users": [{"email": "a", "name": "b", "x": 1}]})", 1 }),
     [](const auto& info) { return info.param.name; });
 
 TEST(SessionParseFailure, RequiredKeysMissing)
@@ -134,7 +137,7 @@ TEST_F(SessionTest, LoadFollowsAnotherProcessWithoutWritingBack)
     auto token = makePtr<int>();
     session->changed().then(token, [&] { ++changes; });
 
-    ASSERT_EQ(test::waitForExit(test::startHelper("session_writer", {"second", "2", "1"})), 0);
+    ASSERT_EQ(test::waitForExit(test::startHelper("session_writer", { "second", "2", "1" })), 0);
     const std::string written = readFile(sessionFilePath());
     fs::last_write_time(sessionFilePath(), std::time(nullptr) + 10);
     pollWatchedFiles();
@@ -162,6 +165,16 @@ TEST_F(SessionTest, DamagedFileAtStartUpIsKeptAsideAndTheSessionStartsEmpty)
     createSessionSingleton();
     EXPECT_TRUE(fs::exists(sessionFilePath().string() + ".bad"));
     EXPECT_FALSE(fs::exists(sessionFilePath()));
+}
+
+TEST_F(SessionTest, DeeplyNestedFileIsDamagedLikeAnyOther)
+{
+    const std::string deep = withDeepArray(R"("id": "deep", "users": "")", 200'000);
+    writeFile(sessionFilePath(), deep);
+    createSessionSingleton();
+    ASSERT_TRUE(getSessionSingleton());
+    EXPECT_EQ(getSessionSingleton()->getSessionId(), L"");
+    EXPECT_EQ(readFile(sessionFilePath().string() + ".bad"), deep);
 }
 
 TEST_F(SessionTest, LaterDamageByHandKeepsTheSession)
@@ -192,7 +205,7 @@ TEST_F(SessionTest, EightProcessesSavingAtOnceNeverLeaveAMixedFile)
     // to seven tight loops on a loaded machine gives up after its attempts.
     std::vector<int> writers;
     for (int w = 0; w < 8; ++w)
-        writers.push_back(test::startHelper("session_writer", {"writer-" + std::to_string(w), "20", "5"}));
+        writers.push_back(test::startHelper("session_writer", { "writer-" + std::to_string(w), "20", "5" }));
     ptr<Session> reader(new Session);
     for (int i = 0; i < 40; ++i) {
         pt::ptree tree;

@@ -1,6 +1,7 @@
 #include "common/system/SettingsFile.h"
 
 #include "common/system/PathLayout.h"
+#include "support/DeepJson.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 using namespace vld;
+using namespace vld::test;
 namespace fs = boost::filesystem;
 
 namespace {
@@ -34,7 +36,7 @@ protected:
         return out.str();
     }
 
-    SettingsFile settings{L"installer"};
+    SettingsFile settings { L"installer" };
 };
 
 TEST_F(SettingsFileTest, PathIsTheDataFolderAndNameWithConf)
@@ -49,7 +51,7 @@ struct ReadCase {
     bool expected;
 };
 
-class SettingsFileRead : public SettingsFileTest, public testing::WithParamInterface<ReadCase> {};
+class SettingsFileRead : public SettingsFileTest, public testing::WithParamInterface<ReadCase> { };
 
 TEST_P(SettingsFileRead, ConvertsOrFallsBack)
 {
@@ -58,20 +60,20 @@ TEST_P(SettingsFileRead, ConvertsOrFallsBack)
     EXPECT_EQ(settings.getBool(L"showPreviewVersions", false), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsFileRead,
-    testing::Values(ReadCase{"stringTrue", R"({"showPreviewVersions": "true"})", true},
-                    ReadCase{"literalTrue", R"({"showPreviewVersions": true})", true},
-                    ReadCase{"stringOne", R"({"showPreviewVersions": "1"})", true},
-                    ReadCase{"blanksAround", R"({"showPreviewVersions": " false "})", false},
-                    ReadCase{"literalZero", R"({"showPreviewVersions": 0})", false}),
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileRead,
+    testing::Values(ReadCase { "stringTrue", R"({"showPreviewVersions": "true"})", true },
+        ReadCase { "literalTrue", R"({"showPreviewVersions": true})", true },
+        ReadCase { "stringOne", R"({"showPreviewVersions": "1"})", true },
+        ReadCase { "blanksAround", R"({"showPreviewVersions": " false "})", false },
+        ReadCase { "literalZero", R"({"showPreviewVersions": 0})", false }),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(SettingsFileTest, AnythingElseGivesTheDefault)
 {
     EXPECT_TRUE(settings.getBool(L"showPreviewVersions", true));
-    for (const char* content : {"not json", R"({"showPreviewVersions": "yes"})", R"({"showPreviewVersions": {"a": "1"}})",
-                                R"({"other": "true"})"}) {
+    for (const std::string& content : { std::string("not json"), std::string(R"({"showPreviewVersions": "yes"})"),
+             std::string(R"({"showPreviewVersions": {"a": "1"}})"), std::string(R"({"other": "true"})"),
+             withDeepArray(R"("showPreviewVersions": "true")", 100'000) }) {
         write(content);
         EXPECT_TRUE(settings.getBool(L"showPreviewVersions", true)) << content;
         EXPECT_FALSE(settings.getBool(L"showPreviewVersions", false)) << content;

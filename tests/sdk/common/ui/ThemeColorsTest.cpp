@@ -2,6 +2,7 @@
 #include "common/system/PathLayout.h"
 #include "common/ui/StyleCollection.h"
 #include "common/ui/StyleKeys.h"
+#include "support/DeepJson.h"
 
 #include <boost/filesystem.hpp>
 #include <boost/filesystem/fstream.hpp>
@@ -145,9 +146,12 @@ TEST_F(LoadColorsTest, fileReplacesColoursAndTheDerivedValues)
 
 TEST_F(LoadColorsTest, brokenFileChangesNothing)
 {
-    writeFile(R"({"main_background": "000200", )");
-    loadColors();
-    EXPECT_EQ(themeColors().mainBackground, 0xFF4E4C4Au);
+    for (const std::string& content : { std::string(R"({"main_background": "000200", )"),
+             test::withDeepArray(R"("main_background": "000200")", 200'000) }) {
+        writeFile(content);
+        loadColors();
+        EXPECT_EQ(themeColors().mainBackground, 0xFF4E4C4Au) << content.substr(0, 40);
+    }
 }
 
 TEST_F(LoadColorsTest, switchedOffTheFileHasNoEffect)

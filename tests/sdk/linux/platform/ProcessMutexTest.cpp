@@ -3,6 +3,8 @@
 #include "common/system/Utf8.h"
 
 #include "HelperProcess.h"
+#include "support/FileContent.h"
+#include "support/LogCapture.h"
 #include "support/TemporaryRoot.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +180,50 @@ TEST(RuntimeFolders, SharedLockFilesAreOpenToEveryUser)
     EXPECT_EQ(folder.value(), processRoot().path() / "tmp" / "vostrelind-locks");
     EXPECT_EQ(modeOf(folder.value()), 01777u);
     EXPECT_EQ(modeOf(folder.value() / "shared-lock"), 0666u);
+}
+
+// A root made for one user has no "tmp" of its own yet.
+TEST(RuntimeFolders, MissingTemporaryFolderIsMadeLikeTheSystems)
+{
+    const auto root = makeScratchFolder("bare-root");
+    ScopedVariable variable("VOSTRELIND_ROOT", root.string());
+
+    ProcessMutex mutex;
+    EXPECT_TRUE(mutex.acquire(L"bare-root-lock", ProcessMutex::Scope::Machine));
+    EXPECT_TRUE(mutex.isHeld());
+    EXPECT_EQ(modeOf(root / "tmp"), 01777u);
+    EXPECT_EQ(modeOf(root / "tmp" / "vostrelind-locks"), 01777u);
+}
+
+TEST(RuntimeFolders, ExistingTemporaryFolderKeepsItsMode)
+{
+    const auto root = makeScratchFolder("kept-root");
+    boost::filesystem::create_directory(root / "tmp");
+    boost::filesystem::permissions(root / "tmp", boost::filesystem::perms(0750));
+    ScopedVariable variable("VOSTRELIND_ROOT", root.string());
+
+    ProcessMutex mutex;
+    EXPECT_TRUE(mutex.acquire(L"kept-root-lock", ProcessMutex::Scope::Machine));
+    EXPECT_TRUE(mutex.isHeld());
+    EXPECT_EQ(modeOf(root / "tmp"), 0750u);
+}
+
+// Reported once per process and scope: no other test here breaks the shared lock folder.
+TEST(RuntimeFolders, LockFolderThatCannotBeMadeIsReportedOnce)
+{
+    const auto root = makeScratchFolder("blocked-root");
+    writeFile(root / "tmp", "not a folder");
+    ScopedVariable variable("VOSTRELIND_ROOT", root.string());
+    LogCapture log;
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ProcessMutex mutex;
+        EXPECT_TRUE(mutex.acquire(L"blocked-lock", ProcessMutex::Scope::Machine));
+        EXPECT_FALSE(mutex.isHeld());
+    }
+    const auto warnings = log.warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(L"Cannot create folder"), std::wstring::npos) << toUtf8(warnings[0]);
 }
 
 } // namespace
