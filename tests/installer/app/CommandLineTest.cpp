@@ -26,7 +26,8 @@ TEST_P(FileNameWordsTest, SplitsTheStemAtBlanks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, FileNameWordsTest,
-    testing::Values(FileNameCase { L"/opt/Vostrelind Installer [ab12].exe", { L"Vostrelind", L"Installer", L"[ab12]" } },
+    testing::Values(
+        FileNameCase { L"/opt/Vostrelind Installer [ab12].exe", { L"Vostrelind", L"Installer", L"[ab12]" } },
         FileNameCase { L"/opt/Vostrelind Installer (shop)", { L"Vostrelind", L"Installer", L"(shop)" } },
         // Only the last dot starts the extension.
         FileNameCase { L"/opt/installer.2.4.exe", { L"installer.2.4" } },

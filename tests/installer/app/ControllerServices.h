@@ -35,6 +35,9 @@ class ControllerServices {
 public:
     ControllerServices()
     {
+        // Each test is a machine of its own: no settings, session, cache or products of an earlier one.
+        boost::filesystem::remove_all(PathLayout::get().dataFolder);
+        boost::filesystem::remove_all(PathLayout::get().vst3Folder());
         boost::filesystem::create_directories(PathLayout::get().dataFolder);
         for (const auto& [name, content] : demoReleaseFiles())
             served["/files/releases/" + name] = content;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,11 @@ TEST_F(SuperSoakerTest, HandedOverArgumentsQueueUp)
         client.write(message);
         EXPECT_TRUE(test::pumpUntil(done));
     };
-    send(std::string(handOverMessageLimit + 1, 'x'), [&] { return !log.warnings().empty(); });
+    send(std::string(handOverMessageLimit + 1, 'x'), [&] {
+        const std::vector<std::wstring> warnings = log.warnings();
+        return std::any_of(warnings.begin(), warnings.end(),
+            [](const std::wstring& line) { return line.starts_with(L"Closing pipe"); });
+    });
     send(std::string("/opt/Vostrelind Installer\0\0[ab12]", 33),
         [&] { return !controller->getPendingArguments().empty(); });
     EXPECT_EQ(
