@@ -34,6 +34,25 @@ INSTANTIATE_TEST_SUITE_P(Names, FileNameWordsTest,
         // Blanks in a row add no empty words; a dot in a folder name is no extension.
         FileNameCase { L"/opt/v1.0/a   b", { L"a", L"b" } }, FileNameCase { L"/opt/.exe", {} }));
 
+struct InstallIdCase {
+    Words arguments;
+    std::wstring installId;
+};
+
+class InstallIdTest : public testing::TestWithParam<InstallIdCase> { };
+
+TEST_P(InstallIdTest, LastBracketedArgumentOfFourOrMoreCharacters)
+{
+    EXPECT_EQ(findInstallId(GetParam().arguments), GetParam().installId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, InstallIdTest,
+    testing::Values(InstallIdCase { { L"[zz]" }, L"zz" }, InstallIdCase { { L"[z]" }, L"" },
+        InstallIdCase { { L"[abcd" }, L"" }, InstallIdCase { { L"abcd]" }, L"" },
+        // The words of the file name come last, so an id there wins.
+        InstallIdCase { { L"[zz]", L"Installer", L"[abcd]" }, L"abcd" },
+        InstallIdCase { { L"[abcd]", L"[z]", L"(shop)" }, L"abcd" }, InstallIdCase { {}, L"" }));
+
 TEST(CommandLineTest, OptionsMatchWholeAndCaseSensitively)
 {
     const Words arguments { L"--SkipUpdate", L"--skipRelax=1", L"x--quiet", L"--offlineMode" };
