@@ -44,7 +44,7 @@ protected:
         fs::create_directories(PathLayout::get().dataFolder);
         fs::remove_all(PathLayout::get().indexJsonPath());
         errorHandler->errorReported().connect(token, [this](Severity severity, const Error& error) {
-            reports.push_back({severity, error});
+            reports.push_back({ severity, error });
         });
     }
 
@@ -80,8 +80,9 @@ TEST_F(CatalogueTest, ReleasesNewestFirstAndTheNewestRegularOneIsLatestAndCopied
     std::vector<std::uint32_t> versions;
     for (const Release& release : repository->getReleases())
         versions.push_back(release.version);
-    EXPECT_EQ(versions, (std::vector<std::uint32_t>{7, 5, 3}));
+    EXPECT_EQ(versions, (std::vector<std::uint32_t> { 7, 5, 3 }));
     EXPECT_EQ(repository->getLatestRelease().version, 5u);
+    EXPECT_EQ(repository->findLatestRelease().value(), &repository->getLatestRelease());
     EXPECT_EQ(repository->getLatestRelease().date, -1);
     EXPECT_EQ(repository->findRelease(3).value()->date, 1);
     EXPECT_EQ(repository->findRelease(5).value()->dependencies.at(L"redist"), L"redist-2.zip");
@@ -96,11 +97,11 @@ TEST_F(CatalogueTest, ReleasesNewestFirstAndTheNewestRegularOneIsLatestAndCopied
 
     // Release 5's list as it stood, every scalar as a string, compact.
     EXPECT_EQ(readFile(PathLayout::get().indexJsonPath()),
-              "{\"plugins\":[{\"id\":\"comp\",\"displayName\":\"Comp\",\"fileName\":\"Comp\",\"packageWindows\":"
-              "\"comp5.zip\",\"packagePresets\":\"comp-presets.zip\",\"dependencies\":[\"redist\"],\"formats\":"
-              "[\"vst3\",\"vst2\"],\"tagLine\":\"ignored here\"},{\"id\":\"verb\",\"displayName\":\"Verb\","
-              "\"fileName\":\"Verb\",\"free\":\"true\",\"tagLine\":\"Space \xC3\xA0 la carte\",\"formats\":"
-              "[\"vst3\"]}]}\n");
+        "{\"plugins\":[{\"id\":\"comp\",\"displayName\":\"Comp\",\"fileName\":\"Comp\",\"packageWindows\":"
+        "\"comp5.zip\",\"packagePresets\":\"comp-presets.zip\",\"dependencies\":[\"redist\"],\"formats\":"
+        "[\"vst3\",\"vst2\"],\"tagLine\":\"ignored here\"},{\"id\":\"verb\",\"displayName\":\"Verb\","
+        "\"fileName\":\"Verb\",\"free\":\"true\",\"tagLine\":\"Space \xC3\xA0 la carte\",\"formats\":"
+        "[\"vst3\"]}]}\n");
 
     // A second reload hands back the finished load and fetches nothing.
     EXPECT_EQ(repository->reload(), task);
@@ -119,17 +120,17 @@ TEST_F(CatalogueTest, ProductIsBuiltFromItsFirstEntryAndGathersReleasesAndFormat
     EXPECT_EQ(repository->getPlugins()[0], comp);
     EXPECT_EQ(comp->displayName, L"Comp Old");
     EXPECT_EQ(comp->fileName, L"CompOld");
-    EXPECT_EQ(comp->releaseVersions, (std::set<std::uint32_t>{3, 5, 7}));
+    EXPECT_EQ(comp->releaseVersions, (std::set<std::uint32_t> { 3, 5, 7 }));
     EXPECT_EQ(comp->latestReleaseVersion, 7u);
-    EXPECT_EQ(comp->formats, (std::set<std::wstring>{L"aax", L"vst2", L"vst3"}));
+    EXPECT_EQ(comp->formats, (std::set<std::wstring> { L"aax", L"vst2", L"vst3" }));
     EXPECT_FALSE(comp->free);
     EXPECT_EQ(repository->findPlugin(L"Comp"), nullptr);
 
     const PluginVersion& five = repository->findRelease(5).value()->pluginVersionData.at(L"comp");
     EXPECT_EQ(five.packageWindows, L"comp5.zip");
     EXPECT_EQ(five.packagePresets, L"comp-presets.zip");
-    EXPECT_EQ(five.dependencies, std::vector<std::wstring>{L"redist"});
-    EXPECT_EQ(five.formats, (std::set<std::wstring>{L"vst2", L"vst3"}));
+    EXPECT_EQ(five.dependencies, std::vector<std::wstring> { L"redist" });
+    EXPECT_EQ(five.formats, (std::set<std::wstring> { L"vst2", L"vst3" }));
 
     // Without "packageWindows" the product is listed in the release but has no entry there.
     const ptr<Plugin> verb = repository->findPlugin(L"verb");
@@ -152,7 +153,7 @@ TEST_F(CatalogueTest, EqualVersionsKeepCatalogueOrderAndUnknownVersionIsAnError)
     const Result<const Release*> missing = repository->findRelease(9);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().getMessage(), L"Unable to find release in PluginRepository");
-    EXPECT_EQ(missing.error().getEntries().at(1), (ErrorEntry{L"version", L"9"}));
+    EXPECT_EQ(missing.error().getEntries().at(1), (ErrorEntry { L"version", L"9" }));
 }
 
 TEST_F(CatalogueTest, OnlyPreviewsLoadsWithoutCopyAndWithoutLatest)
@@ -163,6 +164,9 @@ TEST_F(CatalogueTest, OnlyPreviewsLoadsWithoutCopyAndWithoutLatest)
     ASSERT_TRUE(repository->reload());
     EXPECT_FALSE(fs::exists(PathLayout::get().indexJsonPath()));
     EXPECT_THROW(repository->getLatestRelease(), std::runtime_error);
+    const Result<const Release*> latest = repository->findLatestRelease();
+    ASSERT_FALSE(latest.ok());
+    EXPECT_EQ(latest.error().getMessage(), L"No releases found");
     EXPECT_EQ(repository->getInstalledVersion(), 0u);
 }
 
@@ -172,7 +176,7 @@ TEST_F(CatalogueTest, EngineProductGivesTheInstalledReleaseAndIsFollowed)
                        "plugins":[{"id":"core","displayName":"Tessaline","fileName":"Tess",
                                    "packageWindows":"core.zip","formats":["tessaline"]}]}]})");
     const fs::path engineFile = fs::path(layout.dataFolder) / "Tess.core_64";
-    writeFile(engineFile, makePeFile(makeVersionBlock({2, 1, 0, 9}, {})));
+    writeFile(engineFile, makePeFile(makeVersionBlock({ 2, 1, 0, 9 }, {})));
     auto repository = makeRepository();
     repository->reload();
     EXPECT_EQ(repository->getInstalledVersion(), 0x00020100u);
@@ -201,7 +205,7 @@ struct DayCase {
     std::int32_t day;
 };
 
-class ReleaseDayTest : public CatalogueTest, public testing::WithParamInterface<DayCase> {};
+class ReleaseDayTest : public CatalogueTest, public testing::WithParamInterface<DayCase> { };
 
 TEST_P(ReleaseDayTest, SecondsBecomeWholeDaysRoundedDown)
 {
@@ -212,11 +216,10 @@ TEST_P(ReleaseDayTest, SecondsBecomeWholeDaysRoundedDown)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, ReleaseDayTest,
-                         testing::Values(DayCase{"Epoch", "0", 0}, DayCase{"LastSecondOfDayZero", "86399", 0},
-                                         DayCase{"DayOne", "86400", 1}, DayCase{"OneSecondBefore", "-1", -1},
-                                         DayCase{"WholeDayBefore", "-86400", -1},
-                                         DayCase{"JustOverADayBefore", "-86401", -2}),
-                         [](const testing::TestParamInfo<DayCase>& info) { return std::string(info.param.name); });
+    testing::Values(DayCase { "Epoch", "0", 0 }, DayCase { "LastSecondOfDayZero", "86399", 0 },
+        DayCase { "DayOne", "86400", 1 }, DayCase { "OneSecondBefore", "-1", -1 },
+        DayCase { "WholeDayBefore", "-86400", -1 }, DayCase { "JustOverADayBefore", "-86401", -2 }),
+    [](const testing::TestParamInfo<DayCase>& info) { return std::string(info.param.name); });
 
 struct FailureCase {
     const char* name;
@@ -226,7 +229,7 @@ struct FailureCase {
     std::wstring taskMessage;
 };
 
-class CatalogueFailureTest : public CatalogueTest, public testing::WithParamInterface<FailureCase> {};
+class CatalogueFailureTest : public CatalogueTest, public testing::WithParamInterface<FailureCase> { };
 
 TEST_P(CatalogueFailureTest, FailedLoadIsReportedOnceAndChangesNothing)
 {
@@ -263,19 +266,18 @@ TEST_P(CatalogueFailureTest, FailedLoadIsReportedOnceAndChangesNothing)
 
 const std::wstring noReleases = L"Could not load release information.";
 
-INSTANTIATE_TEST_SUITE_P(
-    Catalogues, CatalogueFailureTest,
-    testing::Values(FailureCase{"NoReleasesKey", R"({"plugins":[]})", false, 1, noReleases},
-                    FailureCase{"EmptyReleases", R"({"releases":[]})", false, 1, noReleases},
-                    FailureCase{"CorruptDownloadIsFetchedOnceMoreForced", "{\"releases\":[", false, 2, noReleases},
-                    FailureCase{"CorruptCachedCopyFailsAtOnce", "{\"releases\":[", true, 1, noReleases},
-                    FailureCase{"ReleaseWithoutNotes", R"({"releases":[{"version":1,"date":0}]})", false, 1,
-                                L"Unexpected error."},
-                    FailureCase{"VersionNotANumber", R"({"releases":[{"version":"1.2","date":0,"notes":""}]})",
-                                false, 1, L"Unexpected error."},
-                    FailureCase{"NegativeVersion", R"({"releases":[{"version":-1,"date":0,"notes":""}]})", false,
-                                1, L"Unexpected error."},
-                    FailureCase{"NoCatalogueAtAll", "", false, 1, L"Error reading file '"}),
+INSTANTIATE_TEST_SUITE_P(Catalogues, CatalogueFailureTest,
+    testing::Values(FailureCase { "NoReleasesKey", R"({"plugins":[]})", false, 1, noReleases },
+        FailureCase { "EmptyReleases", R"({"releases":[]})", false, 1, noReleases },
+        FailureCase { "CorruptDownloadIsFetchedOnceMoreForced", "{\"releases\":[", false, 2, noReleases },
+        FailureCase { "CorruptCachedCopyFailsAtOnce", "{\"releases\":[", true, 1, noReleases },
+        FailureCase {
+            "ReleaseWithoutNotes", R"({"releases":[{"version":1,"date":0}]})", false, 1, L"Unexpected error." },
+        FailureCase { "VersionNotANumber", R"({"releases":[{"version":"1.2","date":0,"notes":""}]})", false, 1,
+            L"Unexpected error." },
+        FailureCase {
+            "NegativeVersion", R"({"releases":[{"version":-1,"date":0,"notes":""}]})", false, 1, L"Unexpected error." },
+        FailureCase { "NoCatalogueAtAll", "", false, 1, L"Error reading file '" }),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CatalogueTest, BackgroundLoadFailureReachesTheUserOnceAsFatal)
@@ -297,14 +299,14 @@ struct UnsafeNameCase {
     std::string dependencies;
 };
 
-class UnsafeCatalogueNameTest : public CatalogueTest, public testing::WithParamInterface<UnsafeNameCase> {};
+class UnsafeCatalogueNameTest : public CatalogueTest, public testing::WithParamInterface<UnsafeNameCase> { };
 
 TEST_P(UnsafeCatalogueNameTest, EntryWhoseNameWouldLeaveItsFolderIsSkippedWithAWarning)
 {
     const UnsafeNameCase& c = GetParam();
-    serveCatalogue(R"({"releases":[{"version":1,"date":0,"notes":"","dependencies":{)" + c.dependencies +
-                   R"(},"plugins":[)" + c.entry +
-                   R"(,{"id":"good","displayName":"Good","fileName":"Good","packageWindows":"good.zip"}]}]})");
+    serveCatalogue(R"({"releases":[{"version":1,"date":0,"notes":"","dependencies":{)" + c.dependencies
+        + R"(},"plugins":[)" + c.entry
+        + R"(,{"id":"good","displayName":"Good","fileName":"Good","packageWindows":"good.zip"}]}]})");
     LogCapture log;
     auto repository = makeRepository();
     ASSERT_TRUE(repository->reload());
@@ -319,24 +321,21 @@ TEST_P(UnsafeCatalogueNameTest, EntryWhoseNameWouldLeaveItsFolderIsSkippedWithAW
 
 const std::string entryHead = R"({"displayName":"Bad","formats":["vst3"],)";
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, UnsafeCatalogueNameTest,
+INSTANTIATE_TEST_SUITE_P(Names, UnsafeCatalogueNameTest,
     testing::Values(
-        UnsafeNameCase{"IdClimbsOut", entryHead + R"("id":"..","fileName":"Bad","packageWindows":"b.zip"})", ""},
-        UnsafeNameCase{"FileNameWithSlash", entryHead + R"("id":"bad","fileName":"a/b","packageWindows":"b.zip"})",
-                       ""},
-        UnsafeNameCase{"PackageWithBackslash",
-                       entryHead + R"("id":"bad","fileName":"Bad","packageWindows":"..\\b.zip"})", ""},
-        UnsafeNameCase{"EmptyPresetsPackageIsFineButDotIsNot",
-                       entryHead + R"("id":"bad","fileName":"Bad","packageWindows":"b.zip","packagePresets":"."})",
-                       ""},
-        UnsafeNameCase{"DependencyIdWithSlash",
-                       entryHead + R"("id":"bad","fileName":"Bad","packageWindows":"b.zip","dependencies":["x/y"]})",
-                       ""},
-        UnsafeNameCase{"ReleaseDependencyPackageWithSlash", R"({"id":"x","displayName":"X","fileName":"X"})",
-                       R"("redist":"../../etc/passwd")"},
-        UnsafeNameCase{"ReleaseDependencyIdEmpty", R"({"id":"x","displayName":"X","fileName":"X"})",
-                       R"("":"redist.zip")"}),
+        UnsafeNameCase { "IdClimbsOut", entryHead + R"("id":"..","fileName":"Bad","packageWindows":"b.zip"})", "" },
+        UnsafeNameCase {
+            "FileNameWithSlash", entryHead + R"("id":"bad","fileName":"a/b","packageWindows":"b.zip"})", "" },
+        UnsafeNameCase {
+            "PackageWithBackslash", entryHead + R"("id":"bad","fileName":"Bad","packageWindows":"..\\b.zip"})", "" },
+        UnsafeNameCase { "EmptyPresetsPackageIsFineButDotIsNot",
+            entryHead + R"("id":"bad","fileName":"Bad","packageWindows":"b.zip","packagePresets":"."})", "" },
+        UnsafeNameCase { "DependencyIdWithSlash",
+            entryHead + R"("id":"bad","fileName":"Bad","packageWindows":"b.zip","dependencies":["x/y"]})", "" },
+        UnsafeNameCase { "ReleaseDependencyPackageWithSlash", R"({"id":"x","displayName":"X","fileName":"X"})",
+            R"("redist":"../../etc/passwd")" },
+        UnsafeNameCase {
+            "ReleaseDependencyIdEmpty", R"({"id":"x","displayName":"X","fileName":"X"})", R"("":"redist.zip")" }),
     [](const testing::TestParamInfo<UnsafeNameCase>& info) { return std::string(info.param.name); });
 
 } // namespace
