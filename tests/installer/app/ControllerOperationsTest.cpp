@@ -159,6 +159,26 @@ TEST_F(ControllerOperationsTest, ChangedVst3FolderMovesTheInstalledProducts)
     EXPECT_FALSE(controller->isErrorDialogOpen());
 }
 
+// Settings that leave the folders as they are, or a machine without the
+// engine: the configuration is stored and nothing is removed or installed.
+TEST_F(ControllerOperationsTest, ChangesThatMoveNothing)
+{
+    const ptr<SuperSoaker>& controller = startLaterRun();
+    Configuration startMenuOnly = *services.configuration;
+    startMenuOnly.startMenu = false;
+    controller->onConfigurationChanged(startMenuOnly);
+    EXPECT_FALSE(Configuration::load(services.configurationPath()).startMenu);
+
+    // Nothing installed yet: a new folder is only written down.
+    controller->onConfigurationChanged(withVst3Folder(newVst3Folder));
+    EXPECT_EQ(Configuration::load(services.configurationPath()).findFormat(1)->folder, newVst3Folder.wstring());
+
+    EXPECT_TRUE(tasksEnded());
+    EXPECT_TRUE(services.executor->getTasks().empty());
+    EXPECT_EQ(controller->getMode(), InstallerMode::Install);
+    EXPECT_TRUE(modes.empty());
+}
+
 // Root writes through any permission; a folder in the file's place refuses
 // every writer. Nothing may move to folders the next run would not know.
 TEST_F(ControllerOperationsTest, UnwritableConfigurationMovesNothing)

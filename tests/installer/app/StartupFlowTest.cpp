@@ -150,6 +150,24 @@ TEST_F(StartupFlowTest, SessionOfElevenUsersIsClearedAndTheFlowGoesOn)
         EXPECT_EQ(line.find(L"secret-session"), std::wstring::npos) << line;
 }
 
+// Files of the former bundle are repaired before anything else; going back to
+// the product list from there does not scan again.
+TEST_F(StartupFlowTest, FormerBundleFilesShowTheFixScreenFirst)
+{
+    services.storeConfiguration();
+    test::writeFile(PathLayout::get().vst3Folder() / "Plenarch.vst3", "no version resource");
+    const ptr<SuperSoaker> controller = services.start();
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->getMode() == InstallerMode::Fix; }));
+    EXPECT_EQ(startupLines().back(), L"Go to main");
+    EXPECT_TRUE(controller->getFixScreen());
+    EXPECT_FALSE(controller->isStartupDone());
+
+    controller->goToMain();
+    EXPECT_EQ(controller->getMode(), InstallerMode::Install);
+    EXPECT_FALSE(controller->getFixScreen());
+    EXPECT_TRUE(controller->isStartupDone());
+}
+
 TEST_F(StartupFlowTest, NoCatalogueAndNoCacheEndsTheFlowBehindTheDialog)
 {
     services.storeConfiguration();
