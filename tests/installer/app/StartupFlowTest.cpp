@@ -82,6 +82,27 @@ TEST_F(StartupFlowTest, FirstRunWaitsForTheAgreementThenAsksForTheSettings)
     EXPECT_EQ(services.session->getSessionId(), L"s-1");
 }
 
+// Without the web service the agreement's own click leads straight to the
+// settings, which drop the agreement screen while its event still runs.
+TEST_F(StartupFlowTest, FirstRunWithACachedCatalogueGoesFromTheAgreementToTheSettings)
+{
+    test::writeFile(
+        fs::path(PathLayout::get().dataFolder) / "cache/index.json", services.served["/files/releases/index.json"]);
+    services.served.erase("/files/releases/index.json");
+    const ptr<SuperSoaker> controller = services.start();
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->getEulaScreen() != nullptr; }));
+    const weakPtr<EulaScreen> agreement = controller->getEulaScreen();
+
+    test::clickButton(*controller->getEulaScreen()->getAcceptButton());
+    EXPECT_EQ(controller->getMode(), InstallerMode::Settings);
+    EXPECT_FALSE(controller->getEulaScreen());
+    EXPECT_TRUE(test::pumpUntil([&] { return agreement.expired(); }));
+    EXPECT_EQ(startupLines(),
+        (std::vector<std::wstring> {
+            L"Load repository", L"Show EULA", L"Load session", L"Check session", L"Check config", L"Show config" }));
+    EXPECT_FALSE(accountAsked());
+}
+
 TEST_F(StartupFlowTest, LaterRunGoesFromTheSessionToTheProductList)
 {
     services.storeConfiguration();

@@ -49,7 +49,6 @@ void SuperSoaker::dropScreen(ptr<Screen>& screen, InstallerMode screenMode, Inst
         return;
     screen->removeFromParent();
     retiredScreens.push_back(std::move(screen));
-    screen.reset();
     retireTimer.start(0, false);
 }
 
