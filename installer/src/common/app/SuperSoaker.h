@@ -133,7 +133,6 @@ public:
     const ptr<DiagScreen>& getDiagScreen() const { return diagScreen; }
     const ptr<FixScreen>& getFixScreen() const { return fixScreen; }
     const ptr<UpdateScreen>& getUpdateScreen() const { return updateScreen; }
-    const std::wstring& getConfigurationPath() const { return configurationPath; }
     // What later instances handed over, oldest first. Nothing acts on it.
     const std::deque<std::wstring>& getPendingArguments() const { return pendingArguments; }
     ptr<ErrorDialog> getErrorDialog() const { return errorDialog.lock(); }
