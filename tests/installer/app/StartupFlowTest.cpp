@@ -121,6 +121,16 @@ TEST_F(StartupFlowTest, LaterRunGoesFromTheSessionToTheProductList)
     EXPECT_TRUE(services.session->getUsers().empty());
 }
 
+TEST_F(StartupFlowTest, ResetSessionAsksWithTheEmptySession)
+{
+    services.storeConfiguration();
+    saveSession(L"s-9", 1);
+    const ptr<SuperSoaker> controller = services.start({ L"--resetSession" });
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->isStartupDone(); }));
+    EXPECT_EQ(services.requestTargets(),
+        (std::vector<std::string> { "/files/releases/index.json", "/data/getSession?session_id=" }));
+}
+
 TEST_F(StartupFlowTest, CachedCatalogueAfterAFailedDownloadSkipsTheAccount)
 {
     services.storeConfiguration();
