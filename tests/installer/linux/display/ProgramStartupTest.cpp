@@ -1,0 +1,173 @@
+// The window program's start-up on a private X server against a loopback
+// server, read from its log and from the requests the server sees: a first
+// run waits at the agreement until "Accept" is clicked and then asks for the
+// settings, a later run goes on to the product list.
+
+#include "installer/support/DemoRelease.h"
+#include "installer/support/ScreenDriving.h"
+#include "sdk/common/ui/DrivenClock.h"
+#include "support/FileContent.h"
+#include "support/ProgramProcess.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TemporaryRoot.h"
+
+#include "common/screens/EulaScreen.h"
+#include "common/screens/InstallerStyles.h"
+#include "common/ui/OffscreenWindow.h"
+#include "common/ui/TextButton.h"
+#include "common/ui/UI.h"
+#include "common/ui/UIRoot.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+// After gtest: the X headers define macros such as None.
+#include "installer/linux/display/TopLevelWindows.h"
+
+#include <X11/extensions/XTest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace vld::test;
+namespace fs = boost::filesystem;
+
+namespace {
+
+constexpr const char* windowTitle = "Vostrelind Installer";
+
+// The centre of the agreement's "Accept" in the main window: the same screen
+// laid out off screen, below the top bar's 54 units, in the window's body text.
+vld::Point acceptButtonCentre()
+{
+    using namespace vld;
+    DrivenClock clock;
+    const ptr<UI> ui = makePtr<UI>();
+    const ptr<OffscreenWindow> window = OffscreenWindow::create(ui, Size { 1425, 675 });
+    ui->getRoot()->setStyles(bodyTextStyle());
+    const ptr<UIComponent> content = makePtr<UIComponent>();
+    content->setMargin(54, 0, 0, 0);
+    ui->getRoot()->addChild(content);
+    const ptr<EulaScreen> screen = makePtr<EulaScreen>();
+    screen->setMargin(0);
+    content->addChild(screen);
+    runFrames(*window, clock, 2);
+    const Rect button = screen->getAcceptButton()->getWindowRect();
+    return { (button.left + button.right) / 2, (button.top + button.bottom) / 2 };
+}
+
+// A left click at a point of the window, as the pointer makes it.
+void clickAt(TopLevelWindows& x, Window window, vld::Point point)
+{
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(x.display, window, DefaultRootWindow(x.display), static_cast<int>(point.x),
+        static_cast<int>(point.y), &rootX, &rootY, &child);
+    XTestFakeMotionEvent(x.display, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(x.display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x.display, 1, False, CurrentTime);
+    XFlush(x.display);
+}
+
+class ProgramStartupTest : public testing::Test {
+protected:
+    ProgramStartupTest()
+    {
+        for (const auto& [name, content] : demoReleaseFiles())
+            served["/files/releases/" + name] = content;
+        served["/data/getSession?session_id="] = R"({"session": {"id": "s-1", "users": ""}})";
+        // A runtime folder of its own: its first-instance lock and hand-over socket.
+        fs::create_directories(root / "run");
+        fs::permissions(root / "run", fs::perms(0700));
+        writeFile(dataFolder / "server.txt", server.baseUrl() + "\n");
+        environment["XDG_RUNTIME_DIR"] = (root / "run").string();
+    }
+
+    // The steps the program has logged so far, without the "Startup: " prefix.
+    std::vector<std::string> startupSteps() const
+    {
+        std::vector<std::string> steps;
+        std::istringstream log(programLog(root));
+        const std::string marker = "] Startup: ";
+        for (std::string line; std::getline(log, line);) {
+            const std::size_t at = line.find(marker);
+            if (at != std::string::npos)
+                steps.push_back(line.substr(at + marker.size()));
+        }
+        return steps;
+    }
+
+    std::vector<std::string> requestTargets() const
+    {
+        std::vector<std::string> targets;
+        for (const RecordedRequest& request : server.requests())
+            targets.push_back(request.target);
+        return targets;
+    }
+
+    // Closes the window as its close button does; the run ends normally.
+    void close(TopLevelWindows& x, ProgramProcess& program)
+    {
+        x.requestClose(x.viewable(windowTitle).window);
+        EXPECT_EQ(program.wait(), 0) << program.errorOutput();
+    }
+
+    const fs::path root = makeScratchFolder("window-startup");
+    const fs::path dataFolder = root / "var/lib/Vostrelind";
+    std::map<std::string, std::string> environment = programEnvironment(root);
+    std::map<std::string, std::string> served;
+    ScriptedHttpServer server { [this](const RecordedRequest& request) {
+        ScriptedReply reply;
+        const auto found = served.find(request.target);
+        if (found == served.end())
+            reply.statusLine = "HTTP/1.1 404 Not Found";
+        else
+            reply.body = found->second;
+        return reply;
+    } };
+};
+
+TEST_F(ProgramStartupTest, FirstRunWaitsAtTheAgreementUntilAccepted)
+{
+    TopLevelWindows x;
+    ASSERT_TRUE(x.isOpen());
+    ProgramProcess program(VLD_INSTALLER_EXECUTABLE, { "--skipUpdate" }, environment);
+    ASSERT_TRUE(waitFor([&] { return x.viewable(windowTitle).viewable; })) << program.errorOutput();
+    ASSERT_TRUE(waitFor([&] { return startupSteps().size() == 2; })) << programLog(root);
+
+    EXPECT_EQ(startupSteps(), (std::vector<std::string> { "Load repository", "Show EULA" }));
+    EXPECT_EQ(requestTargets(), (std::vector<std::string> { "/files/releases/index.json" }));
+
+    clickAt(x, x.viewable(windowTitle).window, acceptButtonCentre());
+    ASSERT_TRUE(waitFor([&] { return startupSteps().size() == 7; })) << programLog(root);
+    EXPECT_EQ(startupSteps(),
+        (std::vector<std::string> { "Load repository", "Show EULA", "Load session", "Check for install id",
+            "Check session", "Check config", "Show config" }));
+    EXPECT_EQ(
+        requestTargets(), (std::vector<std::string> { "/files/releases/index.json", "/data/getSession?session_id=" }));
+    // Nothing is stored before the settings are confirmed: the next start shows the agreement again.
+    EXPECT_FALSE(fs::exists(dataFolder / "vostreLind.conf"));
+    close(x, program);
+}
+
+TEST_F(ProgramStartupTest, LaterRunReachesTheProductList)
+{
+    writeFile(dataFolder / "vostreLind.conf", R"({"startMenu": "true"})");
+    TopLevelWindows x;
+    ASSERT_TRUE(x.isOpen());
+    ProgramProcess program(VLD_INSTALLER_EXECUTABLE, { "--skipUpdate" }, environment);
+    ASSERT_TRUE(waitFor([&] { return x.viewable(windowTitle).viewable; })) << program.errorOutput();
+    ASSERT_TRUE(waitFor([&] { return startupSteps().size() == 6; })) << programLog(root);
+
+    EXPECT_EQ(startupSteps(),
+        (std::vector<std::string> { "Load repository", "Load session", "Check for install id", "Check session",
+            "Check config", "Go to main" }));
+    EXPECT_EQ(
+        requestTargets(), (std::vector<std::string> { "/files/releases/index.json", "/data/getSession?session_id=" }));
+    close(x, program);
+}
+
+} // namespace
