@@ -2,6 +2,7 @@
 
 #include "common/engine/TextValues.h"
 #include "common/platform/AtomicFile.h"
+#include "common/platform/RegularFile.h"
 #include "common/system/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -37,8 +38,8 @@ Configuration::Configuration(const PathLayout& layout)
     formatSettings = {
         FormatSetting(0, true, L"vst2", L"VST2", L"vst2_64", L"dll"),
         FormatSetting(1, true, L"vst3", L"VST3", L"vst3_64", L"vst3", (layout.vst3Folder() / "Vostrelind").wstring()),
-        FormatSetting(4, true, L"aax", L"AAX", L"aaxplugin", L"aaxplugin",
-                      (layout.aaxFolder() / "Vostrelind").wstring()),
+        FormatSetting(
+            4, true, L"aax", L"AAX", L"aaxplugin", L"aaxplugin", (layout.aaxFolder() / "Vostrelind").wstring()),
         FormatSetting(5, false, L"tessaline", L"Tessaline", L"core_64", L"core_64", layout.dataFolder),
         FormatSetting(6, false, L"bank", L"Bank", L"bank", L"bank", layout.banksFolder().wstring()),
     };
@@ -60,7 +61,15 @@ Configuration Configuration::load(const std::wstring& path, const PathLayout& la
         return configuration;
 
     pt::ptree tree;
-    pt::read_json(toUtf8(path), tree);
+    const std::optional<std::string> bytes = readRegularFile(path);
+    if (!bytes)
+        throw pt::json_parser_error("cannot open file", toUtf8(path), 0);
+    std::istringstream in(*bytes);
+    try {
+        pt::read_json(in, tree);
+    } catch (const pt::json_parser_error& error) {
+        throw pt::json_parser_error(error.message(), toUtf8(path), error.line());
+    }
     configuration.stored = true;
     for (FormatSetting& row : configuration.formatSettings) {
         if (!row.selectable)

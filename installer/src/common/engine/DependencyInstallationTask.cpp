@@ -1,8 +1,9 @@
 #include "common/engine/DependencyInstallationTask.h"
 
-#include "common/engine/CatalogueNames.h"
 #include "common/channel/CommandTask.h"
+#include "common/engine/CatalogueNames.h"
 #include "common/engine/PackageCheck.h"
+#include "common/platform/RegularFile.h"
 #include "common/platform/SystemErrorText.h"
 #include "common/system/Log.h"
 #include "common/system/NumberFormatter.h"
@@ -13,7 +14,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 
 namespace fs = boost::filesystem;
 
@@ -30,8 +30,8 @@ bool somethingExistsAt(const fs::path& path)
 
 } // namespace
 
-DependencyInstallationTask::DependencyInstallationTask(ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader,
-                                                       std::wstring id, std::wstring package)
+DependencyInstallationTask::DependencyInstallationTask(
+    ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, std::wstring id, std::wstring package)
     : id(std::move(id))
     , package(std::move(package))
     , commandClient(std::move(commandClient))
@@ -104,13 +104,12 @@ bool DependencyInstallationTask::isUpToDate() const
     const std::wstring marker = markerPath();
     if (!fs::exists(marker))
         return false;
-    std::ifstream in(fs::path(marker).string(), std::ios::binary);
-    std::string content(std::istreambuf_iterator<char>(in), {});
-    if (!in.good() && !in.eof()) {
+    const std::optional<std::string> content = readRegularFile(marker);
+    if (!content) {
         logWarningLine(L"Could not load \"", marker, L"\".\n", systemErrorText(errno));
         return false;
     }
-    return fromUtf8(content) == package;
+    return fromUtf8(*content) == package;
 }
 
 std::optional<TaskState> DependencyInstallationTask::removeOldCopy()
@@ -119,7 +118,7 @@ std::optional<TaskState> DependencyInstallationTask::removeOldCopy()
     const Result<> checked = checkPackage(future->getFilePath(), L"");
     if (!checked)
         return fail(Error(L"Could not install additional files (" + id + L").").withCause(checked.error()));
-    for (const std::wstring& path : {dependencyFolder(), markerPath()}) {
+    for (const std::wstring& path : { dependencyFolder(), markerPath() }) {
         const ptr<CommandTask> removal = commandClient->remove(path);
         removal->runToCompletion();
         if (removal->getState() != TaskState::Succeeded)

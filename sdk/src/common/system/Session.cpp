@@ -2,6 +2,7 @@
 
 #include "common/platform/AtomicFile.h"
 #include "common/platform/ProcessMutex.h"
+#include "common/platform/RegularFile.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 #include "common/system/Random48.h"
@@ -13,7 +14,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -29,15 +29,14 @@ namespace {
 constexpr int lockAttempts = 20;
 // How long one attempt waits for another holder: a hung holder costs every
 // attempt this much at most instead of blocking the process for ever.
-constexpr std::chrono::milliseconds holderWait{100};
+constexpr std::chrono::milliseconds holderWait { 100 };
 
 std::mutex singletonMutex;
 ptr<Session> singleton;
 
 // Runs the operation while holding "vld_session"; each attempt opens the
 // mutex anew and failed attempts back off a little longer each time.
-template <class Operation>
-void withSessionLock(const void* owner, Operation operation)
+template <class Operation> void withSessionLock(const void* owner, Operation operation)
 {
     Random48 random(reinterpret_cast<std::uintptr_t>(owner) + static_cast<std::uint64_t>(std::time(nullptr)));
     for (int attempt = 0; attempt < lockAttempts; ++attempt) {
@@ -47,13 +46,13 @@ void withSessionLock(const void* owner, Operation operation)
                 struct Release {
                     ProcessMutex& mutex;
                     ~Release() { mutex.release(); }
-                } release{mutex};
+                } release { mutex };
                 operation();
                 return;
             }
             const int jitter = random.nextInt(5);
-            std::this_thread::sleep_until(std::chrono::steady_clock::now() +
-                                          std::chrono::milliseconds(attempt * (10 + jitter)));
+            std::this_thread::sleep_until(
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(attempt * (10 + jitter)));
         }
     }
     throw std::runtime_error("Session: could not get mutex in reasonable time");
@@ -93,7 +92,7 @@ pt::ptree Session::toTree() const
         entry.put("email", toUtf8(user.email));
         entry.put("name", toUtf8(user.name));
         entry.put("id", toUtf8(user.id));
-        list.push_back({"", entry});
+        list.push_back({ "", entry });
     }
     tree.add_child("users", list);
     return tree;
@@ -102,7 +101,8 @@ pt::ptree Session::toTree() const
 void Session::readFile(pt::ptree& tree) const
 {
     withSessionLock(this, [&tree] {
-        std::ifstream in(sessionFilePath().string(), std::ios::binary);
+        // A file that cannot be read parses as damaged.
+        std::istringstream in(readRegularFile(sessionFilePath()).value_or(""));
         pt::read_json(in, tree);
     });
 }

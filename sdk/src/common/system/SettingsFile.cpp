@@ -1,6 +1,7 @@
 #include "common/system/SettingsFile.h"
 
 #include "common/platform/AtomicFile.h"
+#include "common/platform/RegularFile.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 #include "common/system/TextHelpers.h"
@@ -10,7 +11,6 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
-#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -47,11 +47,12 @@ SettingsFile::SettingsFile(const std::wstring& name)
 
 bool SettingsFile::getBool(const std::wstring& key, bool defaultValue) const
 {
-    std::ifstream in(path.string(), std::ios::binary);
-    if (!in)
+    const std::optional<std::string> bytes = readRegularFile(path);
+    if (!bytes)
         return defaultValue;
     try {
         pt::ptree tree;
+        std::istringstream in(*bytes);
         pt::read_json(in, tree);
         const auto value = tree.get_child_optional(keyPath(key));
         if (!value || !value->empty())
@@ -66,12 +67,13 @@ void SettingsFile::setBool(const std::wstring& key, bool value)
 {
     pt::ptree tree;
     boost::system::error_code error;
-    if (fs::exists(path, error)) {
-        std::ifstream in(path.string(), std::ios::binary);
+    if (fs::exists(fs::symlink_status(path, error))) {
+        const std::optional<std::string> bytes = readRegularFile(path);
         // An existing file that cannot be read is not overwritten.
-        if (!in)
+        if (!bytes)
             return;
         try {
+            std::istringstream in(*bytes);
             pt::read_json(in, tree);
         } catch (const pt::ptree_error&) {
             tree.clear();
