@@ -3,6 +3,7 @@
 #include "common/channel/CommandTask.h"
 #include "common/engine/CatalogueNames.h"
 #include "common/engine/PackageCheck.h"
+#include "common/platform/AtomicFile.h"
 #include "common/platform/RegularFile.h"
 #include "common/platform/SystemErrorText.h"
 #include "common/system/Log.h"
@@ -13,7 +14,6 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cerrno>
-#include <fstream>
 
 namespace fs = boost::filesystem;
 
@@ -129,18 +129,12 @@ std::optional<TaskState> DependencyInstallationTask::removeOldCopy()
 
 void DependencyInstallationTask::writeMarker() const
 {
+    // Written with the access rule applied: the folder's inherited defaults
+    // would leave the record writable by every user.
     const std::wstring marker = markerPath();
-    std::ofstream out(fs::path(marker).string(), std::ios::binary | std::ios::trunc);
-    if (!out)
-        return;
-    try {
-        out << toUtf8(package);
-        out.close();
-        if (!out)
-            logWarningLine(L"Could not save \"", marker, L"\".\n", systemErrorText(errno));
-    } catch (const std::exception& error) {
-        logWarningLine(L"Could not save \"", marker, L"\".\n", error.what());
-    }
+    const Result<> written = writeFileAtomically(marker, toUtf8(package));
+    if (!written)
+        logWarningLine(L"Could not save \"", marker, L"\".\n", written.error().toString());
 }
 
 } // namespace vld
