@@ -3,8 +3,8 @@
 // program, and through a self-update. What lands on disk and which exit code
 // the script sees.
 
-#include "installer/support/DemoRelease.h"
 #include "installer/linux/ProgramCopies.h"
+#include "installer/support/DemoRelease.h"
 #include "support/FileContent.h"
 #include "support/ProgramProcess.h"
 #include "support/ScriptedHttpServer.h"
@@ -19,6 +19,8 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace vld;
@@ -26,6 +28,8 @@ using namespace vld::test;
 namespace fs = boost::filesystem;
 
 namespace {
+
+constexpr unsigned nobody = 65534;
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -62,6 +66,41 @@ protected:
         return process.wait();
     }
 
+    // The same run as another user ("nobody") on this machine: the root
+    // folder is open for searching, the runtime folder is that user's own.
+    int runAsNobody(const std::vector<std::string>& arguments)
+    {
+        ::chmod(processRoot().path().c_str(), 0711);
+        const fs::path runtime = root / "run-nobody";
+        fs::create_directories(runtime);
+        ::chown(runtime.c_str(), nobody, nobody);
+        fs::permissions(runtime, fs::perms(0700));
+        auto environment = programEnvironment(root);
+        environment["DISPLAY"] = "";
+        environment["WAYLAND_DISPLAY"] = "";
+        environment["XDG_RUNTIME_DIR"] = runtime.string();
+        std::vector<std::string> command { VLD_INSTALLER_EXECUTABLE };
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ProgramProcess process("/usr/bin/setpriv", asNobody(command), environment);
+        return process.wait();
+    }
+
+    // setpriv's arguments that run the command as that user, without any group.
+    static std::vector<std::string> asNobody(const std::vector<std::string>& command)
+    {
+        std::vector<std::string> arguments { "--reuid=" + std::to_string(nobody), "--regid=" + std::to_string(nobody),
+            "--clear-groups" };
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        return arguments;
+    }
+
+    // Whether that user may write the file.
+    static bool nobodyMayWrite(const fs::path& file)
+    {
+        ProgramProcess test("/usr/bin/setpriv", asNobody({ "/usr/bin/test", "-w", file.string() }), {});
+        return test.wait() == 0;
+    }
+
     std::string log() const { return programLog(root); }
 
     std::vector<std::string> requestTargets() const
@@ -77,7 +116,7 @@ protected:
     const fs::path vst3Folder = root / "usr/local/lib/vst3/Vostrelind";
     // Replies by request target; anything else is answered 404.
     std::map<std::string, std::string> served;
-    ScriptedHttpServer server {[this](const RecordedRequest& request) {
+    ScriptedHttpServer server { [this](const RecordedRequest& request) {
         ScriptedReply reply;
         const auto found = served.find(request.target);
         if (found == served.end()) {
@@ -92,7 +131,7 @@ protected:
         else
             reply.body = found->second;
         return reply;
-    }};
+    } };
 };
 
 struct ExitCase {
@@ -123,9 +162,8 @@ TEST_P(QuietExitCodeTest, ScriptSeesTheOutcome)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, QuietExitCodeTest,
-    testing::Values(
-        ExitCase { "packageAnswered404", { "--skipUpdate", "--quiet", "install", "--plugins", "comp" },
-            "comp-1.0.zip", 1, "HTTP error code: 404" },
+    testing::Values(ExitCase { "packageAnswered404", { "--skipUpdate", "--quiet", "install", "--plugins", "comp" },
+                        "comp-1.0.zip", 1, "HTTP error code: 404" },
         ExitCase { "unknownAction", { "--skipUpdate", "--quiet", "remove", "--plugins", "comp" }, "", 1,
             R"(One of "install" or "uninstall" should follow --quiet)" }),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.label); });
@@ -137,9 +175,9 @@ TEST_F(QuietRunTest, InstalledProductComesWithItsEngineAndDependency)
     EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp");
     EXPECT_EQ(readFile(dataFolder / "dependencies/runtime/lib/runtime.so"), "runtime");
     EXPECT_EQ(readVersionInfoStrings(dataFolder / "Tess.core_64").version, 65536u);
-    EXPECT_EQ(requestTargets(), (std::vector<std::string> { "/files/releases/index.json",
-                                    "/files/releases/comp-1.0.zip", "/files/releases/runtime-1.zip",
-                                    "/files/releases/core-1.0.0.zip" }));
+    EXPECT_EQ(requestTargets(),
+        (std::vector<std::string> { "/files/releases/index.json", "/files/releases/comp-1.0.zip",
+            "/files/releases/runtime-1.zip", "/files/releases/core-1.0.0.zip" }));
 }
 
 // The payload stands in for the server: the catalogue and the packages come
@@ -160,8 +198,7 @@ TEST_F(QuietRunTest, PayloadBesideTheProgramInstallsWithoutTheServer)
     EXPECT_TRUE(fs::exists(dataFolder / "Tess.core_64"));
     EXPECT_EQ(readFile(dataFolder / "cache/index.json"), served["/files/releases/index.json"]);
     EXPECT_FALSE(fs::exists(dataFolder / "cache/index.json.meta"));
-    EXPECT_TRUE(contains(log(), "Deploying payload from " + (program.parent_path() / "payload.dat").string()))
-        << log();
+    EXPECT_TRUE(contains(log(), "Deploying payload from " + (program.parent_path() / "payload.dat").string())) << log();
     EXPECT_EQ(requestTargets(), std::vector<std::string> {});
 }
 
@@ -192,6 +229,65 @@ TEST_F(QuietRunTest, OlderInstalledCopyIsReplacedAndTheNextRunInstalls)
     EXPECT_TRUE(contains(log(), "Ignoring web version since it seems older")) << log();
     EXPECT_FALSE(fs::exists(dataFolder / "installer.old"));
     EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp");
+}
+
+// A machine where root ran the program first, so the data folder is root's
+// and shared, and then an ordinary user installs a content bank into it.
+class SharedMachineTest : public QuietRunTest {
+protected:
+    SharedMachineTest()
+    {
+        const std::string catalogue = served["/files/releases/index.json"];
+        const std::string bank = R"({"id": "pads", "displayName": "Pads", "fileName": "Pads",
+             "packageWindows": "pads-1.zip", "formats": ["bank"]},)";
+        const std::size_t comp = catalogue.find(R"({"id": "comp")");
+        served["/files/releases/index.json"] = catalogue.substr(0, comp) + bank + catalogue.substr(comp);
+        served["/files/releases/pads-1.zip"] = zipBytes({ { "Pads.bank", "pads" } });
+    }
+};
+
+TEST_F(SharedMachineTest, AnotherUserInstallsWithoutAskingForRights)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as another user";
+    ASSERT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 0) << log();
+    const std::size_t rootsLines = log().size();
+    // Confirmed an hour ago, so this run asks whether the catalogue changed.
+    const fs::path meta = dataFolder / "cache/index.json.meta";
+    fs::last_write_time(meta, fs::last_write_time(meta) - 3600);
+    const std::size_t rootsRequests = server.requests().size();
+
+    EXPECT_EQ(runAsNobody({ "--skipUpdate", "--quiet", "install", "--plugins", "pads" }), 0) << log();
+
+    const std::string lines = log().substr(rootsLines);
+    EXPECT_EQ(readFile(dataFolder / "banks/Pads.bank"), "pads") << lines;
+    for (const char* unwanted : { "Launching process", "Could not set permissions", "failed on", "Unexpected error",
+             "Could not execute command" })
+        EXPECT_FALSE(contains(lines, unwanted)) << unwanted << "\n" << lines;
+    // The catalogue root fetched is unchanged: its side file, root's, is stamped anew.
+    const std::vector<RecordedRequest> requests = server.requests();
+    ASSERT_GT(requests.size(), rootsRequests);
+    EXPECT_EQ(requests[rootsRequests].target, "/files/releases/index.json");
+    EXPECT_TRUE(requests[rootsRequests].hasHeader("if-none-match"));
+    EXPECT_FALSE(contains(lines, "Could not load")) << lines;
+}
+
+// What every user's processes start or load stays the owner's to change,
+// though it lies in the shared data folder.
+TEST_F(SharedMachineTest, EngineAndSelfUpdateAreNotWritableByOthers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to ask as another user";
+    served["/files/Vostrelind%20Installer.exe"] = programBytes(VLD_INSTALLER_EXECUTABLE);
+    run({ "--quiet", "install", "--plugins", "comp" });
+    ASSERT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 0) << log();
+    ::chmod(processRoot().path().c_str(), 0711);
+
+    for (const char* name : { "Tess.core_64", "installer.update", "Vostrelind Installer.exe" }) {
+        ASSERT_TRUE(fs::exists(dataFolder / name)) << name << "\n" << log();
+        EXPECT_FALSE(nobodyMayWrite(dataFolder / name)) << name;
+    }
+    EXPECT_TRUE(nobodyMayWrite(dataFolder / "cache/index.json"));
 }
 
 } // namespace
