@@ -290,4 +290,27 @@ TEST_F(SharedMachineTest, EngineAndSelfUpdateAreNotWritableByOthers)
     EXPECT_TRUE(nobodyMayWrite(dataFolder / "cache/index.json"));
 }
 
+// The session lock is root's and closed to others: the sync that another
+// user runs cannot store its session, and says so instead of ending through
+// the fatal guard.
+TEST_F(SharedMachineTest, ASyncThatCannotStoreTheSessionFailsWithItsCause)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as another user";
+    served["/data/getSession?session_id=&quicksync=true"]
+        = R"({"session": {"id": "fresh", "users": [{"email": "ann@x.test", "name": "Ann", "id": "7"}]}})";
+    const fs::path locks = root / "tmp" / "vostrelind-locks";
+    fs::create_directories(locks);
+    fs::permissions(locks, fs::perms(01777));
+    writeFile(locks / "vld_session", "");
+    fs::permissions(locks / "vld_session", fs::perms(0600));
+    ASSERT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 0) << log();
+
+    EXPECT_EQ(runAsNobody({ "--skipUpdate", "--quiet", "sync" }), 1) << log();
+
+    EXPECT_TRUE(contains(log(), "Failed to sync session.")) << log();
+    EXPECT_TRUE(contains(log(), "could not get mutex")) << log();
+    EXPECT_FALSE(fs::exists(dataFolder / "session"));
+}
+
 } // namespace
