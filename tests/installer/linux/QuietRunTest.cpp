@@ -250,6 +250,9 @@ TEST_F(SharedMachineTest, AnotherUserInstallsWithoutAskingForRights)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to run as another user";
+    // Root's runs leave what a machine has: a self-updated copy, a product, the engine.
+    served["/files/Vostrelind%20Installer.exe"] = programBytes(VLD_INSTALLER_EXECUTABLE);
+    run({ "--quiet", "install", "--plugins", "comp" });
     ASSERT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 0) << log();
     const std::size_t rootsLines = log().size();
     // Confirmed an hour ago, so this run asks whether the catalogue changed.
