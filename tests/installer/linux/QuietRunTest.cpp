@@ -231,6 +231,37 @@ TEST_F(QuietRunTest, OlderInstalledCopyIsReplacedAndTheNextRunInstalls)
     EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp");
 }
 
+// A VST2 folder directly below the root ("/vst"): the plug-in lands one level
+// further down, which the commands' guard accepts. The run gets such a folder
+// of its own: a private mount namespace with an empty file system on "/mnt".
+TEST_F(QuietRunTest, AVst2FolderDirectlyBelowTheRootTakesInstallsAndRemovals)
+{
+    const std::string catalogue = served["/files/releases/index.json"];
+    const std::size_t comp = catalogue.find(R"({"id": "comp")");
+    served["/files/releases/index.json"] = catalogue.substr(0, comp)
+        + R"({"id": "delay", "displayName": "Delay", "fileName": "Delay", "packageWindows": "delay-1.zip",
+             "formats": ["vst2"]},)"
+        + catalogue.substr(comp);
+    served["/files/releases/delay-1.zip"] = zipBytes({ { "Delay.vst2_64", "delay" } });
+    const std::string program = VLD_INSTALLER_EXECUTABLE;
+    const std::string script = "mount -t tmpfs vld-vst2 /mnt || exit 77\n"
+                               "\"$0\" --skipUpdate --quiet install --plugins delay --vst2Path64 /mnt || exit 11\n"
+                               "test \"$(cat /mnt/Delay.dll)\" = delay || exit 12\n"
+                               "\"$0\" --skipUpdate --quiet uninstall --plugins delay --vst2Path64 /mnt || exit 13\n"
+                               "test ! -e /mnt/Delay.dll || exit 14\n";
+    auto environment = programEnvironment(root);
+    environment["DISPLAY"] = "";
+    environment["WAYLAND_DISPLAY"] = "";
+    environment["XDG_RUNTIME_DIR"] = (root / "run").string();
+    ProgramProcess run(
+        "/usr/bin/unshare", { "--mount", "--propagation", "private", "/bin/sh", "-c", script, program }, environment);
+    const int exitCode = run.wait();
+    if (exitCode == 77 || exitCode == 1)
+        GTEST_SKIP() << "no private mount namespace here: " << run.errorOutput();
+    EXPECT_EQ(exitCode, 0) << log();
+    EXPECT_FALSE(contains(log(), "Cannot unzip into root")) << log();
+}
+
 // A machine where root ran the program first, so the data folder is root's
 // and shared, and then an ordinary user installs a content bank into it.
 class SharedMachineTest : public QuietRunTest {
