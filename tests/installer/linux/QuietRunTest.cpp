@@ -103,6 +103,17 @@ protected:
 
     std::string log() const { return programLog(root); }
 
+    // One more product of the release, in one format, whose package is "<id>-1.zip".
+    void addProduct(
+        const std::string& id, const std::string& fileName, const std::string& format, const ZipEntries& package)
+    {
+        std::string& catalogue = served["/files/releases/index.json"];
+        const std::string entry = R"({"id": ")" + id + R"(", "displayName": ")" + fileName + R"(", "fileName": ")"
+            + fileName + R"(", "packageWindows": ")" + id + R"(-1.zip", "formats": [")" + format + R"("]},)";
+        catalogue.insert(catalogue.find(R"({"id": "comp")"), entry);
+        served["/files/releases/" + id + "-1.zip"] = zipBytes(package);
+    }
+
     std::vector<std::string> requestTargets() const
     {
         std::vector<std::string> targets;
@@ -236,13 +247,7 @@ TEST_F(QuietRunTest, OlderInstalledCopyIsReplacedAndTheNextRunInstalls)
 // of its own: a private mount namespace with an empty file system on "/mnt".
 TEST_F(QuietRunTest, AVst2FolderDirectlyBelowTheRootTakesInstallsAndRemovals)
 {
-    const std::string catalogue = served["/files/releases/index.json"];
-    const std::size_t comp = catalogue.find(R"({"id": "comp")");
-    served["/files/releases/index.json"] = catalogue.substr(0, comp)
-        + R"({"id": "delay", "displayName": "Delay", "fileName": "Delay", "packageWindows": "delay-1.zip",
-             "formats": ["vst2"]},)"
-        + catalogue.substr(comp);
-    served["/files/releases/delay-1.zip"] = zipBytes({ { "Delay.vst2_64", "delay" } });
+    addProduct("delay", "Delay", "vst2", { { "Delay.vst2_64", "delay" } });
     const std::string program = VLD_INSTALLER_EXECUTABLE;
     const std::string script = "mount -t tmpfs vld-vst2 /mnt || exit 77\n"
                                "\"$0\" --skipUpdate --quiet install --plugins delay --vst2Path64 /mnt || exit 11\n"
@@ -266,15 +271,7 @@ TEST_F(QuietRunTest, AVst2FolderDirectlyBelowTheRootTakesInstallsAndRemovals)
 // and shared, and then an ordinary user installs a content bank into it.
 class SharedMachineTest : public QuietRunTest {
 protected:
-    SharedMachineTest()
-    {
-        const std::string catalogue = served["/files/releases/index.json"];
-        const std::string bank = R"({"id": "pads", "displayName": "Pads", "fileName": "Pads",
-             "packageWindows": "pads-1.zip", "formats": ["bank"]},)";
-        const std::size_t comp = catalogue.find(R"({"id": "comp")");
-        served["/files/releases/index.json"] = catalogue.substr(0, comp) + bank + catalogue.substr(comp);
-        served["/files/releases/pads-1.zip"] = zipBytes({ { "Pads.bank", "pads" } });
-    }
+    SharedMachineTest() { addProduct("pads", "Pads", "bank", { { "Pads.bank", "pads" } }); }
 };
 
 TEST_F(SharedMachineTest, AnotherUserInstallsWithoutAskingForRights)
