@@ -89,17 +89,22 @@ public:
     {
         if (processId <= 0)
             return -1;
-        int status = 0;
-        while (::waitpid(processId, &status, 0) < 0 && errno == EINTR) {
+        if (!exited) {
+            while (::waitpid(processId, &status, 0) < 0 && errno == EINTR) { }
+            exited = true;
         }
-        exited = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // Reaps the process when it has ended; wait() then gives its status.
     bool isRunning()
     {
-        int status = 0;
-        return processId > 0 && !exited && ::waitpid(processId, &status, WNOHANG) == 0;
+        if (processId <= 0 || exited)
+            return false;
+        if (::waitpid(processId, &status, WNOHANG) == 0)
+            return true;
+        exited = true;
+        return false;
     }
 
     std::string errorOutput() const
@@ -116,6 +121,7 @@ private:
     boost::filesystem::path errorFile;
     pid_t processId = -1;
     bool exited = false;
+    int status = 0;
 };
 
 // The log file of a run in that root, as UTF-8 text.

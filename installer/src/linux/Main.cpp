@@ -4,6 +4,7 @@
 // later instance or the command client.
 
 #include "common/app/ProcessEntry.h"
+#include "common/platform/KnownFolders.h"
 #include "common/platform/Shell.h"
 #include "common/system/FilesystemEncoding.h"
 #include "common/system/Utf8.h"
@@ -39,8 +40,14 @@ int main(int argc, char** argv)
     std::vector<std::wstring> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.push_back(vld::fromUtf8(argv[i]));
-    // Without arguments the vector holds the executable's path, as a split empty command line does.
-    if (arguments.empty() && argc > 0)
-        arguments.push_back(vld::fromUtf8(argv[0]));
+    // Without arguments the vector holds the executable's path, as a split
+    // empty command line does: its real path, which a start through PATH
+    // does not give as argv[0].
+    if (arguments.empty()) {
+        std::wstring executable = vld::ownExecutablePath();
+        if (executable.empty() && argc > 0)
+            executable = vld::fromUtf8(argv[0]);
+        arguments.push_back(std::move(executable));
+    }
     return vld::runProcessEntry(std::move(arguments), { makeMainWindow, vld::createGtkWindowIfDisplay, showFatalBox });
 }

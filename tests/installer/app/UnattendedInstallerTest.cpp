@@ -326,6 +326,20 @@ TEST_F(UnattendedInstallerTest, FailedSyncReportsTheRequestsError)
     EXPECT_TRUE(warned(L"404"));
 }
 
+// A session file that cannot be replaced (here a folder stands in its place)
+// is a failed sync with its cause, not a fatal error of the whole run.
+TEST_F(UnattendedInstallerTest, ASessionFileThatCannotBeWrittenFailsTheSync)
+{
+    getSessionSingleton()->setSessionId(L"secret-1");
+    fs::create_directories(sessionFilePath() / "occupied");
+
+    EXPECT_EQ(quietRun({ L"--quiet", L"sync" }), 1);
+
+    fs::remove_all(sessionFilePath());
+    EXPECT_TRUE(warned(L"Failed to sync session."));
+    EXPECT_TRUE(warned(L"Could not replace file."));
+}
+
 struct OptionCase {
     const char* name;
     std::vector<std::wstring> arguments;

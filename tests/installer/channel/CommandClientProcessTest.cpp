@@ -5,7 +5,9 @@
 #include "common/channel/CommandClientArguments.h"
 #include "common/channel/CommandPipes.h"
 #include "common/platform/ProcessInfo.h"
+#include "common/system/PathLayout.h"
 #include "common/system/Utf8.h"
+#include "support/FileContent.h"
 #include "support/TemporaryRoot.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -95,6 +97,33 @@ TEST_F(CommandClientProcessTest, AClosedPipeEndsTheClient)
     pipes.close();
     EXPECT_EQ(client->waitForExit(), 0);
     EXPECT_TRUE(logContains(L"Pipe is dead. Closing."));
+}
+
+// An address override that other users could have written is ignored with a
+// warning line; writing that line must not keep the client from serving.
+TEST(CommandClientOverrideTest, AGroupWritableServerFileIsIgnoredAndTheClientServes)
+{
+    // Our own layout is built before the file appears: only the client meets it.
+    const fs::path overrideFile = fs::path(PathLayout::get().dataFolder) / "server.txt";
+    writeFile(overrideFile, "http://127.0.0.1:9/\n");
+    fs::permissions(overrideFile, fs::perms(0664));
+    CommandPipes pipes;
+    pipes.setPeerCheck([](const PeerCredentials&) { return true; });
+    openPipes(pipes, L"");
+    ChannelHelper client("command_client",
+        commandClientArguments(static_cast<int>(currentProcessId()), pipes.getName(), ownPipeFolder()), true);
+
+    const fs::path made = makeScratchFolder("override-client") / "made";
+    pipes.writeMessage(formatRequest(1, { L"create", made.wstring() }));
+    std::wstring answer;
+    EXPECT_TRUE(waitUntil([&] { return pipes.readMessage(answer); }));
+    EXPECT_EQ(answer, reply(L"1", L"success", L""));
+    pipes.writeMessage(formatRequest(2, { L"term" }));
+    EXPECT_EQ(client.waitForExit(), 0);
+    fs::remove(overrideFile);
+
+    EXPECT_TRUE(fs::is_directory(made));
+    EXPECT_TRUE(logContains(L"Ignoring " + overrideFile.wstring() + L": it is writable by other users."));
 }
 
 TEST(CommandClientParentTest, TheClientEndsSoonAfterItsParentDies)

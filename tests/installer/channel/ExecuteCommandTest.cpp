@@ -1,7 +1,8 @@
 #include "common/channel/ExecuteCommand.h"
 
-#include "support/TemporaryRoot.h"
+#include "common/system/FileOperations.h"
 #include "installer/support/PackageFixtures.h"
+#include "support/TemporaryRoot.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -13,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <cstdlib>
 
 using namespace vld;
 using namespace vld::test;
@@ -191,6 +194,22 @@ TEST_F(ExecuteCommandTest, AnArchiveThatFailsToExtractIsAFailedCommandNotAnExcep
     writeFile(work / "broken.zip", "not a zip");
     EXPECT_EQ(run({ L"unzip", at("broken.zip"), L"", at("out") }), CommandResult::Failed);
     EXPECT_EQ(message.rfind(L"Error when executing command: ", 0), 0u) << message;
+}
+
+// A plug-in folder directly below the root (a VST2 folder "/vst") holds its
+// plug-ins two levels down: installing and removing them must pass the guard.
+TEST_F(ExecuteCommandTest, TwoLevelsBelowTheRootIsDeepEnough)
+{
+    char pattern[] = "/tmp/vld-second-level-XXXXXX";
+    const fs::path plugin = ::mkdtemp(pattern);
+    ASSERT_EQ(pathDepth(plugin), 2);
+    const fs::path zip = work / "package.zip";
+    writeZip(zip, { { "Example.vst3_64/Contents/x.so", "code" } });
+
+    EXPECT_EQ(run({ L"unzip", zip.wstring(), L"Example.vst3_64", plugin.wstring() }), CommandResult::Ok) << message;
+    EXPECT_EQ(readFile(plugin / "Contents" / "x.so"), "code");
+    EXPECT_EQ(run({ L"delete", plugin.wstring() }), CommandResult::Ok) << message;
+    EXPECT_FALSE(fs::exists(plugin));
 }
 
 TEST_F(ExecuteCommandTest, RelaxOpensATreeToOtherUsers)

@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vld;
 using namespace vld::test;
@@ -116,9 +117,67 @@ TEST_F(ProgramTest, FileNameWordsJoinTheCommandLine)
     const Run result = run(root, { "--skipUpdate", "--logInfo" }, copy.string());
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(contains(result.log, "Another instance is already running")) << result.log;
-    EXPECT_TRUE(contains(
-        result.log, R"(Command line: ["--skipUpdate", "--logInfo", "Vostrelind", "Installer", "[ab12]"])"))
+    EXPECT_TRUE(
+        contains(result.log, R"(Command line: ["--skipUpdate", "--logInfo", "Vostrelind", "Installer", "[ab12]"])"))
         << result.log;
+}
+
+// The client is started elevated, so an address override that other users
+// could have written is ignored; the warning line about it must not end the
+// client before its own first line.
+TEST_F(ProgramTest, CommandClientStartsBesideAGroupWritableServerFile)
+{
+    const fs::path root = makeScratchFolder("client-override");
+    const fs::path overrideFile = root / "var" / "lib" / "Vostrelind" / "server.txt";
+    fs::create_directories(overrideFile.parent_path());
+    std::ofstream(overrideFile) << "http://127.0.0.1:9/\n";
+    fs::permissions(overrideFile, fs::perms(0664));
+    const Run result = run(root, { "--commandClient", "42x", "1_2_3_4", "--logInfo" });
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+    EXPECT_TRUE(contains(result.log, "Command client: Started with parent process 42x")) << result.log;
+    EXPECT_TRUE(contains(result.log, "Ignoring " + overrideFile.string() + ": it is writable by other users."))
+        << result.log;
+}
+
+// Started by its bare name, the program still knows where it lies: the
+// command line it records and hands over names the real file.
+TEST_F(ProgramTest, AStartThroughPathRecordsTheRealPath)
+{
+    const fs::path root = makeScratchFolder("path-start");
+    const fs::path program = fs::canonical(VLD_INSTALLER_EXECUTABLE);
+    auto environment = programEnvironment(root);
+    environment["DISPLAY"] = "";
+    environment["WAYLAND_DISPLAY"] = "";
+    environment["PATH"] = program.parent_path().string();
+    ProgramProcess process("/usr/bin/env", { program.filename().string() }, environment);
+    EXPECT_EQ(process.wait(), 0) << process.errorOutput();
+    // The words of the file name follow it.
+    EXPECT_TRUE(contains(programLog(root), "Command line: [\"" + program.string() + "\", ")) << programLog(root);
+}
+
+// Any user can put a FIFO into the shared data folder; opening one for
+// reading or writing would wait for a peer that never comes.
+TEST_F(ProgramTest, FifosInTheDataFolderAreNotWaitedFor)
+{
+    const fs::path root = makeScratchFolder("data-fifos");
+    const fs::path dataFolder = root / "var" / "lib" / "Vostrelind";
+    fs::create_directories(dataFolder);
+    for (const char* name : { "server.txt", "vostreLind.log", "cloud.txt", "vostreLind.conf", "session" })
+        ASSERT_EQ(::mkfifo((dataFolder / name).c_str(), 0666), 0) << name;
+    auto environment = programEnvironment(root);
+    environment["DISPLAY"] = "";
+    environment["WAYLAND_DISPLAY"] = "";
+    ProgramProcess process(VLD_INSTALLER_EXECUTABLE, { "--skipUpdate", "--logInfo" }, environment);
+
+    bool ended = false;
+    for (int wait = 0; wait < 300 && !ended; ++wait) {
+        ended = !process.isRunning();
+        if (!ended)
+            ::usleep(100'000);
+    }
+    ASSERT_TRUE(ended) << process.errorOutput();
+    EXPECT_EQ(process.wait(), 0) << process.errorOutput();
+    EXPECT_TRUE(contains(process.errorOutput(), "Another instance is already running")) << process.errorOutput();
 }
 
 struct FatalCase {
@@ -168,7 +227,7 @@ TEST_F(ProgramTest, FatalLineReachesTheLog)
 
 mode_t modeOf(const fs::path& path)
 {
-    struct stat info {};
+    struct stat info { };
     ::lstat(path.c_str(), &info);
     return info.st_mode & 07777;
 }

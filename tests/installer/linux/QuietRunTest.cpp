@@ -19,6 +19,8 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace vld;
@@ -26,6 +28,8 @@ using namespace vld::test;
 namespace fs = boost::filesystem;
 
 namespace {
+
+constexpr unsigned nobody = 65534;
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -73,7 +77,53 @@ protected:
         return process.wait();
     }
 
+    // The same run as another user ("nobody") on this machine: the root
+    // folder is open for searching, the runtime folder is that user's own.
+    int runAsNobody(const std::vector<std::string>& arguments)
+    {
+        ::chmod(processRoot().path().c_str(), 0711);
+        const fs::path runtime = root / "run-nobody";
+        fs::create_directories(runtime);
+        ::chown(runtime.c_str(), nobody, nobody);
+        fs::permissions(runtime, fs::perms(0700));
+        auto environment = programEnvironment(root);
+        environment["DISPLAY"] = "";
+        environment["WAYLAND_DISPLAY"] = "";
+        environment["XDG_RUNTIME_DIR"] = runtime.string();
+        std::vector<std::string> command { VLD_INSTALLER_EXECUTABLE };
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ProgramProcess process("/usr/bin/setpriv", asNobody(command), environment);
+        return process.wait();
+    }
+
+    // setpriv's arguments that run the command as that user, without any group.
+    static std::vector<std::string> asNobody(const std::vector<std::string>& command)
+    {
+        std::vector<std::string> arguments { "--reuid=" + std::to_string(nobody), "--regid=" + std::to_string(nobody),
+            "--clear-groups" };
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        return arguments;
+    }
+
+    // Whether that user may write the file.
+    static bool nobodyMayWrite(const fs::path& file)
+    {
+        ProgramProcess test("/usr/bin/setpriv", asNobody({ "/usr/bin/test", "-w", file.string() }), {});
+        return test.wait() == 0;
+    }
+
     std::string log() const { return programLog(root); }
+
+    // One more product of the release, in one format, whose package is "<id>-1.zip".
+    void addProduct(
+        const std::string& id, const std::string& fileName, const std::string& format, const ZipEntries& package)
+    {
+        std::string& catalogue = served["/files/releases/index.json"];
+        const std::string entry = R"({"id": ")" + id + R"(", "displayName": ")" + fileName + R"(", "fileName": ")"
+            + fileName + R"(", "packageWindows": ")" + id + R"(-1.zip", "formats": [")" + format + R"("]},)";
+        catalogue.insert(catalogue.find(R"({"id": "comp")"), entry);
+        served["/files/releases/" + id + "-1.zip"] = zipBytes(package);
+    }
 
     std::vector<std::string> requestTargets() const
     {
@@ -250,6 +300,108 @@ TEST_F(QuietRunTest, OlderInstalledCopyIsReplacedAndTheNextRunInstalls)
     EXPECT_TRUE(contains(log(), "Ignoring web version since it seems older")) << log();
     EXPECT_FALSE(fs::exists(dataFolder / "installer.old"));
     EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp");
+}
+
+// A VST2 folder directly below the root ("/vst"): the plug-in lands one level
+// further down, which the commands' guard accepts. The run gets such a folder
+// of its own: a private mount namespace with an empty file system on "/mnt".
+TEST_F(QuietRunTest, AVst2FolderDirectlyBelowTheRootTakesInstallsAndRemovals)
+{
+    addProduct("delay", "Delay", "vst2", { { "Delay.vst2_64", "delay" } });
+    const std::string program = VLD_INSTALLER_EXECUTABLE;
+    const std::string script = "mount -t tmpfs vld-vst2 /mnt || exit 77\n"
+                               "\"$0\" --skipUpdate --quiet install --plugins delay --vst2Path64 /mnt || exit 11\n"
+                               "test \"$(cat /mnt/Delay.dll)\" = delay || exit 12\n"
+                               "\"$0\" --skipUpdate --quiet uninstall --plugins delay --vst2Path64 /mnt || exit 13\n"
+                               "test ! -e /mnt/Delay.dll || exit 14\n";
+    auto environment = programEnvironment(root);
+    environment["DISPLAY"] = "";
+    environment["WAYLAND_DISPLAY"] = "";
+    environment["XDG_RUNTIME_DIR"] = (root / "run").string();
+    ProgramProcess run(
+        "/usr/bin/unshare", { "--mount", "--propagation", "private", "/bin/sh", "-c", script, program }, environment);
+    const int exitCode = run.wait();
+    if (exitCode == 77 || exitCode == 1)
+        GTEST_SKIP() << "no private mount namespace here: " << run.errorOutput();
+    EXPECT_EQ(exitCode, 0) << log();
+    EXPECT_FALSE(contains(log(), "Cannot unzip into root")) << log();
+}
+
+// A machine where root ran the program first, so the data folder is root's
+// and shared, and then an ordinary user installs a content bank into it.
+class SharedMachineTest : public QuietRunTest {
+protected:
+    SharedMachineTest() { addProduct("pads", "Pads", "bank", { { "Pads.bank", "pads" } }); }
+};
+
+TEST_F(SharedMachineTest, AnotherUserInstallsWithoutAskingForRights)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as another user";
+    // Root's runs leave what a machine has: a self-updated copy, a product, the engine.
+    served["/files/Vostrelind%20Installer.exe"] = programBytes(VLD_INSTALLER_EXECUTABLE);
+    run({ "--quiet", "install", "--plugins", "comp" });
+    ASSERT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 0) << log();
+    const std::size_t rootsLines = log().size();
+    // Confirmed an hour ago, so this run asks whether the catalogue changed.
+    const fs::path meta = dataFolder / "cache/index.json.meta";
+    fs::last_write_time(meta, fs::last_write_time(meta) - 3600);
+    const std::size_t rootsRequests = server.requests().size();
+
+    EXPECT_EQ(runAsNobody({ "--skipUpdate", "--quiet", "install", "--plugins", "pads" }), 0) << log();
+
+    const std::string lines = log().substr(rootsLines);
+    EXPECT_EQ(readFile(dataFolder / "banks/Pads.bank"), "pads") << lines;
+    for (const char* unwanted : { "Launching process", "Could not set permissions", "failed on", "Unexpected error",
+             "Could not execute command" })
+        EXPECT_FALSE(contains(lines, unwanted)) << unwanted << "\n" << lines;
+    // The catalogue root fetched is unchanged: its side file, root's, is stamped anew.
+    const std::vector<RecordedRequest> requests = server.requests();
+    ASSERT_GT(requests.size(), rootsRequests);
+    EXPECT_EQ(requests[rootsRequests].target, "/files/releases/index.json");
+    EXPECT_TRUE(requests[rootsRequests].hasHeader("if-none-match"));
+    EXPECT_FALSE(contains(lines, "Could not load")) << lines;
+}
+
+// What every user's processes start or load stays the owner's to change,
+// though it lies in the shared data folder.
+TEST_F(SharedMachineTest, EngineAndSelfUpdateAreNotWritableByOthers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to ask as another user";
+    served["/files/Vostrelind%20Installer.exe"] = programBytes(VLD_INSTALLER_EXECUTABLE);
+    run({ "--quiet", "install", "--plugins", "comp" });
+    ASSERT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 0) << log();
+    ::chmod(processRoot().path().c_str(), 0711);
+
+    for (const char* name : { "Tess.core_64", "installer.update", "Vostrelind Installer.exe" }) {
+        ASSERT_TRUE(fs::exists(dataFolder / name)) << name << "\n" << log();
+        EXPECT_FALSE(nobodyMayWrite(dataFolder / name)) << name;
+    }
+    EXPECT_TRUE(nobodyMayWrite(dataFolder / "cache/index.json"));
+}
+
+// The session lock is root's and closed to others: the sync that another
+// user runs cannot store its session, and says so instead of ending through
+// the fatal guard.
+TEST_F(SharedMachineTest, ASyncThatCannotStoreTheSessionFailsWithItsCause)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as another user";
+    served["/data/getSession?session_id=&quicksync=true"]
+        = R"({"session": {"id": "fresh", "users": [{"email": "ann@x.test", "name": "Ann", "id": "7"}]}})";
+    const fs::path locks = root / "tmp" / "vostrelind-locks";
+    fs::create_directories(locks);
+    fs::permissions(locks, fs::perms(01777));
+    writeFile(locks / "vld_session", "");
+    fs::permissions(locks / "vld_session", fs::perms(0600));
+    ASSERT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 0) << log();
+
+    EXPECT_EQ(runAsNobody({ "--skipUpdate", "--quiet", "sync" }), 1) << log();
+
+    EXPECT_TRUE(contains(log(), "Failed to sync session.")) << log();
+    EXPECT_TRUE(contains(log(), "could not get mutex")) << log();
+    EXPECT_FALSE(fs::exists(dataFolder / "session"));
 }
 
 } // namespace

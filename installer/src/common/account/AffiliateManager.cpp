@@ -1,5 +1,6 @@
 #include "common/account/AffiliateManager.h"
 
+#include "common/platform/RegularFile.h"
 #include "common/system/FileOperations.h"
 #include "common/system/LengthPrefixedString.h"
 #include "common/system/Log.h"
@@ -9,9 +10,12 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <sstream>
+#include <system_error>
 
 namespace fs = boost::filesystem;
 
@@ -74,11 +78,12 @@ void AffiliateManager::load()
 {
     try {
         const fs::path path = PathLayout::get().affiliateFilePath();
-        fs::ifstream in;
+        const std::optional<std::string> bytes = readRegularFile(path);
+        if (!bytes)
+            throw std::system_error(errno, std::generic_category(), path.string());
+        std::istringstream in(*bytes);
         in.exceptions(std::ios::failbit | std::ios::badbit);
-        in.open(path, std::ios::binary);
-        code = readStringFromStream(in, countLimit(fs::file_size(path)));
-        in.close();
+        code = readStringFromStream(in, countLimit(bytes->size()));
     } catch (const std::exception& exception) {
         logWarningLine("Could not load affiliate file: ", exception.what());
         code.clear();

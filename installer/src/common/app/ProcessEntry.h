@@ -23,9 +23,8 @@ void processMessages();
 // Logs "Shutting down" and ends the message loop.
 void quitApplication();
 
-// After a full uninstall: moves the installed executable out of the data
-// folder into the temporary folder and deletes it there, deletes the log,
-// and removes the data folder when nothing else is left in it.
+// After a full uninstall: deletes the installed executable and the log, and
+// removes the data folder when nothing else is left in it.
 void scheduleSelfRemoval();
 
 } // namespace vld

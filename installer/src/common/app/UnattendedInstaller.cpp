@@ -183,8 +183,15 @@ int UnattendedInstaller::sync()
         errorHandler->reportError(Severity::Fatal, Error(L"Failed to sync session.").withCause(future->getError()));
         return 1;
     }
-    // The request only reads the reply; the process's session writes the file.
-    session->update(future->getSession());
+    // The request only reads the reply; the process's session writes the file,
+    // which fails when the file cannot be locked or written (it is shared).
+    try {
+        session->update(future->getSession());
+    } catch (const std::exception& exception) {
+        errorHandler->reportError(
+            Severity::Fatal, Error(L"Failed to sync session.").withCause(Error(fromUtf8(exception.what()))));
+        return 1;
+    }
     return exitCode();
 }
 

@@ -22,9 +22,6 @@ namespace {
 
 using Tokens = std::vector<std::wstring>;
 
-// "/" and "/usr" are refused, "/usr/lib" is the shallowest accepted.
-constexpr int minimumPathDepth = 3;
-
 bool isOneOf(const boost::system::error_code& error, std::initializer_list<errc::errc_t> conditions)
 {
     for (const errc::errc_t condition : conditions) {
@@ -89,7 +86,7 @@ bool cleanPath(const std::wstring& token, fs::path& clean, std::wstring& message
 
 bool deepEnough(const fs::path& clean, const wchar_t* rootMessage, std::wstring& message)
 {
-    if (pathDepth(clean) >= minimumPathDepth)
+    if (liesBelowTopFolders(clean))
         return true;
     message = rootMessage;
     return false;

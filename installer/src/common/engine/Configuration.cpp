@@ -3,14 +3,13 @@
 #include "common/engine/TextValues.h"
 #include "common/platform/AtomicFile.h"
 #include "common/system/BoundedJson.h"
+#include "common/platform/RegularFile.h"
 #include "common/system/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace fs = boost::filesystem;
@@ -61,11 +60,10 @@ Configuration Configuration::load(const std::wstring& path, const PathLayout& la
     if (fs::status(path).type() == fs::file_not_found)
         return configuration;
 
-    const std::string name = toUtf8(path);
-    std::ifstream in(name, std::ios::binary);
-    if (!in)
-        throw pt::json_parser_error("cannot open file", name, 0);
-    const pt::ptree tree = readBoundedJson(in, name);
+    const std::optional<std::string> bytes = readRegularFile(path);
+    if (!bytes)
+        throw pt::json_parser_error("cannot open file", toUtf8(path), 0);
+    const pt::ptree tree = readBoundedJson(*bytes, toUtf8(path));
     configuration.stored = true;
     for (FormatSetting& row : configuration.formatSettings) {
         if (!row.selectable)

@@ -1,8 +1,10 @@
 #include "common/engine/DependencyInstallationTask.h"
 
-#include "common/engine/CatalogueNames.h"
 #include "common/channel/CommandTask.h"
+#include "common/engine/CatalogueNames.h"
 #include "common/engine/PackageCheck.h"
+#include "common/platform/AtomicFile.h"
+#include "common/platform/RegularFile.h"
 #include "common/platform/SystemErrorText.h"
 #include "common/system/Log.h"
 #include "common/system/NumberFormatter.h"
@@ -12,8 +14,6 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 
 namespace fs = boost::filesystem;
 
@@ -30,8 +30,8 @@ bool somethingExistsAt(const fs::path& path)
 
 } // namespace
 
-DependencyInstallationTask::DependencyInstallationTask(ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader,
-                                                       std::wstring id, std::wstring package)
+DependencyInstallationTask::DependencyInstallationTask(
+    ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, std::wstring id, std::wstring package)
     : id(std::move(id))
     , package(std::move(package))
     , commandClient(std::move(commandClient))
@@ -104,13 +104,12 @@ bool DependencyInstallationTask::isUpToDate() const
     const std::wstring marker = markerPath();
     if (!fs::exists(marker))
         return false;
-    std::ifstream in(fs::path(marker).string(), std::ios::binary);
-    std::string content(std::istreambuf_iterator<char>(in), {});
-    if (!in.good() && !in.eof()) {
+    const std::optional<std::string> content = readRegularFile(marker);
+    if (!content) {
         logWarningLine(L"Could not load \"", marker, L"\".\n", systemErrorText(errno));
         return false;
     }
-    return fromUtf8(content) == package;
+    return fromUtf8(*content) == package;
 }
 
 std::optional<TaskState> DependencyInstallationTask::removeOldCopy()
@@ -119,7 +118,7 @@ std::optional<TaskState> DependencyInstallationTask::removeOldCopy()
     const Result<> checked = checkPackage(future->getFilePath(), L"");
     if (!checked)
         return fail(Error(L"Could not install additional files (" + id + L").").withCause(checked.error()));
-    for (const std::wstring& path : {dependencyFolder(), markerPath()}) {
+    for (const std::wstring& path : { dependencyFolder(), markerPath() }) {
         const ptr<CommandTask> removal = commandClient->remove(path);
         removal->runToCompletion();
         if (removal->getState() != TaskState::Succeeded)
@@ -130,18 +129,12 @@ std::optional<TaskState> DependencyInstallationTask::removeOldCopy()
 
 void DependencyInstallationTask::writeMarker() const
 {
+    // Written with the access rule applied: the folder's inherited defaults
+    // would leave the record writable by every user.
     const std::wstring marker = markerPath();
-    std::ofstream out(fs::path(marker).string(), std::ios::binary | std::ios::trunc);
-    if (!out)
-        return;
-    try {
-        out << toUtf8(package);
-        out.close();
-        if (!out)
-            logWarningLine(L"Could not save \"", marker, L"\".\n", systemErrorText(errno));
-    } catch (const std::exception& error) {
-        logWarningLine(L"Could not save \"", marker, L"\".\n", error.what());
-    }
+    const Result<> written = writeFileAtomically(marker, toUtf8(package));
+    if (!written)
+        logWarningLine(L"Could not save \"", marker, L"\".\n", written.error().toString());
 }
 
 } // namespace vld

@@ -1,5 +1,6 @@
 #include "common/engine/PackageCheck.h"
 
+#include "common/platform/RegularFile.h"
 #include "common/system/Utf8.h"
 
 #include <zip.h>
@@ -20,7 +21,7 @@ struct EntryCloser {
 
 Error damaged(const std::wstring& zipPath, const std::wstring& entry)
 {
-    return Error(L"The package is damaged.", {{L"Package", zipPath}, {L"Entry", entry}});
+    return Error(L"The package is damaged.", { { L"Package", zipPath }, { L"Entry", entry } });
 }
 
 bool readsThrough(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, std::vector<char>& buffer)
@@ -45,10 +46,9 @@ bool readsThrough(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, st
 
 Result<> checkPackage(const std::wstring& zipPath, const std::wstring& prefix)
 {
-    int openError = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(toUtf8(zipPath).c_str(), ZIP_RDONLY, &openError));
+    std::unique_ptr<zip_t, ArchiveCloser> archive(openZipArchive(zipPath));
     if (!archive)
-        return Error(L"The package cannot be read.", {{L"Package", zipPath}});
+        return Error(L"The package cannot be read.", { { L"Package", zipPath } });
 
     const std::string prefixBytes = toUtf8(prefix);
     std::vector<char> buffer(256 * 1024);
@@ -56,8 +56,8 @@ Result<> checkPackage(const std::wstring& zipPath, const std::wstring& prefix)
     for (zip_int64_t position = 0; position < count; ++position) {
         const auto index = static_cast<zip_uint64_t>(position);
         zip_stat_t stat;
-        if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_GUESS, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME) ||
-            !(stat.valid & ZIP_STAT_SIZE))
+        if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_GUESS, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)
+            || !(stat.valid & ZIP_STAT_SIZE))
             return damaged(zipPath, std::to_wstring(position));
         const std::string name = stat.name;
         if (name.ends_with('/') || !name.starts_with(prefixBytes))

@@ -1,10 +1,10 @@
 #include "common/screens/FormatConfiguration.h"
 
 #include "common/engine/FormatSetting.h"
+#include "common/screens/FolderBrowseBox.h"
 #include "common/system/FileOperations.h"
 #include "common/system/TextHelpers.h"
 #include "common/ui/EditBox.h"
-#include "common/screens/FolderBrowseBox.h"
 #include "common/ui/Label.h"
 #include "common/ui/StyleKeys.h"
 #include "common/ui/TextButton.h"
@@ -16,6 +16,25 @@
 namespace fs = boost::filesystem;
 
 namespace vld {
+
+namespace {
+
+// Agrees with the guard of the commands that install into the folder: what
+// lands in it must lie below the top folders once "." elements are gone, and
+// a ".." still left after normalising climbs above the root.
+bool takesInstalls(const fs::path& folder)
+{
+    fs::path clean;
+    for (const fs::path& element : folder.lexically_normal()) {
+        if (element == "..")
+            return false;
+        if (element != "." && !element.empty())
+            clean /= element;
+    }
+    return liesBelowTopFolders(clean / "plug-in");
+}
+
+} // namespace
 
 FormatConfiguration::FormatConfiguration(FormatSetting& setting)
     : setting(setting)
@@ -93,8 +112,7 @@ bool FormatConfiguration::validate()
     const std::wstring trimmed = trim(folderBox->getEditBox()->getText());
     // Judged as the setting will hold it: blanks after a root, or ".." climbing
     // to it, must not let the root through.
-    const fs::path meant = fs::path(trimmed).lexically_normal();
-    if (pathDepth(meant) <= pathDepth(meant.root_path())) {
+    if (!takesInstalls(trimmed)) {
         showError(L"Cannot install into root folder.");
         return false;
     }

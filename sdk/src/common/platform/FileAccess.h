@@ -8,6 +8,15 @@ namespace vld {
 
 // A link is never followed and never changed. Failures land in the error
 // code with a warning line in the log; nothing is thrown.
+// Changes nothing that already holds, so it needs no ownership then.
 void grantUsersFullAccess(const boost::filesystem::path& path, boost::system::error_code& error);
+// The rule of finalPath applied to path: for a file written under a temporary
+// name that will be renamed to finalPath.
+void grantUsersFullAccessAs(
+    const boost::filesystem::path& path, const boost::filesystem::path& finalPath, boost::system::error_code& error);
+
+// Stamps the file with the current time. Unlike setting a chosen time, this is
+// allowed to anyone who may write the file, not only to its owner.
+void markModifiedNow(const boost::filesystem::path& path, boost::system::error_code& error);
 
 } // namespace vld

@@ -19,6 +19,9 @@ struct KnownFolders {
 
 KnownFolders queryKnownFolders();
 
+// The running executable's real path, however it was started; empty when unknown.
+std::wstring ownExecutablePath();
+
 // The user's local application-data folder ($XDG_DATA_HOME, else ~/.local/share),
 // created when missing; empty when it cannot be determined.
 std::optional<std::wstring> localApplicationDataFolder();

@@ -10,10 +10,20 @@ namespace vld {
 
 namespace {
 
-// Files directly in the data folder that other users must not be able to
-// replace: programs that get started and the address override.
-constexpr std::array protectedDataFiles = {"Vostrelind Installer.exe", "vostreLind Installer.exe",
-                                           "installer.update", "server.txt"};
+// The state files directly in the data folder that every process rewrites,
+// besides the settings files ("<name>.conf", the configuration among them).
+constexpr std::array sharedStateFiles = { "session", "affiliate", "vostreLind.log", "index.json" };
+
+bool isSharedStateFile(const fs::path& name)
+{
+    if (name.extension() == ".conf")
+        return true;
+    for (const char* shared : sharedStateFiles) {
+        if (name == shared)
+            return true;
+    }
+    return false;
+}
 
 // The path's elements below the folder, or false when it does not lie inside it.
 bool elementsBelow(const fs::path& path, const fs::path& folder, fs::path& below)
@@ -44,19 +54,15 @@ AccessRule accessRuleFor(const fs::path& path, bool isFolder, const fs::path& da
     if (dataFolder.empty() || !elementsBelow(path, dataFolder, below))
         return {};
     if (isFolder)
-        return {true, true};
+        return { true, true };
     if (below.empty())
         return {};
     if (*below.begin() == "cache")
-        return {true, false};
+        return { true, false };
     const bool directlyInside = ++below.begin() == below.end();
-    if (!directlyInside)
-        return {};
-    for (const char* name : protectedDataFiles) {
-        if (below == name)
-            return {};
-    }
-    return {true, false};
+    if (directlyInside && isSharedStateFile(below))
+        return { true, false };
+    return {};
 }
 
 unsigned accessModeFor(const AccessRule& rule, bool isFolder, unsigned currentMode)

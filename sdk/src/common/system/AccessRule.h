@@ -1,9 +1,12 @@
 #pragma once
 // Who may change what the program writes. Processes with different rights
-// share the data folder, so its folders and the state files in it are
-// writable by every local user; everything else the program puts down (its
-// executable copy, the plug-ins and everything extracted from packages) is
-// readable by all and writable by its owner only.
+// share the data folder, so its folders and the state files that every
+// process rewrites (configuration, settings, session, affiliate code, log,
+// catalogue copy, download cache) are writable by every local user. Anything
+// else the program puts down (its executable copy, the self-update, and
+// everything extracted from packages, the engine included) is readable by all
+// and writable by its owner only, wherever it lies: other users must not be
+// able to change code that every user runs.
 
 #include <boost/filesystem/path.hpp>
 
@@ -16,8 +19,7 @@ struct AccessRule {
     bool inheritToNewFiles = false;
 };
 
-AccessRule accessRuleFor(const boost::filesystem::path& path, bool isFolder,
-                         const boost::filesystem::path& dataFolder);
+AccessRule accessRuleFor(const boost::filesystem::path& path, bool isFolder, const boost::filesystem::path& dataFolder);
 
 // The full mode bits the rule gives an object whose current mode is currentMode:
 // the owner keeps read and write, execute follows the owner's execute bit.

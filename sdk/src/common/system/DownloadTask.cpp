@@ -1,10 +1,14 @@
 #include "common/system/DownloadTask.h"
 
+#include "common/platform/FileAccess.h"
+#include "common/platform/RegularFile.h"
 #include "common/system/FileOperations.h"
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
+
+#include <sstream>
 
 namespace fs = boost::filesystem;
 
@@ -12,8 +16,8 @@ namespace vld {
 
 const std::time_t programStartTime = std::time(nullptr);
 
-DownloadTask::DownloadTask(URL url, std::wstring targetPath, HttpHeaders headers, bool force,
-                           std::optional<std::wstring> userAgent)
+DownloadTask::DownloadTask(
+    URL url, std::wstring targetPath, HttpHeaders headers, bool force, std::optional<std::wstring> userAgent)
     : HTTPRequestTaskBase(std::move(userAgent))
     , url(std::move(url))
     , targetPath(std::move(targetPath))
@@ -31,7 +35,7 @@ TaskState DownloadTask::doRun()
 
     const fs::path folder = fs::path(targetPath).parent_path();
     if (!folder.empty() && !fs::exists(folder) && !fs::create_directories(folder))
-        return fail(Error(L"Unable to create target directory.", {{L"Path", folder.wstring()}}));
+        return fail(Error(L"Unable to create target directory.", { { L"Path", folder.wstring() } }));
 
     if (fs::exists(fs::symlink_status(targetPath))) {
         logInfo(L"File already exists");
@@ -64,7 +68,10 @@ TaskState DownloadTask::doRun()
         return fail(Error(L"Unable to write: " + partPath));
 
     if (getResponseCode() == 304) {
-        fs::last_write_time(metaPath, std::time(nullptr));
+        boost::system::error_code error;
+        markModifiedNow(metaPath, error);
+        if (error)
+            return fail(Error(L"Unable to write: " + metaPath, { { L"Error", fromUtf8(error.message()) } }));
         return TaskState::Succeeded;
     }
 
@@ -105,9 +112,10 @@ Result<> DownloadTask::resetOutputStream()
 
 bool DownloadTask::readMeta(std::wstring& lastModified, std::wstring& eTag)
 {
-    std::ifstream in(fs::path(metaPath).string(), std::ios::binary);
-    if (!in)
+    const std::optional<std::string> bytes = readRegularFile(metaPath);
+    if (!bytes)
         return true;
+    std::istringstream in(*bytes);
     const std::time_t written = fs::last_write_time(metaPath);
     // File times come from the kernel's coarse clock, which can be a second
     // ahead of time(): only a later stamp means a clock that went back.
@@ -147,7 +155,7 @@ bool DownloadTask::moveTargetAway()
     fs::remove(targetPath, error);
     if (!error)
         return true;
-    for (const wchar_t digit : {L'0', L'2', L'4', L'6', L'8'}) {
+    for (const wchar_t digit : { L'0', L'2', L'4', L'6', L'8' }) {
         fs::rename(targetPath, targetPath + L".old" + digit, error);
         if (!error)
             return true;

@@ -9,8 +9,7 @@ namespace fs = boost::filesystem;
 
 namespace vld {
 
-void copyRecursive(const fs::path& source, const fs::path& target, boost::system::error_code& error,
-                   bool skipExisting)
+void copyRecursive(const fs::path& source, const fs::path& target, boost::system::error_code& error, bool skipExisting)
 {
     fs::copy_options options = fs::copy_options::recursive;
     if (skipExisting)
@@ -35,6 +34,11 @@ int pathDepth(fs::path path)
     return depth;
 }
 
+bool liesBelowTopFolders(const fs::path& path)
+{
+    return pathDepth(path) > 1;
+}
+
 fs::path relativePath(const fs::path& path, const fs::path& base, bool insideOnly)
 {
     boost::system::error_code error;
@@ -48,8 +52,13 @@ fs::path relativePath(const fs::path& path, const fs::path& base, bool insideOnl
 
 void relaxPermissions(const fs::path& path)
 {
+    relaxPermissionsAs(path, path);
+}
+
+void relaxPermissionsAs(const fs::path& path, const fs::path& finalPath)
+{
     boost::system::error_code error;
-    grantUsersFullAccess(path, error);
+    grantUsersFullAccessAs(path, finalPath, error);
     if (error)
         logWarningLine("Could not set permissions on '", path, "': ", error.message());
 }

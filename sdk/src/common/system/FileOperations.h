@@ -10,7 +10,7 @@ namespace vld {
 // Without skipExisting a target file that already exists fails the copy;
 // with it such files are kept and the rest is copied.
 void copyRecursive(const boost::filesystem::path& source, const boost::filesystem::path& target,
-                   boost::system::error_code& error, bool skipExisting);
+    boost::system::error_code& error, bool skipExisting);
 
 // Whether something has a file status at the path (links followed), asked
 // without raising: a status that cannot be read counts as absent.
@@ -19,13 +19,19 @@ bool hasFileStatus(const boost::filesystem::path& path);
 // How many times the parent can be taken before the path becomes empty: "/" is 1, "/usr" 2.
 int pathDepth(boost::filesystem::path path);
 
+// The guard of every command that changes files: "/" and "/usr" are refused,
+// "/usr/lib" is the shallowest path accepted. For a normal path without "..".
+bool liesBelowTopFolders(const boost::filesystem::path& path);
+
 // Path relative to base; with insideOnly, empty when the path is not below the base.
 // Empty on any failure.
-boost::filesystem::path relativePath(const boost::filesystem::path& path, const boost::filesystem::path& base,
-                                     bool insideOnly);
+boost::filesystem::path relativePath(
+    const boost::filesystem::path& path, const boost::filesystem::path& base, bool insideOnly);
 
 // grantUsersFullAccess whose failure is only logged.
 void relaxPermissions(const boost::filesystem::path& path);
+// The same with the rule of finalPath, for a file that will be renamed to it.
+void relaxPermissionsAs(const boost::filesystem::path& path, const boost::filesystem::path& finalPath);
 
 // Each folder before its contents, depth first; stops at the first failure.
 // Never descends into a linked folder.

@@ -1,19 +1,20 @@
 #include "common/system/Log.h"
 
 #include "common/platform/AppendFile.h"
+#include "common/platform/KnownFolders.h"
 #include "common/platform/ProcessInfo.h"
+#include "common/platform/RegularFile.h"
 #include "common/system/PathLayout.h"
 #include "common/system/UrlMasking.h"
 
 #include <boost/filesystem/operations.hpp>
 
-#include <fstream>
 #include <iomanip>
 #include <mutex>
 
 namespace vld {
 
-std::atomic<int> logLevel{2};
+std::atomic<int> logLevel { 2 };
 
 namespace {
 
@@ -62,7 +63,7 @@ void writeLevel(int level, const wchar_t* levelText, const wchar_t* text)
     if (logLevel.load() < level)
         return;
     const std::time_t now = std::time(nullptr);
-    std::tm localTime{};
+    std::tm localTime {};
     localtime_r(&now, &localTime);
     writeLogLine(formatLogLine(localTime, currentThreadId(), levelText, masked.c_str()));
 }
@@ -80,13 +81,21 @@ boost::filesystem::path logFilePath()
     return boost::filesystem::path(PathLayout::get().dataFolder) / "vostreLind.log";
 }
 
+// Not through the folder layout: building the layout may log a line, which
+// needs the tag.
 const std::wstring& logProcessTag()
 {
-    static const std::wstring tag =
-        boost::filesystem::path(PathLayout::get().executablePath).stem().wstring() + L" " +
-        std::to_wstring(currentProcessId());
+    static const std::wstring tag
+        = boost::filesystem::path(ownExecutablePath()).stem().wstring() + L" " + std::to_wstring(currentProcessId());
     return tag;
 }
+
+namespace {
+
+// Made before the entry point runs, so that no line of any thread waits for it.
+[[maybe_unused]] const std::wstring& processTagAtStart = logProcessTag();
+
+} // namespace
 
 void logInfo(const wchar_t* text)
 {
@@ -98,8 +107,8 @@ void logWarning(const wchar_t* text)
     writeLevel(1, L":WARN] ", text);
 }
 
-std::wstring formatLogLine(const std::tm& localTime, std::uint32_t threadId, const wchar_t* levelText,
-                           const wchar_t* text)
+std::wstring formatLogLine(
+    const std::tm& localTime, std::uint32_t threadId, const wchar_t* levelText, const wchar_t* text)
 {
     std::wostringstream out;
     out << L'[' << std::put_time(&localTime, L"%F %T") << L':' << logProcessTag() << L'~' << threadId << levelText
@@ -111,6 +120,8 @@ void writeLogLine(const std::wstring& line)
 {
     writeDebugOutput(line);
     const std::string bytes = toUtf8(line);
+    // Outside the lock: building the folder layout may write a line itself.
+    PathLayout::get();
     LogStream& stream = logStream();
     std::lock_guard lock(stream.mutex);
     if (stream.state == LogState::NotOpened)
@@ -121,19 +132,12 @@ void writeLogLine(const std::wstring& line)
 
 std::wstring readLogFile()
 {
-    const auto path = logFilePath();
-    const auto size = fileSize(path);
-    if (!size)
-        return {};
-    std::ifstream in(path.string(), std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(*size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return fromUtf8(bytes);
+    return fromUtf8(readRegularFile(logFilePath()).value_or(""));
 }
 
 void closeAndDeleteLog()
 {
+    PathLayout::get();
     LogStream& stream = logStream();
     std::lock_guard lock(stream.mutex);
     if (stream.state == LogState::NotOpened)

@@ -1,13 +1,14 @@
 #include "common/system/PathLayout.h"
 
 #include "common/platform/FileTrust.h"
+#include "common/platform/RegularFile.h"
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
 
-#include <fstream>
 #include <atomic>
+#include <sstream>
 
 namespace fs = boost::filesystem;
 
@@ -26,7 +27,7 @@ const PathLayout& PathLayout::get()
 {
     static const PathLayout layout(queryKnownFolders());
     // Not call_once: writing the line asks for the layout again, on this same thread.
-    static std::atomic<bool> warned{false};
+    static std::atomic<bool> warned { false };
     if (!layout.buildWarning.empty() && !warned.exchange(true))
         logWarning(layout.buildWarning.c_str());
     return layout;
@@ -42,7 +43,7 @@ PathLayout::PathLayout(const KnownFolders& folders)
     if (folders.documents) {
         presetsFolder = (fs::path(*folders.documents) / makerName / "presets").wstring();
     } else if (const auto profile = folders.environment("USERPROFILE")) {
-        for (const char* candidate : {"Documents", "My Documents"}) {
+        for (const char* candidate : { "Documents", "My Documents" }) {
             const fs::path folder = fs::path(*profile) / candidate;
             // A home folder we may not look into is no reason to fail every log line.
             boost::system::error_code unreadable;
@@ -68,9 +69,9 @@ void PathLayout::readWebBaseUrl()
 {
     webBaseUrl = builtInWebBaseUrl;
     const fs::path overridePath = dataFolder / "server.txt";
-    std::ifstream in(overridePath.string(), std::ios::binary);
-    if (in) {
+    if (const std::optional<std::string> bytes = readRegularFile(overridePath)) {
         std::wstring whyNot;
+        std::istringstream in(*bytes);
         if (isTrustedFile(overridePath, whyNot))
             webBaseUrl = readLine(in);
         else

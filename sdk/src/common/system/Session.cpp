@@ -3,6 +3,7 @@
 #include "common/platform/AtomicFile.h"
 #include "common/platform/ProcessMutex.h"
 #include "common/system/BoundedJson.h"
+#include "common/platform/RegularFile.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 #include "common/system/Random48.h"
@@ -14,9 +15,7 @@
 
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -102,8 +101,8 @@ pt::ptree Session::toTree() const
 void Session::readFile(pt::ptree& tree) const
 {
     withSessionLock(this, [&tree] {
-        std::ifstream in(sessionFilePath().string(), std::ios::binary);
-        tree = readBoundedJson(in, sessionFilePath().string());
+        // A file that cannot be read parses as damaged.
+        tree = readBoundedJson(readRegularFile(sessionFilePath()).value_or(""), sessionFilePath().string());
     });
 }
 

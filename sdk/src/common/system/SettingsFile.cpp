@@ -2,6 +2,7 @@
 
 #include "common/platform/AtomicFile.h"
 #include "common/system/BoundedJson.h"
+#include "common/platform/RegularFile.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 #include "common/system/TextHelpers.h"
@@ -11,9 +12,7 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace fs = boost::filesystem;
 namespace pt = boost::property_tree;
@@ -48,11 +47,11 @@ SettingsFile::SettingsFile(const std::wstring& name)
 
 bool SettingsFile::getBool(const std::wstring& key, bool defaultValue) const
 {
-    std::ifstream in(path.string(), std::ios::binary);
-    if (!in)
+    const std::optional<std::string> bytes = readRegularFile(path);
+    if (!bytes)
         return defaultValue;
     try {
-        const pt::ptree tree = readBoundedJson(in, path.string());
+        const pt::ptree tree = readBoundedJson(*bytes, path.string());
         const auto value = tree.get_child_optional(keyPath(key));
         if (!value || !value->empty())
             return defaultValue;
@@ -66,13 +65,13 @@ void SettingsFile::setBool(const std::wstring& key, bool value)
 {
     pt::ptree tree;
     boost::system::error_code error;
-    if (fs::exists(path, error)) {
-        std::ifstream in(path.string(), std::ios::binary);
+    if (fs::exists(fs::symlink_status(path, error))) {
+        const std::optional<std::string> bytes = readRegularFile(path);
         // An existing file that cannot be read is not overwritten.
-        if (!in)
+        if (!bytes)
             return;
         try {
-            tree = readBoundedJson(in, path.string());
+            tree = readBoundedJson(*bytes, path.string());
         } catch (const pt::ptree_error&) {
             tree.clear();
         }

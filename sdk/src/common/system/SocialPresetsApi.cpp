@@ -1,10 +1,11 @@
 #include "common/system/SocialPresetsApi.h"
 
+#include "common/platform/RegularFile.h"
 #include "common/system/PathLayout.h"
 #include "common/system/Session.h"
 #include "common/system/Utf8.h"
 
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 namespace vld::socialapi {
@@ -21,9 +22,11 @@ ptr<int> sessionListenerLifetime;
 // Lines end at line feeds only: a carriage return stays part of the address.
 std::wstring addressFromCloudFile(std::string_view prefix, const wchar_t* fallback)
 {
-    std::ifstream in((boost::filesystem::path(PathLayout::get().dataFolder) / "cloud.txt").string(), std::ios::binary);
-    if (!in)
+    const std::optional<std::string> bytes
+        = readRegularFile(boost::filesystem::path(PathLayout::get().dataFolder) / "cloud.txt");
+    if (!bytes)
         return fallback;
+    std::istringstream in(*bytes);
     std::string line;
     while (std::getline(in, line)) {
         if (line.size() >= prefix.size() && line.compare(0, prefix.size(), prefix) == 0)

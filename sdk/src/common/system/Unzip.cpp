@@ -1,5 +1,6 @@
 #include "common/system/Unzip.h"
 
+#include "common/platform/RegularFile.h"
 #include "common/system/FileOperations.h"
 #include "common/system/Utf8.h"
 
@@ -183,7 +184,7 @@ std::string readLinkTarget(zip_t* archive, zip_uint64_t index, const zip_stat_t&
 }
 
 void extractLink(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const fs::path& output,
-                 std::vector<std::string_view> folderElements, bool outputIsTarget, const fs::path& target)
+    std::vector<std::string_view> folderElements, bool outputIsTarget, const fs::path& target)
 {
     const std::string linkTarget = readLinkTarget(archive, index, stat, target);
     // An entry that becomes the target itself lives beside it, so it may not point anywhere.
@@ -195,7 +196,7 @@ void extractLink(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, con
 }
 
 void extractFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const fs::path& output, bool executable,
-                 const fs::path& target, std::vector<char>& buffer)
+    const fs::path& target, std::vector<char>& buffer)
 {
     EntryReader reader(zip_fopen_index(archive, index, 0));
     if (!reader)
@@ -224,6 +225,14 @@ void extractFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, con
     relaxPermissions(output);
 }
 
+// Archivers mark folders by a trailing "/" or only by the DOS directory
+// attribute, which every host system keeps in the lowest byte.
+bool isFolderEntry(const std::string& name, zip_uint32_t attributes)
+{
+    constexpr zip_uint32_t dosDirectoryAttribute = 0x10;
+    return name.ends_with('/') || (attributes & dosDirectoryAttribute) != 0;
+}
+
 bool isLinkEntry(zip_uint32_t attributes)
 {
     return (attributes & 0xF0000000u) == 0xA0000000u;
@@ -238,8 +247,7 @@ bool ownerMayExecute(zip_uint8_t system, zip_uint32_t attributes)
 
 void unzip(const fs::path& zipPath, const std::wstring& prefix, const fs::path& target, bool deleteMeta)
 {
-    int openError = 0;
-    Archive archive(zip_open(zipPath.c_str(), ZIP_RDONLY, &openError));
+    Archive archive(openZipArchive(zipPath));
     if (!archive)
         throw std::runtime_error("Unable to read zip file: '" + zipPath.string() + "'");
 
@@ -255,7 +263,10 @@ void unzip(const fs::path& zipPath, const std::wstring& prefix, const fs::path& 
             || !(stat.valid & ZIP_STAT_SIZE))
             throw std::runtime_error("Unknown error unzipping '" + target.string() + "'");
         const std::string name = stat.name;
-        if (name.ends_with('/'))
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        zip_file_get_external_attributes(archive.get(), index, 0, &system, &attributes);
+        if (isFolderEntry(name, attributes))
             continue;
         if (!prefixBytes.empty() && !name.starts_with(prefixBytes))
             continue;
@@ -275,9 +286,6 @@ void unzip(const fs::path& zipPath, const std::wstring& prefix, const fs::path& 
             makeFoldersBelow(target, elements, name);
         }
 
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        zip_file_get_external_attributes(archive.get(), index, 0, &system, &attributes);
         if (isLinkEntry(attributes))
             extractLink(archive.get(), index, stat, output, std::move(elements), outputIsTarget, target);
         else

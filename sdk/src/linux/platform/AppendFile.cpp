@@ -15,15 +15,23 @@ AppendFile::~AppendFile()
 bool AppendFile::open(const boost::filesystem::path& path, Start start)
 {
     close();
-    int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
-    if (start == Start::Truncate)
-        flags |= O_TRUNC;
+    // Without O_NONBLOCK the open of a FIFO planted in the shared folder would
+    // wait for a reader; the file is used only when it is a regular file.
+    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     descriptor = ::open(path.c_str(), flags, 0666);
     if (descriptor < 0)
         return false;
+    struct stat status { };
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close();
+        return false;
+    }
+    if (start == Start::Truncate && ftruncate(descriptor, 0) != 0) {
+        close();
+        return false;
+    }
     // Processes of other users share the file; the umask must not close it to them.
-    struct stat status {};
-    if (fstat(descriptor, &status) == 0 && status.st_uid == geteuid() && (status.st_mode & 0777) != 0666)
+    if (status.st_uid == geteuid() && (status.st_mode & 0777) != 0666)
         fchmod(descriptor, 0666);
     return true;
 }
@@ -56,7 +64,7 @@ void AppendFile::close()
 
 std::optional<std::uint64_t> fileSize(const boost::filesystem::path& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::stat(path.c_str(), &status) != 0)
         return std::nullopt;
     return static_cast<std::uint64_t>(status.st_size);

@@ -20,14 +20,14 @@ namespace {
 
 Error failure(const wchar_t* what, const fs::path& path, int code)
 {
-    return Error(what, {{L"Path", path.wstring()}, {L"Error", systemErrorText(code)}});
+    return Error(what, { { L"Path", path.wstring() }, { L"Error", systemErrorText(code) } });
 }
 
 fs::path temporaryNameBeside(const fs::path& path)
 {
-    static std::atomic<unsigned> counter{0};
-    return path.parent_path() /
-           (path.filename().string() + ".tmp-" + std::to_string(currentProcessId()) + "-" + std::to_string(++counter));
+    static std::atomic<unsigned> counter { 0 };
+    return path.parent_path()
+        / (path.filename().string() + ".tmp-" + std::to_string(currentProcessId()) + "-" + std::to_string(++counter));
 }
 
 bool writeAll(int file, std::string_view bytes)
@@ -73,7 +73,7 @@ Result<> writeFileAtomically(const fs::path& path, std::string_view bytes)
         ::unlink(temporary.c_str());
         return failure(L"Could not write file.", temporary, code);
     }
-    relaxPermissions(temporary);
+    relaxPermissionsAs(temporary, path);
     return renameOver(temporary, path);
 }
 

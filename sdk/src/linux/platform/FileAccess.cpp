@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include <acl/libacl.h>
 #include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
@@ -24,6 +25,17 @@ void failStep(boost::system::error_code& error, int code, const char* step, cons
 }
 
 // Everything created later in a shared folder is readable and writable by all.
+bool hasSharedDefaultAcl(const std::string& folder)
+{
+    acl_t acl = acl_get_file(folder.c_str(), ACL_TYPE_DEFAULT);
+    if (!acl)
+        return false;
+    mode_t mode = 0;
+    const bool shared = acl_equiv_mode(acl, &mode) == 0 && (mode & 0777) == 0777;
+    acl_free(acl);
+    return shared;
+}
+
 bool setSharedDefaultAcl(const std::string& folder)
 {
     acl_t acl = acl_from_text("u::rwx,g::rwx,o::rwx");
@@ -40,6 +52,12 @@ bool setSharedDefaultAcl(const std::string& folder)
 
 void grantUsersFullAccess(const boost::filesystem::path& path, boost::system::error_code& error)
 {
+    grantUsersFullAccessAs(path, path, error);
+}
+
+void grantUsersFullAccessAs(
+    const boost::filesystem::path& path, const boost::filesystem::path& finalPath, boost::system::error_code& error)
+{
     error.clear();
     // The object is pinned without following a link, and every change goes
     // through that handle, so a link swapped in meanwhile is not followed either.
@@ -50,7 +68,7 @@ void grantUsersFullAccess(const boost::filesystem::path& path, boost::system::er
         failStep(error, errno, "open", path);
         return;
     }
-    struct stat status {};
+    struct stat status { };
     if (::fstat(descriptor, &status) != 0) {
         failStep(error, errno, "fstat", path);
         ::close(descriptor);
@@ -61,13 +79,25 @@ void grantUsersFullAccess(const boost::filesystem::path& path, boost::system::er
         return;
     }
     const bool isFolder = S_ISDIR(status.st_mode);
-    const AccessRule rule = accessRuleFor(path, isFolder, PathLayout::get().dataFolder);
+    const AccessRule rule = accessRuleFor(finalPath, isFolder, PathLayout::get().dataFolder);
     const std::string handlePath = "/proc/self/fd/" + std::to_string(descriptor);
-    if (::chmod(handlePath.c_str(), accessModeFor(rule, isFolder, status.st_mode)) != 0)
+    const unsigned mode = accessModeFor(rule, isFolder, status.st_mode);
+    // Only the owner may change either, so what already holds is left alone:
+    // users sharing a folder that another one made need no rights for it.
+    const bool modeHolds = (status.st_mode & 07777) == mode;
+    const bool aclHolds = !isFolder || !rule.inheritToNewFiles || hasSharedDefaultAcl(handlePath);
+    if (!modeHolds && ::chmod(handlePath.c_str(), mode) != 0)
         failStep(error, errno, "chmod", path);
-    else if (isFolder && rule.inheritToNewFiles && !setSharedDefaultAcl(handlePath))
+    else if (!aclHolds && !setSharedDefaultAcl(handlePath))
         failStep(error, errno, "acl_set_file", path);
     ::close(descriptor);
+}
+
+void markModifiedNow(const boost::filesystem::path& path, boost::system::error_code& error)
+{
+    error.clear();
+    if (::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) != 0)
+        error.assign(errno, boost::system::system_category());
 }
 
 } // namespace vld

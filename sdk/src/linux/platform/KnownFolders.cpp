@@ -26,16 +26,6 @@ std::wstring root()
     return environmentVariable("VOSTRELIND_ROOT").value_or(L"");
 }
 
-std::wstring ownExecutablePath()
-{
-    std::string buffer(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length <= 0)
-        return {};
-    buffer.resize(static_cast<std::size_t>(length));
-    return fromUtf8(buffer);
-}
-
 // The XDG documents folder, when the user's folder settings name one.
 std::optional<std::wstring> documentsFolder()
 {
@@ -46,6 +36,16 @@ std::optional<std::wstring> documentsFolder()
 }
 
 } // namespace
+
+std::wstring ownExecutablePath()
+{
+    std::string buffer(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0)
+        return {};
+    buffer.resize(static_cast<std::size_t>(length));
+    return fromUtf8(buffer);
+}
 
 KnownFolders queryKnownFolders()
 {

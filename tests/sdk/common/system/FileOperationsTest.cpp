@@ -1,5 +1,6 @@
 #include "common/system/FileOperations.h"
 
+#include "common/platform/FileAccess.h"
 #include "common/system/AccessRule.h"
 #include "common/system/PathLayout.h"
 #include "support/TemporaryRoot.h"
@@ -11,8 +12,11 @@
 
 #include <string>
 
+#include <grp.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 using namespace vld;
@@ -25,7 +29,7 @@ struct DepthCase {
     int depth;
 };
 
-class PathDepth : public testing::TestWithParam<DepthCase> {};
+class PathDepth : public testing::TestWithParam<DepthCase> { };
 
 TEST_P(PathDepth, CountsParents)
 {
@@ -33,12 +37,10 @@ TEST_P(PathDepth, CountsParents)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PathDepth,
-                         testing::Values(DepthCase{"empty", "", 0}, DepthCase{"root", "/", 0},
-                                         DepthCase{"topFolder", "/usr", 1}, DepthCase{"secondLevel", "/usr/lib", 2},
-                                         DepthCase{"dataFolder", "/var/lib/Vostrelind", 3},
-                                         DepthCase{"trailingSeparator", "/usr/lib/", 3},
-                                         DepthCase{"relative", "a/b", 1}),
-                         [](const auto& info) { return info.param.name; });
+    testing::Values(DepthCase { "empty", "", 0 }, DepthCase { "root", "/", 0 }, DepthCase { "topFolder", "/usr", 1 },
+        DepthCase { "secondLevel", "/usr/lib", 2 }, DepthCase { "dataFolder", "/var/lib/Vostrelind", 3 },
+        DepthCase { "trailingSeparator", "/usr/lib/", 3 }, DepthCase { "relative", "a/b", 1 }),
+    [](const auto& info) { return info.param.name; });
 
 struct RelativeCase {
     const char* name;
@@ -48,7 +50,7 @@ struct RelativeCase {
     const char* expected;
 };
 
-class RelativePath : public testing::TestWithParam<RelativeCase> {};
+class RelativePath : public testing::TestWithParam<RelativeCase> { };
 
 TEST_P(RelativePath, ComputesTheLexicalDifference)
 {
@@ -56,12 +58,12 @@ TEST_P(RelativePath, ComputesTheLexicalDifference)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RelativePath,
-                         testing::Values(RelativeCase{"siblingInsideOnly", "/a/b", "/a/c", true, ""},
-                                         RelativeCase{"sibling", "/a/b", "/a/c", false, "../b"},
-                                         RelativeCase{"inside", "/a/c/d", "/a/c", true, "d"},
-                                         RelativeCase{"madeNormal", "/a/c/./x/../d", "/a/c/", true, "d"},
-                                         RelativeCase{"same", "/a/c", "/a/c", true, "."}),
-                         [](const auto& info) { return info.param.name; });
+    testing::Values(RelativeCase { "siblingInsideOnly", "/a/b", "/a/c", true, "" },
+        RelativeCase { "sibling", "/a/b", "/a/c", false, "../b" },
+        RelativeCase { "inside", "/a/c/d", "/a/c", true, "d" },
+        RelativeCase { "madeNormal", "/a/c/./x/../d", "/a/c/", true, "d" },
+        RelativeCase { "same", "/a/c", "/a/c", true, "." }),
+    [](const auto& info) { return info.param.name; });
 
 TEST(CopyRecursive, ExistingTargetFileFailsUnlessSkipped)
 {
@@ -92,9 +94,9 @@ struct RuleCase {
     bool inherit;
 };
 
-class AccessRules : public testing::TestWithParam<RuleCase> {};
+class AccessRules : public testing::TestWithParam<RuleCase> { };
 
-TEST_P(AccessRules, FollowWhereThePathLies)
+TEST_P(AccessRules, FollowWhatTheFileIs)
 {
     const fs::path data = "/var/lib/Vostrelind";
     const AccessRule rule = accessRuleFor(data / GetParam().below, GetParam().isFolder, data);
@@ -102,23 +104,31 @@ TEST_P(AccessRules, FollowWhereThePathLies)
     EXPECT_EQ(rule.inheritToNewFiles, GetParam().inherit);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AccessRules,
-    testing::Values(RuleCase{"dataFolder", ".", true, true, true}, RuleCase{"subFolder", "presets/x", true, true, true},
-                    RuleCase{"session", "session", false, true, false},
-                    RuleCase{"cacheFile", "cache/files/releases/a.zip", false, true, false},
-                    RuleCase{"installerCopy", "Vostrelind Installer.exe", false, false, false},
-                    RuleCase{"legacyInstallerCopy", "vostreLind Installer.exe", false, false, false},
-                    RuleCase{"update", "installer.update", false, false, false},
-                    RuleCase{"serverOverride", "server.txt", false, false, false},
-                    RuleCase{"extractedPreset", "presets/core/Factory Presets/a.preset", false, false, false},
-                    RuleCase{"outsideFolder", "../../../usr/local/lib/vst3", true, false, false},
-                    RuleCase{"siblingWithSamePrefix", "../VostrelindOther/session", false, false, false}),
+INSTANTIATE_TEST_SUITE_P(Table, AccessRules,
+    testing::Values(RuleCase { "dataFolder", ".", true, true, true },
+        RuleCase { "subFolder", "presets/x", true, true, true }, RuleCase { "session", "session", false, true, false },
+        RuleCase { "configuration", "vostreLind.conf", false, true, false },
+        RuleCase { "settings", "presets.conf", false, true, false },
+        RuleCase { "affiliate", "affiliate", false, true, false },
+        RuleCase { "log", "vostreLind.log", false, true, false },
+        RuleCase { "catalogueCopy", "index.json", false, true, false },
+        RuleCase { "engine", "Tess.core_64", false, false, false },
+        RuleCase { "updateDownload", "installer.update.part", false, false, false },
+        RuleCase { "dependency", "dependencies/runtime/lib/runtime.so", false, false, false },
+        RuleCase { "stateNameDeeper", "banks/session", false, false, false },
+        RuleCase { "cacheFile", "cache/files/releases/a.zip", false, true, false },
+        RuleCase { "installerCopy", "Vostrelind Installer.exe", false, false, false },
+        RuleCase { "legacyInstallerCopy", "vostreLind Installer.exe", false, false, false },
+        RuleCase { "update", "installer.update", false, false, false },
+        RuleCase { "serverOverride", "server.txt", false, false, false },
+        RuleCase { "extractedPreset", "presets/core/Factory Presets/a.preset", false, false, false },
+        RuleCase { "outsideFolder", "../../../usr/local/lib/vst3", true, false, false },
+        RuleCase { "siblingWithSamePrefix", "../VostrelindOther/session", false, false, false }),
     [](const auto& info) { return info.param.name; });
 
 unsigned modeOf(const fs::path& path)
 {
-    struct stat status {};
+    struct stat status { };
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
     return status.st_mode & 07777;
 }
@@ -165,7 +175,7 @@ protected:
                 writeFile(top() / entry.path, entry.before);
             }
         }
-        for (const char* relaxed : {"var/lib/Vostrelind", "usr/local/lib/vst3"}) {
+        for (const char* relaxed : { "var/lib/Vostrelind", "usr/local/lib/vst3" }) {
             boost::system::error_code error;
             relaxPermissionsRecursive(top() / relaxed, error);
             EXPECT_FALSE(error) << error.message();
@@ -177,19 +187,21 @@ public:
     static std::vector<ModeCase> cases()
     {
         return {
-            {"dataFolder", "var/lib/Vostrelind", true, 0700, 0777, true},
-            {"cacheFolder", "var/lib/Vostrelind/cache", true, 0755, 0777, true},
-            {"cacheFile", "var/lib/Vostrelind/cache/index.json", false, 0600, 0666, false},
-            {"sessionFile", "var/lib/Vostrelind/session", false, 0644, 0666, false},
-            {"serverOverride", "var/lib/Vostrelind/server.txt", false, 0666, 0644, false},
-            {"installerCopy", "var/lib/Vostrelind/Vostrelind Installer.exe", false, 0700, 0755, false},
-            {"presetInDataFolder", "var/lib/Vostrelind/presets/core/Factory Presets/a", false, 0600, 0644, false},
-            {"pluginFolder", "usr/local/lib/vst3", true, 0700, 0755, false},
-            {"bundleFolder", "usr/local/lib/vst3/Example.vst3", true, 0777, 0755, false},
-            {"readOnlyPlugin", "usr/local/lib/vst3/Example.vst3/a.so", false, 0500, 0755, false},
-            {"readOnlyData", "usr/local/lib/vst3/Example.vst3/b.bin", false, 0400, 0644, false},
-            {"writableByAll", "usr/local/lib/vst3/Example.vst3/c.bin", false, 0666, 0644, false},
-            {"setUserId", "usr/local/lib/vst3/Example.vst3/d.so", false, 04755, 0755, false},
+            { "dataFolder", "var/lib/Vostrelind", true, 0700, 0777, true },
+            { "cacheFolder", "var/lib/Vostrelind/cache", true, 0755, 0777, true },
+            { "cacheFile", "var/lib/Vostrelind/cache/index.json", false, 0600, 0666, false },
+            { "sessionFile", "var/lib/Vostrelind/session", false, 0644, 0666, false },
+            { "serverOverride", "var/lib/Vostrelind/server.txt", false, 0666, 0644, false },
+            { "engine", "var/lib/Vostrelind/Tess.core_64", false, 0666, 0644, false },
+            { "update", "var/lib/Vostrelind/installer.update", false, 0777, 0755, false },
+            { "installerCopy", "var/lib/Vostrelind/Vostrelind Installer.exe", false, 0700, 0755, false },
+            { "presetInDataFolder", "var/lib/Vostrelind/presets/core/Factory Presets/a", false, 0600, 0644, false },
+            { "pluginFolder", "usr/local/lib/vst3", true, 0700, 0755, false },
+            { "bundleFolder", "usr/local/lib/vst3/Example.vst3", true, 0777, 0755, false },
+            { "readOnlyPlugin", "usr/local/lib/vst3/Example.vst3/a.so", false, 0500, 0755, false },
+            { "readOnlyData", "usr/local/lib/vst3/Example.vst3/b.bin", false, 0400, 0644, false },
+            { "writableByAll", "usr/local/lib/vst3/Example.vst3/c.bin", false, 0666, 0644, false },
+            { "setUserId", "usr/local/lib/vst3/Example.vst3/d.so", false, 04755, 0755, false },
         };
     }
 };
@@ -206,8 +218,8 @@ TEST_P(RelaxedTree, GetsTheModeAndAclOfItsPlace)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RelaxedTree, testing::ValuesIn(RelaxedTree::cases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, RelaxedTree, testing::ValuesIn(RelaxedTree::cases()), [](const auto& info) { return info.param.name; });
 
 TEST(RelaxPermissions, NeitherFollowsNorChangesLinks)
 {
@@ -240,6 +252,50 @@ TEST(RelaxPermissions, MissingPathIsAnError)
     boost::system::error_code error;
     relaxPermissionsRecursive(folder / "nothing", error);
     EXPECT_EQ(error.value(), ENOENT);
+}
+
+// A data folder that root made and shared, used by another user: what
+// already holds needs no change and so no ownership; a change that is really
+// needed still fails, as only the owner may make it.
+TEST(SharedByAnotherUser, WhatAlreadyHoldsNeedsNoRights)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const fs::path data = PathLayout::get().dataFolder;
+    fs::create_directories(data / "cache");
+    writeFile(data / "session", 0600);
+    writeFile(data / "cache/index.json.meta", 0600);
+    boost::system::error_code error;
+    relaxPermissionsRecursive(data, error);
+    ASSERT_FALSE(error) << error.message();
+    writeFile(data / "affiliate", 0600);
+    // The way down to the data folder, for the other user.
+    ::chmod(test::processRoot().path().c_str(), 0711);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
+            || ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(100);
+        int failures = 0;
+        const fs::path unchanged[] = { data, data / "cache", data / "session", data / "cache/index.json.meta" };
+        for (const fs::path& path : unchanged) {
+            grantUsersFullAccess(path, error);
+            failures = failures * 2 + (error ? 1 : 0);
+        }
+        markModifiedNow(data / "cache/index.json.meta", error);
+        failures = failures * 2 + (error ? 1 : 0);
+        grantUsersFullAccess(data / "affiliate", error);
+        failures = failures * 2 + (error == boost::system::errc::operation_not_permitted ? 0 : 1);
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "bits of the failing steps, first step highest";
+    EXPECT_EQ(modeOf(data / "affiliate"), 0600u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "common/system/Unzip.h"
 
-#include "support/TemporaryRoot.h"
 #include "support/FileContent.h"
+#include "support/TemporaryRoot.h"
 
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -30,6 +30,8 @@ struct Entry {
     std::string content;
     // Unix mode bits; a link when S_IFLNK, a folder entry when the name ends in "/".
     unsigned mode = 0100644;
+    // The lowest byte of the external attributes, where DOS keeps its own.
+    unsigned dosAttributes = 0;
 };
 
 void writeArchive(const fs::path& path, const std::vector<Entry>& entries)
@@ -45,8 +47,8 @@ void writeArchive(const fs::path& path, const std::vector<Entry>& entries)
             zip_source_t* source = zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
             index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
             zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                             entry.mode << 16);
+            zip_file_set_external_attributes(
+                archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, entry.mode << 16 | entry.dosAttributes);
         }
         ASSERT_GE(index, 0) << entry.name;
     }
@@ -79,7 +81,7 @@ struct LayoutCase {
     std::map<std::string, std::string> expected;
 };
 
-class UnzipLayout : public testing::TestWithParam<LayoutCase> {};
+class UnzipLayout : public testing::TestWithParam<LayoutCase> { };
 
 TEST_P(UnzipLayout, PlacesTheSelectedEntries)
 {
@@ -89,41 +91,27 @@ TEST_P(UnzipLayout, PlacesTheSelectedEntries)
     EXPECT_EQ(treeOf(folder / "out"), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UnzipLayout,
+INSTANTIATE_TEST_SUITE_P(Table, UnzipLayout,
     testing::Values(
-        LayoutCase{"prefixSelects",
-                   {{"presets/", ""}, {"presets/a/", ""}, {"presets/a/b.txt", "b"}, {"other/c.txt", "c"}},
-                   L"presets/",
-                   "t",
-                   {{"t/a/b.txt", "b"}}},
-        LayoutCase{"emptyPrefixTakesAll",
-                   {{"a.txt", "a"}, {"d/e.txt", "e"}},
-                   L"",
-                   "t",
-                   {{"t/a.txt", "a"}, {"t/d/e.txt", "e"}}},
-        LayoutCase{"bytePrefix",
-                   {{"Example.vst2_64x", "x"}, {"Example.vst3_64/Contents/y", "y"}},
-                   L"Example.vst2_64",
-                   "t",
-                   {{"t/x", "x"}}},
-        LayoutCase{"prefixWithoutSlash",
-                   {{"Example.vst3_64/Contents/y", "y"}},
-                   L"Example.vst3_64",
-                   "Example.vst3",
-                   {{"Example.vst3/Contents/y", "y"}}},
-        LayoutCase{"entryEqualToPrefix",
-                   {{"Example.vst2_64", "binary"}, {"Example.vst3_64/z", "z"}},
-                   L"Example.vst2_64",
-                   "Example.so",
-                   {{"Example.so", "binary"}}},
-        LayoutCase{"utf8Names", {{"pr\xC3\xA9sets/\xE2\x82\xAC.txt", "euro"}}, L"pr\u00E9sets/", "t",
-                   {{"t/\xE2\x82\xAC.txt", "euro"}}},
-        LayoutCase{"linkInsideTarget",
-                   {{"lib/libx.so.1", "code"}, {"lib/libx.so", "libx.so.1", linkMode}, {"up", "lib/../lib", linkMode}},
-                   L"",
-                   "t",
-                   {{"t/lib/libx.so.1", "code"}, {"t/lib/libx.so", "-> libx.so.1"}, {"t/up", "-> lib/../lib"}}}),
+        LayoutCase { "prefixSelects",
+            { { "presets/", "" }, { "presets/a/", "" }, { "presets/a/b.txt", "b" }, { "other/c.txt", "c" } },
+            L"presets/", "t", { { "t/a/b.txt", "b" } } },
+        LayoutCase { "folderByAttributeOnly", { { "presets/a", "", 040755, 0x10 }, { "presets/a/b.txt", "b" } },
+            L"presets/", "t", { { "t/a/b.txt", "b" } } },
+        LayoutCase { "emptyPrefixTakesAll", { { "a.txt", "a" }, { "d/e.txt", "e" } }, L"", "t",
+            { { "t/a.txt", "a" }, { "t/d/e.txt", "e" } } },
+        LayoutCase { "bytePrefix", { { "Example.vst2_64x", "x" }, { "Example.vst3_64/Contents/y", "y" } },
+            L"Example.vst2_64", "t", { { "t/x", "x" } } },
+        LayoutCase { "prefixWithoutSlash", { { "Example.vst3_64/Contents/y", "y" } }, L"Example.vst3_64",
+            "Example.vst3", { { "Example.vst3/Contents/y", "y" } } },
+        LayoutCase { "entryEqualToPrefix", { { "Example.vst2_64", "binary" }, { "Example.vst3_64/z", "z" } },
+            L"Example.vst2_64", "Example.so", { { "Example.so", "binary" } } },
+        LayoutCase { "utf8Names", { { "pr\xC3\xA9sets/\xE2\x82\xAC.txt", "euro" } }, L"pr\u00E9sets/", "t",
+            { { "t/\xE2\x82\xAC.txt", "euro" } } },
+        LayoutCase { "linkInsideTarget",
+            { { "lib/libx.so.1", "code" }, { "lib/libx.so", "libx.so.1", linkMode }, { "up", "lib/../lib", linkMode } },
+            L"", "t",
+            { { "t/lib/libx.so.1", "code" }, { "t/lib/libx.so", "-> libx.so.1" }, { "t/up", "-> lib/../lib" } } }),
     [](const auto& info) { return info.param.name; });
 
 struct HostileCase {
@@ -132,7 +120,7 @@ struct HostileCase {
     const char* message;
 };
 
-class UnzipHostile : public testing::TestWithParam<HostileCase> {};
+class UnzipHostile : public testing::TestWithParam<HostileCase> { };
 
 // A refused or damaged entry ends the extraction: earlier entries stay, the
 // failing one leaves nothing behind (no temporary file either), later ones are
@@ -141,8 +129,8 @@ TEST_P(UnzipHostile, StopsAtTheBadEntryAndWritesNothingOutside)
 {
     const fs::path folder = test::makeScratchFolder("hostile");
     std::vector<Entry> entries = GetParam().entries;
-    entries.insert(entries.begin(), Entry{"first.txt", "first"});
-    entries.push_back(Entry{"later.txt", "later"});
+    entries.insert(entries.begin(), Entry { "first.txt", "first" });
+    entries.push_back(Entry { "later.txt", "later" });
     writeArchive(folder / "package.zip", entries);
     fs::create_directories(folder / "out");
 
@@ -161,18 +149,17 @@ TEST_P(UnzipHostile, StopsAtTheBadEntryAndWritesNothingOutside)
     EXPECT_FALSE(fs::exists("/tmp/escaped-by-unzip"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UnzipHostile,
-    testing::Values(
-        HostileCase{"parentElement", {{"../escaped", "x"}}, "Refused zip entry '../escaped'"},
-        HostileCase{"parentInTheMiddle", {{"a/../../escaped", "x"}}, "Refused zip entry 'a/../../escaped'"},
-        HostileCase{"absoluteName", {{"/tmp/escaped-by-unzip", "x"}}, "Refused zip entry '/tmp/escaped-by-unzip'"},
-        HostileCase{"linkOutside", {{"out-link", "../escaped", linkMode}}, "Refused zip entry 'out-link'"},
-        HostileCase{"absoluteLink", {{"abs-link", "/tmp", linkMode}}, "Refused zip entry 'abs-link'"},
-        HostileCase{"writeThroughLink",
-                    {{"inner", ".", linkMode}, {"inner/escaped", "x"}},
-                    "Refused zip entry 'inner/escaped': it passes through the link"},
-        HostileCase{"linkTooLong", {{"long-link", std::string(5000, 'a'), linkMode}}, "Refused zip entry 'long-link'"}),
+INSTANTIATE_TEST_SUITE_P(Table, UnzipHostile,
+    testing::Values(HostileCase { "parentElement", { { "../escaped", "x" } }, "Refused zip entry '../escaped'" },
+        HostileCase { "parentInTheMiddle", { { "a/../../escaped", "x" } }, "Refused zip entry 'a/../../escaped'" },
+        HostileCase {
+            "absoluteName", { { "/tmp/escaped-by-unzip", "x" } }, "Refused zip entry '/tmp/escaped-by-unzip'" },
+        HostileCase { "linkOutside", { { "out-link", "../escaped", linkMode } }, "Refused zip entry 'out-link'" },
+        HostileCase { "absoluteLink", { { "abs-link", "/tmp", linkMode } }, "Refused zip entry 'abs-link'" },
+        HostileCase { "writeThroughLink", { { "inner", ".", linkMode }, { "inner/escaped", "x" } },
+            "Refused zip entry 'inner/escaped': it passes through the link" },
+        HostileCase {
+            "linkTooLong", { { "long-link", std::string(5000, 'a'), linkMode } }, "Refused zip entry 'long-link'" }),
     [](const auto& info) { return info.param.name; });
 
 // Flips one byte of a stored entry's data, so that its CRC-32 no longer matches.
@@ -189,16 +176,16 @@ TEST(Unzip, CorruptedCrcFailsWithoutLeavingThePartialFile)
 {
     const fs::path folder = test::makeScratchFolder("crc");
     writeArchive(folder / "package.zip",
-                 {{"first.txt", "first"}, {"damaged.bin", "DAMAGED-CONTENT"}, {"later.txt", "later"}});
+        { { "first.txt", "first" }, { "damaged.bin", "DAMAGED-CONTENT" }, { "later.txt", "later" } });
     corruptContent(folder / "package.zip", "DAMAGED-CONTENT");
     try {
         unzip(folder / "package.zip", L"", folder / "out", false);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "Unknown error unzipping 'damaged.bin' from '" + (folder / "out").string() + "'");
+            "Unknown error unzipping 'damaged.bin' from '" + (folder / "out").string() + "'");
     }
-    EXPECT_EQ(treeOf(folder / "out"), (std::map<std::string, std::string>{{"first.txt", "first"}}));
+    EXPECT_EQ(treeOf(folder / "out"), (std::map<std::string, std::string> { { "first.txt", "first" } }));
 }
 
 struct UnreadableCase {
@@ -206,14 +193,14 @@ struct UnreadableCase {
     const char* content;
 };
 
-class UnzipUnreadable : public testing::TestWithParam<UnreadableCase> {};
+class UnzipUnreadable : public testing::TestWithParam<UnreadableCase> { };
 
 TEST_P(UnzipUnreadable, ThrowsUnableToRead)
 {
     const fs::path folder = test::makeScratchFolder("unreadable");
     const fs::path zip = folder / "package.zip";
     if (std::string(GetParam().name) == "truncated") {
-        writeArchive(zip, {{"a.txt", std::string(1000, 'a')}, {"b.txt", "b"}});
+        writeArchive(zip, { { "a.txt", std::string(1000, 'a') }, { "b.txt", "b" } });
         fs::resize_file(zip, fs::file_size(zip) / 2);
     } else if (GetParam().content) {
         fs::ofstream(zip) << GetParam().content;
@@ -228,14 +215,13 @@ TEST_P(UnzipUnreadable, ThrowsUnableToRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnzipUnreadable,
-                         testing::Values(UnreadableCase{"missing", nullptr},
-                                         UnreadableCase{"notAZip", "just some text"},
-                                         UnreadableCase{"empty", ""}, UnreadableCase{"truncated", nullptr}),
-                         [](const auto& info) { return info.param.name; });
+    testing::Values(UnreadableCase { "missing", nullptr }, UnreadableCase { "notAZip", "just some text" },
+        UnreadableCase { "empty", "" }, UnreadableCase { "truncated", nullptr }),
+    [](const auto& info) { return info.param.name; });
 
 unsigned modeOf(const fs::path& path)
 {
-    struct stat status {};
+    struct stat status { };
     EXPECT_EQ(::lstat(path.c_str(), &status), 0);
     return status.st_mode & 07777;
 }
@@ -243,7 +229,7 @@ unsigned modeOf(const fs::path& path)
 TEST(Unzip, SetsModesAndReplacesExistingFiles)
 {
     const fs::path folder = test::makeScratchFolder("modes");
-    writeArchive(folder / "package.zip", {{"plugin.so", "code", 0100700}, {"data.bin", "data", 0100666}});
+    writeArchive(folder / "package.zip", { { "plugin.so", "code", 0100700 }, { "data.bin", "data", 0100666 } });
     fs::create_directories(folder / "out");
     fs::ofstream(folder / "out/plugin.so") << "old version";
     fs::create_symlink(folder / "victim", folder / "out/data.bin");
@@ -258,7 +244,7 @@ TEST(Unzip, SetsModesAndReplacesExistingFiles)
 TEST(Unzip, DeleteMetaRemovesTheSideFileOfEachExtractedFile)
 {
     const fs::path folder = test::makeScratchFolder("meta");
-    writeArchive(folder / "payload.zip", {{"files/x.zip", "x"}});
+    writeArchive(folder / "payload.zip", { { "files/x.zip", "x" } });
     fs::create_directories(folder / "cache/files");
     fs::ofstream(folder / "cache/files/x.zip.meta") << "Last-Modified";
     fs::ofstream(folder / "cache/files/other.zip.meta") << "Last-Modified";
