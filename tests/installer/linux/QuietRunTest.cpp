@@ -233,7 +233,7 @@ TEST_F(QuietRunTest, SyncInAFreshRootWithoutTmpStoresTheSession)
 }
 
 // Twenty attempts per access, and every one fails: the reason is logged once,
-// and the run ends through the fatal-error report (exit code -1).
+// and the sync is reported as failed.
 TEST_F(QuietRunTest, LockFolderThatCannotBeMadeIsReportedOnce)
 {
     served["/data/getSession?session_id=&quicksync=true"] = R"({"session": {"id": "s", "users": ""}})";
@@ -242,12 +242,13 @@ TEST_F(QuietRunTest, LockFolderThatCannotBeMadeIsReportedOnce)
     writeFile(root / "tmp", "not a folder");
     blockedEnvironment["TMPDIR"] = (root / "home").string();
 
-    EXPECT_EQ(run(blockedEnvironment, { "--skipUpdate", "--quiet", "sync" }), 255) << log();
+    EXPECT_EQ(run(blockedEnvironment, { "--skipUpdate", "--quiet", "sync" }), 1) << log();
 
     const std::string text = log();
     const std::size_t first = text.find("Cannot create folder");
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find("Cannot create folder", first + 1), std::string::npos) << text;
+    EXPECT_TRUE(contains(text, "Failed to sync session.")) << text;
     EXPECT_TRUE(contains(text, "Session: could not get mutex in reasonable time")) << text;
 }
 
