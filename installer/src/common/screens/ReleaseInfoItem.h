@@ -16,7 +16,8 @@ namespace vld {
 class Label;
 class VListContainer;
 
-// The release date, held as whole days since 1970-01-01, as "%Y-%m-%d".
+// The release date, held as whole days since 1970-01-01, as "%Y-%m-%d";
+// empty outside the years 1400 to 9999.
 std::wstring formatReleaseDate(std::int32_t days);
 
 class ReleaseInfoItem : public UIComponent {
