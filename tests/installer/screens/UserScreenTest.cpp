@@ -157,7 +157,7 @@ protected:
     void open()
     {
         screen = makePtr<UserScreen>(affiliate, nullptr, api, session, errorHandler, timer);
-        screen->done.connect(token, [this](bool value) { doneEvents.push_back(value); });
+        screen->done().connect(token, [this](bool value) { doneEvents.push_back(value); });
         ui->getRoot()->addChild(screen);
         window->pump();
     }

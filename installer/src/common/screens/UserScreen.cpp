@@ -323,7 +323,7 @@ void UserScreen::pollVerification(Task& request)
     emailBox->setText(L"");
     setStatus(L"Successfully verified '" + verified + L"'.", true);
     updateUserList();
-    done.emit(true);
+    onDone.emit(true);
 }
 
 void UserScreen::updateUserList()

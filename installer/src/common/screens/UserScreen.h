@@ -38,7 +38,7 @@ public:
     ~UserScreen() override;
 
     // Fired with true when an address has been verified.
-    Event<bool> done;
+    EventSlot<bool>& done() { return onDone; }
 
     void requestLogin();
     void logoutUser(const std::wstring& userId);
@@ -70,6 +70,7 @@ private:
     void endLogin();
     bool isLoggedIn(const std::wstring& email) const;
 
+    Event<bool> onDone;
     ptr<AffiliateManager> affiliateManager;
     ptr<PluginRepository> repository;
     ptr<ServerApi> serverApi;
