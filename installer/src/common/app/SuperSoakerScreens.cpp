@@ -130,7 +130,7 @@ ptr<UpdateScreen> SuperSoaker::showUpdateScreen()
     if (updateScreen)
         return updateScreen;
     showScreen(InstallerMode::Update);
-    updateScreen = makePtr<UpdateScreen>();
+    updateScreen = makePtr<UpdateScreen>(sharedFromRaw(this), repository, usageTester);
     addScreen(updateScreen);
     return updateScreen;
 }

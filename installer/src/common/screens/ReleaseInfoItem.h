@@ -27,6 +27,7 @@ public:
 
     void setRelease(const Release& value);
     void setHighlighted(bool value) { setProperty(highlighted, value); }
+    bool isHighlighted() const { return highlighted; }
 
     // The mail link of the preview warning: to support, with the version and the system in the subject.
     std::wstring supportMailLink() const;
