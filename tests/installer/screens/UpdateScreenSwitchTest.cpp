@@ -14,7 +14,6 @@
 #include "common/ui/UI.h"
 
 #include "installer/support/ScreenDriving.h"
-#include "sdk/common/system/VersionFixtures.h"
 #include "support/FileContent.h"
 #include "support/MainLoop.h"
 
@@ -44,12 +43,6 @@ const char* const catalogue = R"({"releases": [
     {"id": "core", "displayName": "Tessaline", "fileName": "Tess", "packageWindows": "core-1.zip", "formats": ["tessaline"]},
     {"id": "comp", "displayName": "Comp", "fileName": "Comp", "packageWindows": "comp-1.zip", "formats": ["vst3"]}]}]})";
 
-std::string enginePackage(std::uint32_t version)
-{
-    return zipBytes({ { "Tess.core_64",
-        makeElfFile({ { "Vostrelind", 1, versionNoteDescription(version, "Tessaline", "core") } }) } });
-}
-
 std::string productPackage(const std::string& name, const std::string& content)
 {
     return zipBytes({ { name + ".vst3_64/Contents/x86_64-linux/" + name + ".so", content } });
@@ -64,8 +57,8 @@ protected:
         services.served.clear();
         const std::pair<std::string, std::string> files[] {
             { "index.json", catalogue },
-            { "core-1.zip", enginePackage(v1) },
-            { "core-2.zip", enginePackage(v2) },
+            { "core-1.zip", zipBytes({ { "Tess.core_64", engineFile(v1) } }) },
+            { "core-2.zip", zipBytes({ { "Tess.core_64", engineFile(v2) } }) },
             { "comp-1.zip", productPackage("Comp", "comp 1") },
             { "comp-2.zip", productPackage("Comp", "comp 2") },
             { "verb-2.zip", productPackage("Verb", "verb 2") },

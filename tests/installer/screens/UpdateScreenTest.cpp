@@ -20,9 +20,9 @@
 #include "common/ui/UI.h"
 #include "common/ui/UIRoot.h"
 
+#include "installer/support/DemoRelease.h"
 #include "installer/support/PackageFixtures.h"
 #include "installer/support/ScreenDriving.h"
-#include "sdk/common/system/VersionFixtures.h"
 #include "support/ChildProcess.h"
 #include "support/MainLoop.h"
 #include "support/TemporaryRoot.h"
@@ -79,11 +79,7 @@ protected:
     static fs::path settingsPath() { return fs::path(PathLayout::get().dataFolder) / "installer.conf"; }
     static fs::path enginePath() { return fs::path(PathLayout::get().dataFolder) / "Tess.core_64"; }
 
-    static void installEngine(std::uint32_t version)
-    {
-        writeFile(
-            enginePath(), makeElfFile({ { "Vostrelind", 1, versionNoteDescription(version, "Tessaline", "core") } }));
-    }
+    static void installEngine(std::uint32_t version) { writeFile(enginePath(), engineFile(version)); }
 
     void open(const std::string& catalogue = withPreview)
     {
