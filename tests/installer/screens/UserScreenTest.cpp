@@ -12,6 +12,7 @@
 #include "common/system/Session.h"
 #include "common/system/Utf8.h"
 #include "common/ui/EditBox.h"
+#include "common/ui/HoverFadeContainer.h"
 #include "common/ui/Label.h"
 #include "common/ui/ListContainer.h"
 #include "common/ui/OffscreenWindow.h"
@@ -158,6 +159,8 @@ protected:
     {
         screen = makePtr<UserScreen>(affiliate, nullptr, api, session, errorHandler, timer);
         screen->done().connect(token, [this](bool value) { doneEvents.push_back(value); });
+        // As the controller places it: over the whole content area.
+        screen->setMargin(0);
         ui->getRoot()->addChild(screen);
         window->pump();
     }
@@ -455,6 +458,29 @@ TEST_F(UserScreenTest, ALogOutBesideAPendingLoginLeavesTheLoginWaiting)
     EXPECT_TRUE(screen->getButtonBar()->isBusy());
     EXPECT_FALSE(inputsEnabled());
     EXPECT_TRUE(screen->getCancelButton()->isVisible());
+}
+
+TEST_F(UserScreenTest, TheHelpMarkShowsItsBubbleCentredBelowItWhileTheMouseIsOverIt)
+{
+    open();
+    const ptr<HoverFadeContainer>& popup = screen->getHelpPopup();
+    EXPECT_EQ(popup->getTargetAlpha(), 0.0f);
+    const Rect mark = screen->getHelpAnchor()->getWindowRect();
+    ui->mouseMove((mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2);
+    window->pump();
+    EXPECT_EQ(popup->getTargetAlpha(), 1.0f);
+    // Centred on the mark as far as the layer lets it: this bubble is wider than the room left of the mark.
+    const Rect bubble = popup->getWindowRect();
+    const Rect layer = popup->getParent()->getWindowRect();
+    EXPECT_EQ(popup->getMargins().left, mark.left + std::round((mark.width() - bubble.width()) * 0.5f) - layer.left);
+    EXPECT_EQ(bubble.left, layer.left);
+    EXPECT_EQ(bubble.top, mark.top + 25);
+    EXPECT_NE(dynamic_cast<Label&>(*popup->getChildren().at(0)->getChildren().at(0)).getText().find(L"EULA"),
+        std::wstring::npos);
+
+    ui->mouseMove(5, 5);
+    window->pump();
+    EXPECT_EQ(popup->getTargetAlpha(), 0.0f);
 }
 
 } // namespace

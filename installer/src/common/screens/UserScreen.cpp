@@ -183,9 +183,9 @@ void UserScreen::addHelpPopup(const ptr<UIComponent>& anchor, const std::wstring
     layer->setHitTestable(false);
     layer->setChildrenHitTestable(false);
 
-    const ptr<HoverFadeContainer> popup = layer->addChild(makePtr<HoverFadeContainer>());
-    popup->setHoverSource(anchor);
-    const ptr<UIComponent> bubble = popup->addChild(makePtr<UIComponent>());
+    helpPopup = layer->addChild(makePtr<HoverFadeContainer>());
+    helpPopup->setHoverSource(anchor);
+    const ptr<UIComponent> bubble = helpPopup->addChild(makePtr<UIComponent>());
     bubble->setBackgroundColor(0xff222222);
     bubble->setBorderColor(0xffffffff);
     bubble->setPadding(8, 12, 8, 12);
@@ -193,19 +193,19 @@ void UserScreen::addHelpPopup(const ptr<UIComponent>& anchor, const std::wstring
     label->setText(text);
 
     helpHover.attach(anchor);
-    const weakPtr<UIComponent> weakAnchor = anchor;
-    const weakPtr<HoverFadeContainer> weakPopup = popup;
-    helpHover.onHover.connect(sharedFromRaw(this), [this, weakAnchor, weakPopup](UIComponent&, MouseEvent&) {
-        const ptr<UIComponent> source = weakAnchor.lock();
-        const ptr<HoverFadeContainer> container = weakPopup.lock();
-        const ptr<UIComponent> parent = container ? container->getParent() : nullptr;
-        if (!helpHover.isHovered() || !source || !parent)
-            return;
-        const Rect anchorRect = source->getWindowRect();
-        const Point place { anchorRect.left + std::round((anchorRect.width() - container->getSize().width) * 0.5f),
-            anchorRect.top + 25 };
-        container->setMarginLeftTop(parent->windowToLocal(place));
-    });
+    helpHover.onHover.then(this, &UserScreen::placeHelpPopup);
+}
+
+// Each time the mouse comes: centred on the mark, its top 25 below the
+// mark's top, and kept inside the layer.
+void UserScreen::placeHelpPopup()
+{
+    if (!helpHover.isHovered())
+        return;
+    const Rect anchorRect = helpAnchor->getWindowRect();
+    const Point place { anchorRect.left + std::round((anchorRect.width() - helpPopup->getSize().width) * 0.5f),
+        anchorRect.top + 25 };
+    helpPopup->setMarginLeftTop(helpPopup->getParent()->windowToLocal(place));
 }
 
 void UserScreen::setStatus(const std::wstring& text, bool showOk)

@@ -20,6 +20,7 @@ class AffiliateManager;
 class ButtonBar;
 class EditBox;
 class ErrorHandler;
+class HoverFadeContainer;
 class Label;
 class PluginRepository;
 class PollTimer;
@@ -50,6 +51,8 @@ public:
     const ptr<TextButton>& getSendButton() const { return sendButton; }
     const ptr<VListContainer>& getUserList() const { return userList; }
     const ptr<EditBox>& getEmailBox() const { return emailBox; }
+    const ptr<UIComponent>& getHelpAnchor() const { return helpAnchor; }
+    const ptr<HoverFadeContainer>& getHelpPopup() const { return helpPopup; }
 
 private:
     void setStatus(const std::wstring& text, bool showOk);
@@ -64,6 +67,7 @@ private:
     void onLinkClicked(Label& label, const std::wstring& tag);
     void onSessionSynced(Task& request);
     void addHelpPopup(const ptr<UIComponent>& anchor, const std::wstring& text);
+    void placeHelpPopup();
     ptr<UIComponent> buildLoginPanel();
     ptr<VListContainer> buildUserPanel(const SessionUser& user, bool tinted);
     // Back to idle once a login has ended, whichever way.
@@ -82,6 +86,7 @@ private:
     ptr<VListContainer> userList;
     ptr<EditBox> emailBox;
     ptr<UIComponent> helpAnchor;
+    ptr<HoverFadeContainer> helpPopup;
     ptr<ButtonBar> buttonBar;
     bool pending = false;
     std::wstring pendingEmail;
