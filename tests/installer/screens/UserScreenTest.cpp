@@ -151,7 +151,10 @@ protected:
 
     void logIn(const AccountService::Account& account)
     {
-        service.loggedIn.push_back(account);
+        {
+            std::lock_guard lock(service.mutex);
+            service.loggedIn.push_back(account);
+        }
         session->addUser({ fromUtf8(account.name), fromUtf8(account.email), fromUtf8(account.id) });
     }
 
