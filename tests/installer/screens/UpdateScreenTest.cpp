@@ -61,6 +61,10 @@ const std::string withoutPreview = R"({"releases": [
   {"version": 65536, "date": 0, "notes": "", )"
     + products + "}]}";
 
+const std::string previewsOnly = R"({"releases": [
+  {"version": 131584, "date": 0, "preview": true, "notes": "", )"
+    + products + "}]}";
+
 class UpdateScreenTest : public testing::Test {
 protected:
     UpdateScreenTest()
@@ -237,6 +241,17 @@ TEST_F(UpdateScreenTest, ACatalogueWithoutPreviewsSaysSoWhilePreviewsAreShown)
     screen->togglePreviewVersions();
     window->pump();
     EXPECT_FALSE(screen->getNoPreviewsLabel()->isVisible());
+}
+
+TEST_F(UpdateScreenTest, ACatalogueOfPreviewsAloneHasNoLatestRelease)
+{
+    open(previewsOnly);
+    EXPECT_TRUE(shownRows().empty());
+    EXPECT_FALSE(screen->getButtonBar()->isVisible());
+    screen->togglePreviewVersions();
+    window->pump();
+    EXPECT_EQ(shownRows(), std::vector<std::wstring> { L"*2.2.0 - Preview" });
+    EXPECT_EQ(actionShown(), L"Update");
 }
 
 TEST_F(UpdateScreenTest, ASettingWrittenByAnotherProcessShowsThePreviews)
