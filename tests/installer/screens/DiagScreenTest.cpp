@@ -14,12 +14,15 @@
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 #include "common/system/Session.h"
+#include "common/system/UrlMasking.h"
 #include "common/ui/Label.h"
 #include "common/ui/ListContainer.h"
 #include "common/ui/TextClipboard.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace vld;
 using namespace vld::test;
@@ -50,8 +53,8 @@ protected:
 
     ptr<DiagScreen> open()
     {
-        const auto repository = makePtr<PluginRepository>(makePtr<PreparedDataLoader>(catalogueFolder),
-            configuration, makePtr<Session>(), makePtr<ImmediateTaskExecutor>(), makePtr<ErrorHandler>());
+        const auto repository = makePtr<PluginRepository>(makePtr<PreparedDataLoader>(catalogueFolder), configuration,
+            makePtr<Session>(), makePtr<ImmediateTaskExecutor>(), makePtr<ErrorHandler>());
         EXPECT_TRUE(repository->reload());
         return makePtr<DiagScreen>(repository, configuration);
     }
@@ -103,7 +106,8 @@ TEST_F(DiagScreenTest, TheButtonCopiesTheReportAndTheLogWhichTheScreenDoesNotSho
 {
     logInfo(L"A line only the log holds.");
     const ptr<DiagScreen> screen = open();
-    EXPECT_EQ(screen->getClipboardText(), screen->getReportText() + L"Log:\n" + readLogFile() + L"\n\n");
+    EXPECT_EQ(
+        screen->getClipboardText(), screen->getReportText() + L"Log:\n" + maskUrlCredentials(readLogFile()) + L"\n\n");
     EXPECT_TRUE(contains(screen->getClipboardText(), L"A line only the log holds."));
     for (const ptr<UIComponent>& child : screen->getContent()->getChildren()) {
         if (const auto* label = dynamic_cast<Label*>(child.get())) {
@@ -120,6 +124,23 @@ TEST_F(DiagScreenTest, TheButtonCopiesTheReportAndTheLogWhichTheScreenDoesNotSho
     screen->copyToClipboard();
     setTextClipboard({});
     EXPECT_EQ(copied, screen->getClipboardText());
+}
+
+TEST_F(DiagScreenTest, NeitherReportNorLogHoldsCredentialsOfRequestAddresses)
+{
+    // Lines as another program or an older version may have left them in the shared log.
+    {
+        std::ofstream log(logFilePath().string(), std::ios::app);
+        log << "HTTP request: https://a.test/data/claimInstall?session_id=sid-123&install_id=iid-456\n"
+            << "HTTP request: https://a.test/data/registerEmail?session_id=sid-123&email=me%40x.test\n";
+    }
+    row(1).folder = (PathLayout::get().commonFilesFolder + L"/odd?email=you@x.test");
+    const ptr<DiagScreen> screen = open();
+    const std::wstring copied = screen->getClipboardText();
+    for (const wchar_t* secret : { L"sid-123", L"iid-456", L"me%40x.test", L"you@x.test" })
+        EXPECT_FALSE(contains(copied, secret)) << toUtf8(secret);
+    EXPECT_TRUE(contains(copied, L"claimInstall?session_id=***&install_id=***"));
+    EXPECT_TRUE(contains(screen->getReportText(), L"odd?email=***"));
 }
 
 } // namespace

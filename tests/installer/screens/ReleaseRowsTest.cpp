@@ -3,17 +3,19 @@
 #include "sdk/common/ui/DrivenClock.h"
 
 #include "common/platform/SystemInfo.h"
+#include "common/screens/ReleaseInfoItem.h"
+#include "common/screens/VersionItem.h"
 #include "common/ui/FadeContainer.h"
 #include "common/ui/Label.h"
 #include "common/ui/ListContainer.h"
 #include "common/ui/OffscreenWindow.h"
-#include "common/screens/ReleaseInfoItem.h"
 #include "common/ui/StyleKeys.h"
 #include "common/ui/UI.h"
 #include "common/ui/UIRoot.h"
-#include "common/screens/VersionItem.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace vld;
 using namespace vld::test;
@@ -69,7 +71,8 @@ TEST_F(ReleaseRowsTest, NotesBecomeLinesAndBullets)
     };
     const Case cases[] {
         { L"", {} },
-        { L"Faster start.\n* Fixed the meter\n*Not a bullet", { L"Faster start.", L"• Fixed the meter", L"*Not a bullet" } },
+        { L"Faster start.\n* Fixed the meter\n*Not a bullet",
+            { L"Faster start.", L"• Fixed the meter", L"*Not a bullet" } },
         { L"One\n\nTwo\n", { L"One", L"", L"Two" } },
     };
     for (const Case& c : cases) {
@@ -82,6 +85,27 @@ TEST_F(ReleaseRowsTest, NotesBecomeLinesAndBullets)
         EXPECT_EQ(noteTexts(*item), c.shown) << "notes: " << testing::PrintToString(c.notes);
         item->removeFromParent();
     }
+}
+
+TEST(ReleaseDateTest, DaysBecomeACalendarDateOrNothing)
+{
+    constexpr std::int32_t secondsPerDay = 86400;
+    const std::pair<std::int32_t, std::wstring> cases[] {
+        { 0, L"1970-01-01" },
+        { -1, L"1969-12-31" },
+        { 18690, L"2021-03-04" },
+        { 2932896, L"9999-12-31" },
+        { 2932897, L"" },
+        { -208188, L"1400-01-01" },
+        { -208189, L"" },
+        // Catalogue time stamps of 10^12 seconds and of its negative.
+        { static_cast<std::int32_t>(1'000'000'000'000 / secondsPerDay), L"" },
+        { static_cast<std::int32_t>(-1'000'000'000'000 / secondsPerDay - 1), L"" },
+        { std::numeric_limits<std::int32_t>::max(), L"" },
+        { std::numeric_limits<std::int32_t>::min(), L"" },
+    };
+    for (const auto& [days, text] : cases)
+        EXPECT_EQ(formatReleaseDate(days), text) << days;
 }
 
 TEST_F(ReleaseRowsTest, APreviewWarnsAboveItsNotesAndLinksToSupport)

@@ -20,17 +20,19 @@ const char* const catalogue = R"({"releases": [{"version": "65536", "date": "170
 
 } // namespace
 
+std::string engineFile(std::uint32_t version)
+{
+    return makeElfFile({ { "Vostrelind", 1, versionNoteDescription(version, "Tessaline", "core") } });
+}
+
 ZipEntries demoReleaseFiles()
 {
-    // The engine carries the release's version, so the installed release is known.
-    const std::string engine =
-        makeElfFile({{"Vostrelind", 1, versionNoteDescription(releaseVersion, "Tessaline", "core")}});
     return {
-        {"index.json", catalogue},
-        {"core-1.0.0.zip", zipBytes({{"Tess.core_64", engine}})},
-        {"comp-1.0.zip", zipBytes({{"Comp.vst3_64/Contents/x86_64-linux/Comp.so", "comp"}})},
-        {"verb-1.0.zip", zipBytes({{"Verb.vst3_64/Contents/x86_64-linux/Verb.so", "verb"}})},
-        {"runtime-1.zip", zipBytes({{"lib/runtime.so", "runtime"}})},
+        { "index.json", catalogue },
+        { "core-1.0.0.zip", zipBytes({ { "Tess.core_64", engineFile(releaseVersion) } }) },
+        { "comp-1.0.zip", zipBytes({ { "Comp.vst3_64/Contents/x86_64-linux/Comp.so", "comp" } }) },
+        { "verb-1.0.zip", zipBytes({ { "Verb.vst3_64/Contents/x86_64-linux/Verb.so", "verb" } }) },
+        { "runtime-1.zip", zipBytes({ { "lib/runtime.so", "runtime" } }) },
     };
 }
 

@@ -10,6 +10,10 @@ namespace vld::test {
 // What a quiet run names to install all of it.
 inline constexpr const char* demoProducts = "comp,verb";
 
+// The engine's file as a package holds it: it carries the release's version,
+// so the installed release is known.
+std::string engineFile(std::uint32_t releaseVersion);
+
 // The catalogue and the packages by file name: the server keeps them below
 // "files/releases/", the download cache under the same names.
 ZipEntries demoReleaseFiles();

@@ -90,7 +90,7 @@ ptr<UserScreen> SuperSoaker::showUserScreen()
     if (userScreen)
         return userScreen;
     showScreen(InstallerMode::User);
-    const ptr<UserScreen> screen = makePtr<UserScreen>();
+    const ptr<UserScreen> screen = makePtr<UserScreen>(affiliateManager, repository, serverApi, session, errorHandler);
     screen->done().then(this, &SuperSoaker::goToMain);
     userScreen = screen;
     addScreen(screen);
@@ -129,7 +129,7 @@ ptr<UpdateScreen> SuperSoaker::showUpdateScreen()
     if (updateScreen)
         return updateScreen;
     showScreen(InstallerMode::Update);
-    updateScreen = makePtr<UpdateScreen>();
+    updateScreen = makePtr<UpdateScreen>(sharedFromRaw(this), repository, usageTester);
     addScreen(updateScreen);
     return updateScreen;
 }

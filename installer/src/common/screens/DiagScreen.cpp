@@ -1,19 +1,20 @@
 #include "common/screens/DiagScreen.h"
 
-#include "common/engine/Configuration.h"
 #include "common/app/FatalErrorGuard.h"
-#include "common/screens/FixScreen.h"
+#include "common/engine/Configuration.h"
 #include "common/engine/PluginRepository.h"
 #include "common/platform/SystemInfo.h"
+#include "common/screens/EdgeScrollbar.h"
+#include "common/screens/FixScreen.h"
+#include "common/screens/InstallerStyles.h"
 #include "common/system/FileOperations.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 #include "common/system/TextHelpers.h"
+#include "common/system/UrlMasking.h"
 #include "common/system/Utf8.h"
 #include "common/system/VersionInfo.h"
-#include "common/screens/EdgeScrollbar.h"
 #include "common/ui/FormatVersion.h"
-#include "common/screens/InstallerStyles.h"
 #include "common/ui/Label.h"
 #include "common/ui/ListContainer.h"
 #include "common/ui/Scroller.h"
@@ -132,7 +133,10 @@ void DiagScreen::buildReport()
     }
     report += L"\n\n";
 
-    clipboardText = reportText + L"Log:\n" + readLogFile() + L"\n\n";
+    // The log is shared with other processes and older versions that wrote
+    // addresses unmasked; what the user sends to support never holds their credentials.
+    reportText = maskUrlCredentials(reportText);
+    clipboardText = reportText + L"Log:\n" + maskUrlCredentials(readLogFile()) + L"\n\n";
 
     const ptr<UIComponent> top = content->addChild(makePtr<UIComponent>());
     top->setFixedHeight(10);

@@ -3,9 +3,9 @@
 #include "common/app/FatalErrorGuard.h"
 #include "common/platform/Shell.h"
 #include "common/platform/SystemInfo.h"
+#include "common/screens/InstallerStyles.h"
 #include "common/system/TextHelpers.h"
 #include "common/ui/FormatVersion.h"
-#include "common/screens/InstallerStyles.h"
 #include "common/ui/Label.h"
 #include "common/ui/ListContainer.h"
 #include "common/ui/StyleKeys.h"
@@ -44,7 +44,13 @@ ptr<UIComponent> bulletRow(const std::wstring& text)
 
 std::wstring formatReleaseDate(std::int32_t days)
 {
-    const boost::gregorian::date day = boost::gregorian::date(1970, 1, 1) + boost::gregorian::days(days);
+    namespace gregorian = boost::gregorian;
+    const gregorian::date epoch(1970, 1, 1);
+    // The catalogue may hold any number; the calendar throws outside its years.
+    if (days < (gregorian::date(gregorian::min_date_time) - epoch).days()
+        || days > (gregorian::date(gregorian::max_date_time) - epoch).days())
+        return {};
+    const gregorian::date day = epoch + gregorian::days(days);
     const auto ymd = day.year_month_day();
     wchar_t text[16];
     std::swprintf(text, std::size(text), L"%04d-%02d-%02d", static_cast<int>(ymd.year), static_cast<int>(ymd.month),

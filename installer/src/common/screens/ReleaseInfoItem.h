@@ -16,7 +16,8 @@ namespace vld {
 class Label;
 class VListContainer;
 
-// The release date, held as whole days since 1970-01-01, as "%Y-%m-%d".
+// The release date, held as whole days since 1970-01-01, as "%Y-%m-%d";
+// empty outside the years 1400 to 9999.
 std::wstring formatReleaseDate(std::int32_t days);
 
 class ReleaseInfoItem : public UIComponent {
@@ -26,6 +27,7 @@ public:
 
     void setRelease(const Release& value);
     void setHighlighted(bool value) { setProperty(highlighted, value); }
+    bool isHighlighted() const { return highlighted; }
 
     // The mail link of the preview warning: to support, with the version and the system in the subject.
     std::wstring supportMailLink() const;

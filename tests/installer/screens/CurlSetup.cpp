@@ -1,0 +1,3 @@
+#include "support/CurlEnvironment.h"
+
+VLD_CURL_ENVIRONMENT();
