@@ -85,6 +85,14 @@ TEST_F(FolderBrowseBoxTest, APickedFolderIsWrittenIntoTheBox)
     EXPECT_EQ(changes, 3);
 }
 
+TEST_F(FolderBrowseBoxTest, AFolderNamedInBytesThatAreNotUtf8IsShownWithReplacementCharacters)
+{
+    chooser.answer = boost::filesystem::path("/home/user/\xff\xfe");
+    browse();
+    EXPECT_EQ(box->getEditBox()->getText(), L"/home/user/\uFFFD\uFFFD");
+    EXPECT_EQ(changes, 2);
+}
+
 TEST_F(FolderBrowseBoxTest, WithoutAWindowNoChooserOpens)
 {
     const ptr<FolderBrowseBox> loose = makePtr<FolderBrowseBox>();

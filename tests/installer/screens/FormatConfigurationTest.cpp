@@ -155,6 +155,10 @@ INSTANTIATE_TEST_SUITE_P(Table, FolderCheck,
         // Trimmed, these would be the root itself.
         FolderCase { "rootWithBlank", L"/ ", L"Cannot install into root folder.", L"/ " },
         FolderCase { "climbingToRoot", L"/opt/..", L"Cannot install into root folder.", L"/opt/.." },
+        // What a folder named in bytes that are not UTF-8 reads as in the box.
+        FolderCase { "notValidText", L"/opt/\uFFFDVST",
+            L"The name of the installation folder is not valid text. Please choose another folder.",
+            L"/opt/\uFFFDVST" },
         FolderCase { "belowRoot", L"/VST", nullptr, L"/VST" },
         FolderCase { "trailingBlank", L"/opt/Plugins/VST ", nullptr, L"/opt/Plugins/VST" }),
     [](const auto& info) { return info.param.name; });

@@ -51,7 +51,11 @@ inline void appendLogPiece(std::wostringstream& out, std::wstring_view text) { o
 // Narrow texts are UTF-8 (plain ASCII messages, exception texts, system error texts).
 inline void appendLogPiece(std::wostringstream& out, const char* text) { appendUtf8(out, text); }
 inline void appendLogPiece(std::wostringstream& out, const std::string& text) { appendUtf8(out, text); }
-inline void appendLogPiece(std::wostringstream& out, const boost::filesystem::path& path) { out << path.wstring(); }
+// A name on disk that is not UTF-8 is logged with U+FFFD rather than throwing.
+inline void appendLogPiece(std::wostringstream& out, const boost::filesystem::path& path)
+{
+    appendUtf8(out, path.native());
+}
 template <std::integral Integer>
 void appendLogPiece(std::wostringstream& out, Integer value)
 {
