@@ -6,10 +6,10 @@
 #include "sdk/common/ui/DrivenClock.h"
 
 #include "common/engine/FormatSetting.h"
-#include "common/ui/EditBox.h"
 #include "common/screens/FolderBrowseBox.h"
 #include "common/screens/FormValidator.h"
 #include "common/screens/FormatConfiguration.h"
+#include "common/ui/EditBox.h"
 #include "common/ui/Label.h"
 #include "common/ui/OffscreenWindow.h"
 #include "common/ui/StyleKeys.h"
@@ -51,10 +51,7 @@ protected:
         return row;
     }
 
-    static std::wstring icon(const FormatConfiguration& row)
-    {
-        return row.getCheckBox()->getIconName();
-    }
+    static std::wstring icon(const FormatConfiguration& row) { return row.getCheckBox()->getIconName(); }
 
     // The shown message; empty while the line is out of the layout.
     static std::wstring message(const FormatConfiguration& row)
@@ -149,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FolderCheck,
     testing::Values(FolderCase { "empty", L"", L"Installation folder cannot be empty.", L"" },
         FolderCase { "relative", L"VST", L"The installation folder cannot be a relative path.", L"VST" },
         FolderCase { "backslashRoot", L"\\VST", L"The installation folder cannot be a relative path.", L"\\VST" },
-        FolderCase { "leadingBlank", L" /opt/VST", L"The installation folder cannot be a relative path.",
-            L" /opt/VST" },
+        FolderCase {
+            "leadingBlank", L" /opt/VST", L"The installation folder cannot be a relative path.", L" /opt/VST" },
         FolderCase { "root", L"/", L"Cannot install into root folder.", L"/" },
         // Trimmed, these would be the root itself.
         FolderCase { "rootWithBlank", L"/ ", L"Cannot install into root folder.", L"/ " },

@@ -118,8 +118,8 @@ ptr<FixScreen> SuperSoaker::showFixScreen(bool duringStartup)
     if (fixScreen)
         return fixScreen;
     showScreen(InstallerMode::Fix);
-    const ptr<FixScreen> screen = makePtr<FixScreen>(
-        sharedFromRaw(this), repository, commandClient, configuration, dataLoader, duringStartup);
+    const ptr<FixScreen> screen
+        = makePtr<FixScreen>(sharedFromRaw(this), repository, commandClient, configuration, dataLoader, duringStartup);
     screen->done().then(this, &SuperSoaker::goToMain);
     fixScreen = screen;
     addScreen(screen);

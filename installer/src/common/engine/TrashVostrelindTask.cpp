@@ -1,6 +1,7 @@
 #include "common/engine/TrashVostrelindTask.h"
 
 #include "common/channel/PathRemoval.h"
+#include "common/engine/CatalogueNames.h"
 #include "common/engine/PluginRepository.h"
 #include "common/system/FilesystemEncoding.h"
 #include "common/system/Log.h"
@@ -63,13 +64,13 @@ std::vector<fs::path> TrashVostrelindTask::entries() const
         }
     }
     for (const auto& [id, fileName] : products) {
-        if (isPlainFileName(id)) {
+        if (isPlainPathElement(id)) {
             names.emplace_back(id + L".conf");
             names.emplace_back(id + L".midi.conf");
         } else {
             logWarningLine(L"Not deleting the settings of product '", id, L"': its id is not a plain file name");
         }
-        if (isPlainFileName(fileName))
+        if (isPlainPathElement(fileName))
             names.emplace_back(fileName + L".conf");
         else
             logWarningLine(L"Not deleting the settings of product '", id, L"': its file name '", fileName,
@@ -80,6 +81,10 @@ std::vector<fs::path> TrashVostrelindTask::entries() const
 
 TaskState TrashVostrelindTask::doRun()
 {
+    // Whoever failed has reported it; the data folder stays for another attempt.
+    if (std::any_of(prerequisites.begin(), prerequisites.end(),
+            [](const ptr<InstallerTask>& task) { return task->getState() != TaskState::Succeeded; }))
+        return TaskState::Cancelled;
     const fs::path dataFolder = PathLayout::get().dataFolder;
     std::vector<std::wstring> failedPaths;
     for (const fs::path& entry : entries()) {

@@ -14,6 +14,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vld {
@@ -28,6 +29,11 @@ public:
     float getProgress() const override { return 0.0f; }
     std::wstring getDescription() const override { return L"Trashing Vostrelind data folder..."; }
 
+    // Tasks queued ahead of this one that must all have succeeded: otherwise
+    // nothing is deleted and the task ends cancelled. The queue cancels what
+    // waits behind a failure, but a failure can come before this task is queued.
+    void setPrerequisites(std::vector<ptr<InstallerTask>> tasks) { prerequisites = std::move(tasks); }
+
     // The names in the data folder to delete, in order; the configuration file
     // under every spelling of its name found there.
     std::vector<boost::filesystem::path> entries() const;
@@ -40,6 +46,7 @@ private:
     ptr<PluginRepository> repository;
     // The product names, read on the main thread: the worker never touches the catalogue.
     std::vector<std::pair<std::wstring, std::wstring>> products;
+    std::vector<ptr<InstallerTask>> prerequisites;
 };
 
 } // namespace vld

@@ -23,9 +23,9 @@ namespace {
 // The folders of disabled rows do not count: nothing is installed there.
 bool sameRow(const FormatSetting& a, const FormatSetting& b)
 {
-    return a.id == b.id && a.selectable == b.selectable && a.hasDefaultFolder == b.hasDefaultFolder
-        && a.name == b.name && a.displayName == b.displayName && a.packageName == b.packageName
-        && a.extension == b.extension && a.enabled == b.enabled
+    return a.id == b.id && a.selectable == b.selectable && a.hasDefaultFolder == b.hasDefaultFolder && a.name == b.name
+        && a.displayName == b.displayName && a.packageName == b.packageName && a.extension == b.extension
+        && a.enabled == b.enabled
         && (!a.enabled || boost::filesystem::path(a.folder) == boost::filesystem::path(b.folder));
 }
 
@@ -46,8 +46,7 @@ ptr<Label> addTitle(VListContainer& list, const std::wstring& text)
 
 } // namespace
 
-ConfigurationScreen::ConfigurationScreen(
-    ptr<SuperSoaker> controller, const Configuration& configuration, bool firstRun)
+ConfigurationScreen::ConfigurationScreen(ptr<SuperSoaker> controller, const Configuration& configuration, bool firstRun)
     : controller(controller)
     , firstRun(firstRun)
     , initial(configuration)

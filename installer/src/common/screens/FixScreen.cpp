@@ -1,7 +1,9 @@
 #include "common/screens/FixScreen.h"
 
 #include "common/app/SuperSoaker.h"
+#include "common/channel/PathRemoval.h"
 #include "common/data/DataFolderPreparation.h"
+#include "common/engine/CatalogueNames.h"
 #include "common/engine/Configuration.h"
 #include "common/engine/Plugin.h"
 #include "common/engine/PluginRepository.h"
@@ -9,18 +11,17 @@
 #include "common/screens/ButtonBar.h"
 #include "common/screens/EdgeScrollbar.h"
 #include "common/screens/InstallerStyles.h"
-#include "common/channel/PathRemoval.h"
+#include "common/system/FileOperations.h"
+#include "common/system/FilesystemEncoding.h"
+#include "common/system/Log.h"
+#include "common/system/PathLayout.h"
+#include "common/system/VersionInfo.h"
 #include "common/ui/GridContainer.h"
 #include "common/ui/Label.h"
 #include "common/ui/ListContainer.h"
 #include "common/ui/Scroller.h"
 #include "common/ui/StyleKeys.h"
 #include "common/ui/TextButton.h"
-#include "common/system/FileOperations.h"
-#include "common/system/FilesystemEncoding.h"
-#include "common/system/Log.h"
-#include "common/system/PathLayout.h"
-#include "common/system/VersionInfo.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -106,16 +107,6 @@ bool scanForIssues(const ptr<PluginRepository>& repository, const ptr<CommandCli
         addPlainSubfolders(row.folder, scanFolders);
     }
 
-    // A "Clean" removes what is listed here, so a listed copy must lie in the folder it is listed under.
-    std::vector<ptr<Plugin>> productsWithPlainFileNames;
-    for (const ptr<Plugin>& plugin : repository->getPlugins()) {
-        if (isPlainFileName(plugin->fileName))
-            productsWithPlainFileNames.push_back(plugin);
-        else
-            logWarningLine(L"Not looking for copies of '", plugin->id, L"': its file name '", plugin->fileName,
-                L"' is not a plain file name");
-    }
-
     bool foundOldBundle = false;
     for (const fs::path& folder : scanFolders) {
         for (const std::wstring& extension : extensions) {
@@ -127,7 +118,7 @@ bool scanForIssues(const ptr<PluginRepository>& repository, const ptr<CommandCli
         }
         if (configuredFolders.contains(folder))
             continue;
-        for (const ptr<Plugin>& plugin : productsWithPlainFileNames) {
+        for (const ptr<Plugin>& plugin : repository->getPlugins()) {
             for (const std::wstring& extension : extensions) {
                 const fs::path candidate = folder / (plugin->fileName + L"." + extension);
                 if (hasFileStatus(candidate))
@@ -277,16 +268,16 @@ ptr<UIComponent> makeFolderLink(const fs::path& folder)
     name->setWrapMode(WrapMode::wrap);
     name->setMarkupEnabled(false);
     name->setText(pathText(folder));
-    link->mouseEventSlot(MouseEventType::buttonDown, EventPhase::targetAndBubbling)
-        .then(link, [folder] { openFolderInShell(folder); });
+    link->mouseEventSlot(MouseEventType::buttonDown, EventPhase::targetAndBubbling).then(link, [folder] {
+        openFolderInShell(folder);
+    });
     return link;
 }
 
 } // namespace
 
 FixScreen::FixScreen(weakPtr<SuperSoaker> controller, ptr<PluginRepository> repository,
-    ptr<CommandClient> commandClient, ptr<Configuration> configuration, ptr<DataLoader> dataLoader,
-    bool duringStartup)
+    ptr<CommandClient> commandClient, ptr<Configuration> configuration, ptr<DataLoader> dataLoader, bool duringStartup)
     : controller(std::move(controller))
     , repository(std::move(repository))
     , commandClient(std::move(commandClient))
@@ -354,8 +345,7 @@ void FixScreen::buildIssueList(VListContainer& list)
         text->linkClicked.then(text, [] { shellOpen(oldBundlePage); });
         if (anyAttempted(oldBundleFiles))
             addAlert(list);
-        addBox(list, makeButton(L"Uninstall old Plenarch files"))
-            ->clicked.then(this, &FixScreen::removeOldBundleFiles);
+        addBox(list, makeButton(L"Uninstall old Plenarch files"))->clicked.then(this, &FixScreen::removeOldBundleFiles);
     }
 
     if (!inconsistentPlugins.empty()) {
@@ -399,11 +389,12 @@ void FixScreen::buildIssueList(VListContainer& list)
     }
 }
 
-void FixScreen::addFolderRow(UIComponent& grid, const std::wstring& caption, const fs::path& folder,
-    void (FixScreen::*action)(const fs::path&))
+void FixScreen::addFolderRow(
+    UIComponent& grid, const std::wstring& caption, const fs::path& folder, void (FixScreen::*action)(const fs::path&))
 {
-    grid.addChild(makeButton(caption))->clicked.then(
-        sharedFromRaw(this), [this, action, folder] { (this->*action)(folder); });
+    grid.addChild(makeButton(caption))->clicked.then(sharedFromRaw(this), [this, action, folder] {
+        (this->*action)(folder);
+    });
     grid.addChild(makeFolderLink(folder));
 }
 
@@ -436,7 +427,7 @@ void FixScreen::cleanFolder(const fs::path& folder)
         if (file.parent_path() != folder)
             continue;
         // Only a copy named directly in the folder goes; the scan lists no other.
-        if (folder.lexically_normal() != folder || !isPlainFileName(pathText(file.filename()))) {
+        if (folder.lexically_normal() != folder || !isPlainPathElement(pathText(file.filename()))) {
             logWarningLine(L"Not cleaning '", file, L"': it does not lie directly in '", folder, L"'");
             continue;
         }

@@ -1,10 +1,10 @@
 #include "common/screens/FormatConfiguration.h"
 
 #include "common/engine/FormatSetting.h"
+#include "common/screens/FolderBrowseBox.h"
 #include "common/system/FileOperations.h"
 #include "common/system/TextHelpers.h"
 #include "common/ui/EditBox.h"
-#include "common/screens/FolderBrowseBox.h"
 #include "common/ui/Label.h"
 #include "common/ui/StyleKeys.h"
 #include "common/ui/TextButton.h"

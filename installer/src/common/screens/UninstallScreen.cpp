@@ -73,9 +73,12 @@ void UninstallScreen::start()
         if (plugin->isInstalled())
             plugin->uninstall(executor, commandClient);
     }
-    executor->submit(makePtr<TrashVostrelindTask>(commandClient, repository));
     const std::vector<ptr<InstallerTask>>& tasks = executor->getTasks();
     submitted.assign(tasks.begin() + static_cast<std::ptrdiff_t>(std::min(before, tasks.size())), tasks.end());
+    const ptr<TrashVostrelindTask> trash = makePtr<TrashVostrelindTask>(commandClient, repository);
+    trash->setPrerequisites(submitted);
+    executor->submit(trash);
+    submitted.push_back(trash);
     requestAnimationFrame();
 }
 

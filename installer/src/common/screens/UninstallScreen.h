@@ -27,8 +27,8 @@ class VectorDrawing;
 
 class UninstallScreen : public UIComponent {
 public:
-    UninstallScreen(ptr<SuperSoaker> controller, ptr<CommandClient> commandClient,
-        ptr<PluginRepository> repository, ptr<TaskExecutor> executor);
+    UninstallScreen(ptr<SuperSoaker> controller, ptr<CommandClient> commandClient, ptr<PluginRepository> repository,
+        ptr<TaskExecutor> executor);
     ~UninstallScreen() override;
 
     // Queues the work; called once, before the screen is shown.

@@ -19,10 +19,4 @@ std::wstring pathText(const boost::filesystem::path& path)
     return fromUtf8(path.native());
 }
 
-bool isPlainFileName(const std::wstring& name)
-{
-    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"/\\", 0) == std::wstring::npos
-        && name.find(L'\0') == std::wstring::npos;
-}
-
 } // namespace vld

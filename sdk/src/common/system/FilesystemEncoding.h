@@ -16,8 +16,4 @@ void imbueUtf8Paths();
 // may name another file, so files are always reached through the path itself.
 std::wstring pathText(const boost::filesystem::path& path);
 
-// One name inside a folder: not empty, not "." or "..", and without a
-// separator of either system, so that joining it to a folder stays in that folder.
-bool isPlainFileName(const std::wstring& name);
-
 } // namespace vld

@@ -64,8 +64,8 @@ void setDesktopDialogs(DesktopDialogs dialogs)
     desktopDialogs() = std::move(dialogs);
 }
 
-boost::filesystem::path browseForFolder(const std::wstring& title, const boost::filesystem::path& initialFolder,
-                                        UIWindow* owner)
+boost::filesystem::path browseForFolder(
+    const std::wstring& title, const boost::filesystem::path& initialFolder, UIWindow* owner)
 {
     const auto& choose = desktopDialogs().chooseFolder;
     if (!choose)
