@@ -72,7 +72,8 @@ protected:
 
     void finish()
     {
-        runFrames(*window, clock, 1);
+        // A frame before the main loop has run: no task can have been announced as ended.
+        window->frame(0.05f);
         EXPECT_TRUE(screen->getProgressList()->isVisible());
         EXPECT_FALSE(screen->getButtonBar()->isNotCollapsed());
         ASSERT_TRUE(pumpUntil([this] { return executor->getTasks().empty(); }));
@@ -148,9 +149,10 @@ TEST_F(UninstallScreenTest, AProductThatCannotBeRemovedFailsTheUninstallAndArmsN
     openToEveryone(PathLayout::get().commonFilesFolder);
     openToEveryone(dataFolder);
     closeToEveryone(vst3Row);
-    start();
     {
+        // From the start: the worker may begin before start returns.
         AsNobody nobody;
+        start();
         finish();
     }
     EXPECT_TRUE(fs::exists(vst3Row / "Comp.vst3"));
@@ -171,9 +173,10 @@ TEST_F(UninstallScreenTest, AFailedCleanUpOfTheDataFolderFailsTheUninstall)
     writeFile(dataFolder / "session", "x");
     openToEveryone(dataFolder);
     closeToEveryone(dataFolder / "cache");
-    start();
     {
+        // From the start: the worker may begin before start returns.
         AsNobody nobody;
+        start();
         finish();
     }
     EXPECT_FALSE(fs::exists(dataFolder / "session"));
