@@ -179,6 +179,23 @@ TEST_F(ServiceScreensTest, ApplyWritesTheChosenFormatsAndFolders)
     EXPECT_EQ(stored.get<std::string>("aaxplugin_enabled"), "false");
 }
 
+TEST_F(ServiceScreensTest, AChangedVst3FolderMovesTheInstalledProducts)
+{
+    const ptr<SuperSoaker>& controller = startStored();
+    installEngineAndComp(controller);
+    const fs::path oldItem = vst3Root / "Vostrelind" / "Comp.vst3";
+    ASSERT_TRUE(fs::exists(oldItem));
+
+    // The screen offers no box for this folder; the configuration it hands on may still name another.
+    Configuration changed = *services.configuration;
+    changed.formatSettings[1].folder = (vst3Root / "Moved").wstring();
+    controller->onConfigurationChanged(changed);
+    ASSERT_TRUE(waitForTasks());
+    EXPECT_FALSE(fs::exists(oldItem));
+    EXPECT_TRUE(fs::exists(vst3Root / "Moved" / "Comp.vst3"));
+    EXPECT_TRUE(services.repository->findPlugin(L"comp")->isInstalled());
+}
+
 class FullUninstallTest : public ServiceScreensTest {
 protected:
     FullUninstallTest() { selfRemovalRequested = false; }
