@@ -95,6 +95,17 @@ TEST_F(DiagScreenTest, ReportsRowsProductsAndTheScanOfEachFolderOnce)
     EXPECT_EQ(report.substr(report.size() - 3), L"\n\n\n");
 }
 
+TEST_F(DiagScreenTest, NamesOnDiskThatAreNotUtf8AreReportedWithReplacementCharacters)
+{
+    const fs::path vst3 = row(1).folder;
+    writeFile(vst3 / "\xff\xfe.vst3", "someone else's");
+    writeFile(vst3 / "Comp\xff.aaxplugin" / "Contents" / "x64" / "Comp\xff.aaxplugin",
+        makePeFile(makeVersionBlock({ 1, 2, 3, 0 }, { { u"ProductName", u"Comp" } })));
+    const std::wstring report = open()->getReportText();
+    EXPECT_TRUE(contains(report, L"\n  " + vst3.wstring() + L"\n    Comp\uFFFD.aaxplugin [1.2.3]\n"))
+        << "its version read through the name's own bytes";
+}
+
 TEST_F(DiagScreenTest, AFolderThatCannotBeListedShowsTheError)
 {
     row(0).folder.clear();

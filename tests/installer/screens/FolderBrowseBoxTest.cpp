@@ -5,8 +5,8 @@
 #include "installer/support/ScreenDriving.h"
 #include "sdk/common/ui/DrivenClock.h"
 
-#include "common/ui/EditBox.h"
 #include "common/screens/FolderBrowseBox.h"
+#include "common/ui/EditBox.h"
 #include "common/ui/KeyEvent.h"
 #include "common/ui/OffscreenWindow.h"
 #include "common/ui/Scroller.h"
@@ -85,6 +85,14 @@ TEST_F(FolderBrowseBoxTest, APickedFolderIsWrittenIntoTheBox)
     EXPECT_EQ(changes, 3);
 }
 
+TEST_F(FolderBrowseBoxTest, AFolderNamedInBytesThatAreNotUtf8IsShownWithReplacementCharacters)
+{
+    chooser.answer = boost::filesystem::path("/home/user/\xff\xfe");
+    browse();
+    EXPECT_EQ(box->getEditBox()->getText(), L"/home/user/\uFFFD\uFFFD");
+    EXPECT_EQ(changes, 2);
+}
+
 TEST_F(FolderBrowseBoxTest, WithoutAWindowNoChooserOpens)
 {
     const ptr<FolderBrowseBox> loose = makePtr<FolderBrowseBox>();
@@ -123,7 +131,8 @@ TEST_F(FolderBrowseBoxTest, EnterIsLeftToTheScreen)
     box->setPath(L"/opt/plugins");
     textChanges = 0;
     std::vector<KeyCode> reached;
-    ui->getRoot()->keyEventSlot(KeyEventType::keyDown, EventPhase::targetAndBubbling)
+    ui->getRoot()
+        ->keyEventSlot(KeyEventType::keyDown, EventPhase::targetAndBubbling)
         .connect(box, [&reached](KeyEvent& event) { reached.push_back(event.keyCode); });
     ui->setFocus(box->getEditBox());
     ui->keyDown(KeyCode::enter);

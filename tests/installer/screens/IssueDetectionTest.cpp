@@ -73,15 +73,6 @@ protected:
 
     ~IssueDetectionTest() override { clearMachine(); }
 
-    static void clearMachine()
-    {
-        const PathLayout& layout = PathLayout::get();
-        fs::remove_all(layout.commonFilesFolder);
-        fs::remove_all(layout.dataFolder);
-        fs::remove_all(oldDataFolderPath());
-        fs::create_directories(layout.dataFolder);
-    }
-
     static fs::path at(const std::string& relative) { return processRoot().path() / relative; }
     static std::wstring wideAt(const std::string& relative) { return at(relative).wstring(); }
 
@@ -106,12 +97,12 @@ protected:
             repository, commandClient, configuration, loader, stopAtFirstInconsistent, force);
     }
 
-    static std::vector<std::wstring> widePaths(const std::vector<std::string>& relatives)
+    static std::vector<fs::path> paths(const std::vector<std::string>& relatives)
     {
-        std::vector<std::wstring> paths;
+        std::vector<fs::path> found;
         for (const std::string& relative : relatives)
-            paths.push_back(wideAt(relative));
-        return paths;
+            found.push_back(at(relative));
+        return found;
     }
 
     static std::vector<std::wstring> inconsistentIds()
@@ -168,8 +159,8 @@ TEST_P(FolderScanTest, FindsOldBundleFilesAndForeignCopies)
     lay(c.entries);
 
     EXPECT_EQ(scan(true, true), !c.oldBundleFiles.empty());
-    EXPECT_EQ(FixScreen::oldBundleFiles, widePaths(c.oldBundleFiles));
-    EXPECT_EQ(FixScreen::duplicateFiles, widePaths(c.duplicateFiles));
+    EXPECT_EQ(FixScreen::oldBundleFiles, paths(c.oldBundleFiles));
+    EXPECT_EQ(FixScreen::duplicateFiles, paths(c.duplicateFiles));
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, FolderScanTest,
@@ -260,7 +251,7 @@ TEST_F(IssueDetectionTest, LinkedSubfolderIsSearched)
     lay({ { "elsewhere/Comp.vst3", "" }, { vst3Row, "" } });
     fs::create_directory_symlink(at("elsewhere"), at(vst3Row + "/Linked"));
     scan(true, true);
-    EXPECT_EQ(FixScreen::duplicateFiles, widePaths({ vst3Row + "/Linked/Comp.vst3" }));
+    EXPECT_EQ(FixScreen::duplicateFiles, paths({ vst3Row + "/Linked/Comp.vst3" }));
 }
 
 struct ProductCase {
@@ -323,8 +314,8 @@ TEST_F(IssueDetectionTest, UnforcedScanRunsOnceAndLeavesTheResultsAlone)
 
     fs::remove_all(at(commonFiles));
     EXPECT_FALSE(scan(true, false));
-    EXPECT_EQ(FixScreen::oldBundleFiles, widePaths({ vst3Root + "/Plenarch.vst3" }));
-    EXPECT_EQ(FixScreen::duplicateFiles, widePaths({ vst3Root + "/Comp.vst3" }));
+    EXPECT_EQ(FixScreen::oldBundleFiles, paths({ vst3Root + "/Plenarch.vst3" }));
+    EXPECT_EQ(FixScreen::duplicateFiles, paths({ vst3Root + "/Comp.vst3" }));
 
     EXPECT_FALSE(scan(true, true));
     EXPECT_TRUE(FixScreen::oldBundleFiles.empty());
@@ -358,21 +349,38 @@ TEST_F(IssueDetectionTest, HasIssuesFollowsTheResultsAndTheOldDataFolder)
     EXPECT_FALSE(FixScreen::hasIssues());
 }
 
-TEST_F(IssueDetectionTest, FailedScanIsLoggedAndKeepsWhatItFound)
+TEST_F(IssueDetectionTest, NamesOnDiskThatAreNotUtf8AreFoundByTheirBytes)
 {
-    // A folder name that is not UTF-8 cannot be reported as text.
-    lay({ { vst3Root + "/Plenarch.vst3", unstamped }, { vst3Row + "/\xff/Plenarch.vst3", unstamped } });
+    lay({ { vst3Row + "/\xff\xfe.vst3", "a file named in bytes that are not UTF-8" },
+        { vst3Row + "/\xff/Plenarch.vst3", unstamped }, { vst3Row + "/\xff/Comp.vst3", "" } });
     FixScreen::issueScanDone = false;
     LogCapture log;
-    EXPECT_FALSE(scan(true, false));
-    EXPECT_TRUE(FixScreen::issueScanDone);
-    EXPECT_EQ(FixScreen::oldBundleFiles, widePaths({ vst3Root + "/Plenarch.vst3" }));
+    EXPECT_TRUE(scan(true, false));
+    EXPECT_EQ(FixScreen::oldBundleFiles, paths({ vst3Row + "/\xff/Plenarch.vst3" }));
+    EXPECT_EQ(FixScreen::duplicateFiles, paths({ vst3Row + "/\xff/Comp.vst3" }));
     const std::vector<std::wstring> infos = log.infos();
-    EXPECT_EQ(std::count_if(infos.begin(), infos.end(),
-                  [](const std::wstring& line) {
-                      return line.starts_with(L"std::exception caught during fix screen scan: ");
-                  }),
-        1);
+    EXPECT_EQ(
+        std::count_if(infos.begin(), infos.end(),
+            [](const std::wstring& line) { return line.find(L"caught during fix screen scan") != std::wstring::npos; }),
+        0);
+}
+
+// The catalogue keeps only plain file names, so every listed copy lies in its folder.
+TEST_F(IssueDetectionTest, ProductsWhoseFileNameLeadsElsewhereAreNotLookedFor)
+{
+    writeFile(catalogueFolder / "index.json",
+        R"({"releases": [{"version": 65536, "date": 0, "notes": "", "plugins": [
+             {"id": "far", "displayName": "Far", "fileName": "../Far", "packageWindows": "far.zip", "formats": ["vst3"]},
+             {"id": "comp", "displayName": "Comp", "fileName": "Comp", "packageWindows": "comp.zip", "formats": ["vst3"]}]}]})");
+    // Joined to the VST3 root, "../Far" names a file beside it.
+    lay({ { commonFiles + "/Far.vst3", "" }, { vst3Root + "/Comp.vst3", "" } });
+    LogCapture log;
+    scan(true, true);
+    EXPECT_EQ(FixScreen::duplicateFiles, paths({ vst3Root + "/Comp.vst3" }));
+    const std::vector<std::wstring> warnings = log.warnings();
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::wstring& line) {
+        return line.find(L"'../Far' is not a plain file name") != std::wstring::npos;
+    }));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "installer/support/PackageFixtures.h"
 
+#include "common/data/DataFolderPreparation.h"
 #include "common/system/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -82,7 +83,7 @@ protected:
 
 private:
     bool stale;
-    Error downloadError{L"The transfer failed."};
+    Error downloadError { L"The transfer failed." };
 };
 
 } // namespace
@@ -92,10 +93,10 @@ PreparedDataLoader::PreparedDataLoader(fs::path folder)
 {
 }
 
-ptr<FileFuture> PreparedDataLoader::getFile(const std::wstring& serverPath, const std::wstring& localName,
-                                            bool fallbackToCache, bool reuse, bool force)
+ptr<FileFuture> PreparedDataLoader::getFile(
+    const std::wstring& serverPath, const std::wstring& localName, bool fallbackToCache, bool reuse, bool force)
 {
-    requests.push_back({serverPath, localName, fallbackToCache, reuse, force});
+    requests.push_back({ serverPath, localName, fallbackToCache, reuse, force });
     const bool stale = std::find(staleNames.begin(), staleNames.end(), localName) != staleNames.end();
     auto future = makePtr<PreparedFuture>((folder / localName).wstring(), stale);
     future->runToCompletion();
@@ -117,12 +118,20 @@ public:
 
 } // namespace
 
+void clearMachine()
+{
+    const PathLayout& layout = PathLayout::get();
+    boost::filesystem::remove_all(layout.commonFilesFolder);
+    boost::filesystem::remove_all(layout.dataFolder);
+    boost::filesystem::remove_all(oldDataFolderPath());
+    boost::filesystem::create_directories(layout.dataFolder);
+}
+
 ptr<CommandClient> makeDeclinedCommandClient()
 {
-    return makePtr<CommandClient>(
-        [](const std::wstring&, const std::vector<std::wstring>&, bool) -> ptr<Process> {
-            return makePtr<DeclinedProcess>();
-        });
+    return makePtr<CommandClient>([](const std::wstring&, const std::vector<std::wstring>&, bool) -> ptr<Process> {
+        return makePtr<DeclinedProcess>();
+    });
 }
 
 } // namespace vld::test

@@ -43,7 +43,7 @@ public:
 
     ptr<HTTPRequestTask> request(const std::wstring&) override { return {}; }
     ptr<FileFuture> getFile(const std::wstring& serverPath, const std::wstring& localName, bool fallbackToCache,
-                            bool reuse, bool force) override;
+        bool reuse, bool force) override;
 
     const boost::filesystem::path folder;
     std::vector<std::wstring> staleNames;
@@ -53,6 +53,10 @@ public:
 } // namespace vld::test
 
 namespace vld::test {
+
+// A machine without anything of ours: no plug-in folders, an empty data
+// folder, no data folder of older versions.
+void clearMachine();
 
 // A command client whose elevated start is always declined: commands that
 // this process may not run fail instead of starting a second program.

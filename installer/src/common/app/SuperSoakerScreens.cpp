@@ -102,7 +102,7 @@ ptr<ConfigurationScreen> SuperSoaker::showConfigurationScreen(bool firstRun)
     if (configurationScreen)
         return configurationScreen;
     showScreen(InstallerMode::Settings);
-    const ptr<ConfigurationScreen> screen = makePtr<ConfigurationScreen>();
+    const ptr<ConfigurationScreen> screen = makePtr<ConfigurationScreen>(sharedFromRaw(this), *configuration, firstRun);
     if (firstRun)
         screen->done().then(this, &SuperSoaker::saveConfiguration);
     else
@@ -117,7 +117,8 @@ ptr<FixScreen> SuperSoaker::showFixScreen([[maybe_unused]] bool duringStartup)
     if (fixScreen)
         return fixScreen;
     showScreen(InstallerMode::Fix);
-    const ptr<FixScreen> screen = makePtr<FixScreen>();
+    const ptr<FixScreen> screen
+        = makePtr<FixScreen>(sharedFromRaw(this), repository, commandClient, configuration, dataLoader, duringStartup);
     screen->done().then(this, &SuperSoaker::goToMain);
     fixScreen = screen;
     addScreen(screen);
@@ -147,7 +148,8 @@ ptr<DiagScreen> SuperSoaker::showDiagScreen()
 void SuperSoaker::startFullUninstall()
 {
     showScreen(InstallerMode::FullUninstall);
-    const ptr<UninstallScreen> screen = makePtr<UninstallScreen>();
+    const ptr<UninstallScreen> screen
+        = makePtr<UninstallScreen>(sharedFromRaw(this), commandClient, repository, executor);
     screen->setMargin(0);
     screen->start();
     // Kept by the window alone: no later mode drops it.

@@ -8,6 +8,7 @@
 #include "common/screens/FixScreen.h"
 #include "common/screens/InstallerStyles.h"
 #include "common/system/FileOperations.h"
+#include "common/system/FilesystemEncoding.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 #include "common/system/TextHelpers.h"
@@ -40,7 +41,7 @@ std::wstring versionText(const fs::path& path)
 
 std::uint32_t pluginFileVersion(const fs::path& path)
 {
-    if (endsWith(path.wstring(), L"aaxplugin"))
+    if (path.native().ends_with("aaxplugin"))
         return readVersionInfoStrings(path / "Contents" / "x64" / path.filename()).version;
     return readVersionInfoStrings(path).version;
 }
@@ -116,14 +117,15 @@ void DiagScreen::buildReport()
 
     report += L"\n\nPlugin scan:";
     for (const fs::path& folder : folders) {
-        report += L"\n  " + folder.wstring();
+        report += L"\n  " + pathText(folder);
         boost::system::error_code error;
         fs::directory_iterator entry(folder, error);
         for (const fs::directory_iterator end; !error && entry != end; entry.increment(error)) {
-            const std::wstring name = entry->path().filename().wstring();
+            // Names on disk need not be UTF-8: matched and shown as text, read through the path.
+            const std::wstring name = pathText(entry->path().filename());
             for (const ptr<Plugin>& plugin : repository->getPlugins()) {
                 if (startsWith(name, plugin->fileName))
-                    report += L"\n    " + relativePath(entry->path(), folder, false).wstring() + L" ["
+                    report += L"\n    " + pathText(relativePath(entry->path(), folder, false)) + L" ["
                         + versionText(entry->path()) + L"]";
             }
         }

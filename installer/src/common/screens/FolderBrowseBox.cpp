@@ -1,6 +1,7 @@
 #include "common/screens/FolderBrowseBox.h"
 
 #include "common/platform/Shell.h"
+#include "common/system/FilesystemEncoding.h"
 #include "common/ui/EditBox.h"
 #include "common/ui/Scroller.h"
 #include "common/ui/StyleKeys.h"
@@ -83,7 +84,8 @@ void FolderBrowseBox::onBrowseClicked()
     const boost::filesystem::path chosen = browseForFolder(L"Select folder", editBox->getText(), window.get());
     if (chosen.empty())
         return;
-    setPath(chosen.wstring());
+    // Shown as text, U+FFFD for bytes that are not UTF-8; the format row refuses such a folder.
+    setPath(pathText(chosen));
     onChanged.emit(*this);
 }
 

@@ -105,6 +105,12 @@ bool FormatConfiguration::validate()
         showError(L"The installation folder cannot be a relative path.");
         return false;
     }
+    // A folder picked on disk whose name is not UTF-8 reads with U+FFFD: the
+    // configuration holds text, and that text names another folder.
+    if (text.find(L'\uFFFD') != std::wstring::npos) {
+        showError(L"The name of the installation folder is not valid text. Please choose another folder.");
+        return false;
+    }
     // The path is absolute already, so only its separators can change; the
     // box's text change stores the result untrimmed.
     folderBox->setPath(folder.make_preferred().wstring());

@@ -16,8 +16,8 @@ class UIWindow;
 // application, passed as one argument and never through a shell. Failures are ignored.
 void shellOpen(const std::wstring& target);
 
-// Opens the folder in the file manager; nothing happens when the path is not a folder.
-// Throws the file system's error for unusual failures of the folder test (not for a missing path).
+// Opens the folder in the file manager, named by its bytes on disk; nothing
+// happens when the path is not a folder or cannot be looked at.
 void openFolderInShell(const boost::filesystem::path& path);
 
 // The chosen folder, or an empty path when cancelled or when no chooser can be shown.

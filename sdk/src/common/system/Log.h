@@ -35,8 +35,8 @@ const std::wstring& logProcessTag();
 void logInfo(const wchar_t* text);
 void logWarning(const wchar_t* text);
 
-std::wstring formatLogLine(const std::tm& localTime, std::uint32_t threadId, const wchar_t* levelText,
-                           const wchar_t* text);
+std::wstring formatLogLine(
+    const std::tm& localTime, std::uint32_t threadId, const wchar_t* levelText, const wchar_t* text);
 void writeLogLine(const std::wstring& line);
 
 std::wstring readLogFile();
@@ -45,21 +45,38 @@ void closeAndDeleteLog();
 
 namespace detail {
 
-inline void appendLogPiece(std::wostringstream& out, const wchar_t* text) { out << text; }
-inline void appendLogPiece(std::wostringstream& out, const std::wstring& text) { out << text; }
-inline void appendLogPiece(std::wostringstream& out, std::wstring_view text) { out << text; }
+inline void appendLogPiece(std::wostringstream& out, const wchar_t* text)
+{
+    out << text;
+}
+inline void appendLogPiece(std::wostringstream& out, const std::wstring& text)
+{
+    out << text;
+}
+inline void appendLogPiece(std::wostringstream& out, std::wstring_view text)
+{
+    out << text;
+}
 // Narrow texts are UTF-8 (plain ASCII messages, exception texts, system error texts).
-inline void appendLogPiece(std::wostringstream& out, const char* text) { appendUtf8(out, text); }
-inline void appendLogPiece(std::wostringstream& out, const std::string& text) { appendUtf8(out, text); }
-inline void appendLogPiece(std::wostringstream& out, const boost::filesystem::path& path) { out << path.wstring(); }
-template <std::integral Integer>
-void appendLogPiece(std::wostringstream& out, Integer value)
+inline void appendLogPiece(std::wostringstream& out, const char* text)
+{
+    appendUtf8(out, text);
+}
+inline void appendLogPiece(std::wostringstream& out, const std::string& text)
+{
+    appendUtf8(out, text);
+}
+// A name on disk that is not UTF-8 is logged with U+FFFD rather than throwing.
+inline void appendLogPiece(std::wostringstream& out, const boost::filesystem::path& path)
+{
+    appendUtf8(out, path.native());
+}
+template <std::integral Integer> void appendLogPiece(std::wostringstream& out, Integer value)
 {
     out << value;
 }
 
-template <class... Pieces>
-std::wstring joinLogPieces(const Pieces&... pieces)
+template <class... Pieces> std::wstring joinLogPieces(const Pieces&... pieces)
 {
     std::wostringstream out;
     (appendLogPiece(out, pieces), ...);
@@ -68,14 +85,12 @@ std::wstring joinLogPieces(const Pieces&... pieces)
 
 } // namespace detail
 
-template <class... Pieces>
-void logInfoLine(const Pieces&... pieces)
+template <class... Pieces> void logInfoLine(const Pieces&... pieces)
 {
     logInfo(detail::joinLogPieces(pieces...).c_str());
 }
 
-template <class... Pieces>
-void logWarningLine(const Pieces&... pieces)
+template <class... Pieces> void logWarningLine(const Pieces&... pieces)
 {
     logWarning(detail::joinLogPieces(pieces...).c_str());
 }

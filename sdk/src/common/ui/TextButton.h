@@ -51,6 +51,7 @@ public:
     Event<UIComponent&, MouseEvent&> clicked;
 
     void setText(const std::wstring& value) { setProperty(text, value); }
+    const std::wstring& getText() const { return text; }
     // The resource name of a ".vec" or SVG icon.
     void setIcon(const std::wstring& name) { setProperty(iconName, name); }
     void setEnabled(bool value) { setProperty(enabled, value); }

@@ -11,26 +11,42 @@
 
 namespace vld {
 
+namespace {
+
+// The desktop's default handler gets the address as its one argument; no shell sees it.
+void launchUri(const char* uri)
+{
+    GError* error = nullptr;
+    g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    g_clear_error(&error);
+}
+
+// Paths are bytes: a name that is not UTF-8 reaches the handler escaped, as it is on disk.
+void launchPath(const char* path)
+{
+    GFile* file = g_file_new_for_path(path);
+    gchar* uri = g_file_get_uri(file);
+    launchUri(uri);
+    g_free(uri);
+    g_object_unref(file);
+}
+
+} // namespace
+
 void shellOpen(const std::wstring& target)
 {
     const std::string text = toUtf8(target);
-    std::string uri = text;
-    if (!g_uri_peek_scheme(text.c_str())) {
-        GFile* file = g_file_new_for_path(text.c_str());
-        gchar* fileUri = g_file_get_uri(file);
-        uri = fileUri;
-        g_free(fileUri);
-        g_object_unref(file);
-    }
-    GError* error = nullptr;
-    g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
-    g_clear_error(&error);
+    if (g_uri_peek_scheme(text.c_str()))
+        launchUri(text.c_str());
+    else
+        launchPath(text.c_str());
 }
 
 void openFolderInShell(const boost::filesystem::path& path)
 {
-    if (boost::filesystem::is_directory(boost::filesystem::status(path)))
-        shellOpen(path.wstring());
+    boost::system::error_code error;
+    if (boost::filesystem::is_directory(path, error))
+        launchPath(path.c_str());
 }
 
 namespace {
@@ -48,8 +64,8 @@ void setDesktopDialogs(DesktopDialogs dialogs)
     desktopDialogs() = std::move(dialogs);
 }
 
-boost::filesystem::path browseForFolder(const std::wstring& title, const boost::filesystem::path& initialFolder,
-                                        UIWindow* owner)
+boost::filesystem::path browseForFolder(
+    const std::wstring& title, const boost::filesystem::path& initialFolder, UIWindow* owner)
 {
     const auto& choose = desktopDialogs().chooseFolder;
     if (!choose)

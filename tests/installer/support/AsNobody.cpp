@@ -1,0 +1,41 @@
+#include "installer/support/AsNobody.h"
+
+#include "support/TemporaryRoot.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace fs = boost::filesystem;
+
+namespace vld::test {
+
+void openToEveryone(const fs::path& folder)
+{
+    fs::permissions(
+        processRoot().path(), fs::owner_all | fs::group_read | fs::group_exe | fs::others_read | fs::others_exe);
+    fs::permissions(folder, fs::all_all);
+    for (fs::recursive_directory_iterator entry(folder), end; entry != end; ++entry) {
+        const bool isFolder = fs::is_directory(entry->symlink_status());
+        if (!fs::is_symlink(entry->symlink_status()))
+            fs::permissions(entry->path(), isFolder ? fs::all_all : fs::perms(0666));
+    }
+}
+
+void closeToEveryone(const fs::path& folder)
+{
+    fs::permissions(folder, fs::perms(0755));
+}
+
+AsNobody::AsNobody()
+{
+    if (::seteuid(nobodyUserId) != 0)
+        throw std::runtime_error("cannot act as nobody");
+}
+
+AsNobody::~AsNobody()
+{
+    if (::seteuid(0) != 0)
+        std::abort();
+}
+
+} // namespace vld::test

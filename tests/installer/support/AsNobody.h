@@ -1,0 +1,30 @@
+#pragma once
+// Removals that fail for lack of rights, as a user meets them: while an
+// AsNobody lives the test process acts as "nobody" (its effective user id
+// only, so it can return), and root-owned files in a folder that only root
+// may write cannot be removed. Needs root; tests skip without it.
+
+#include <boost/filesystem/operations.hpp>
+
+#include <unistd.h>
+
+namespace vld::test {
+
+inline constexpr uid_t nobodyUserId = 65534;
+
+// The folder tree becomes open to everyone (folders 0777, files 0666), and
+// the temporary root searchable, so that "nobody" may change what lies in it.
+void openToEveryone(const boost::filesystem::path& folder);
+
+// Root-owned and writable by root alone: "nobody" cannot remove what it holds.
+void closeToEveryone(const boost::filesystem::path& folder);
+
+class AsNobody {
+public:
+    AsNobody();
+    AsNobody(const AsNobody&) = delete;
+    AsNobody& operator=(const AsNobody&) = delete;
+    ~AsNobody();
+};
+
+} // namespace vld::test
