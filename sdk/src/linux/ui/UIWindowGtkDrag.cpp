@@ -87,6 +87,9 @@ Result<> UIWindowGtk::runDrag(DragOffer& offer)
     GdkEvent* event = gtk_get_current_event();
     GdkDragContext* context
         = gtk_drag_begin_with_coordinates(area, targets, offer.actions, GDK_BUTTON_PRIMARY, event, -1, -1);
+    // GTK lets go of the context when the drag ends; the handlers on it go after that.
+    if (context)
+        g_object_ref(context);
     if (event)
         gdk_event_free(event);
     gtk_target_list_unref(targets);
@@ -144,6 +147,7 @@ Result<> UIWindowGtk::runDrag(DragOffer& offer)
     g_signal_handler_disconnect(area, endHandler);
     g_signal_handler_disconnect(area, failedHandler);
     g_signal_handler_disconnect(context, dropHandler);
+    g_object_unref(context);
     g_object_unref(area);
     // The drag took the button's release: whatever held the mouse lets go.
     if (state)
