@@ -1062,7 +1062,8 @@ boost::filesystem::path UIWindowGtk::browseForFolder(const std::wstring& title)
 {
     if (!state)
         return {};
-    return chooseFolder(GTK_WINDOW(state->window), title, {}).value_or(boost::filesystem::path());
+    // GTK would start in its list of recent files, where no folder can be chosen.
+    return chooseFolder(GTK_WINDOW(state->window), title, g_get_home_dir()).value_or(boost::filesystem::path());
 }
 
 boost::filesystem::path UIWindowGtk::openFileDialog(
