@@ -75,6 +75,9 @@ struct UIWindowGtk::DragOffer {
     bool dropped = false;
     bool ended = false;
     MessageLoop* loop = nullptr;
+    GdkDragContext* context = nullptr;
+    // Ends a drag whose data could not be made, rather than leaving it to the user.
+    guint cancelSource = 0;
 };
 
 Result<> UIWindowGtk::runDrag(DragOffer& offer)
@@ -90,6 +93,7 @@ Result<> UIWindowGtk::runDrag(DragOffer& offer)
     // GTK lets go of the context when the drag ends; the handlers on it go after that.
     if (context)
         g_object_ref(context);
+    offer.context = context;
     if (event)
         gdk_event_free(event);
     gtk_target_list_unref(targets);
@@ -115,6 +119,16 @@ Result<> UIWindowGtk::runDrag(DragOffer& offer)
             if (offer.uriList)
                 gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
                     reinterpret_cast<const guchar*>(offer.uriList->data()), static_cast<gint>(offer.uriList->size()));
+            else if (!offer.cancelSource)
+                offer.cancelSource = g_idle_add(
+                    [](gpointer o) -> gboolean {
+                        auto& offer = *static_cast<DragOffer*>(o);
+                        offer.cancelSource = 0;
+                        if (!offer.ended)
+                            gtk_drag_cancel(offer.context);
+                        return G_SOURCE_REMOVE;
+                    },
+                    &offer);
         }),
         &offer);
     const gulong endHandler
@@ -143,6 +157,8 @@ Result<> UIWindowGtk::runDrag(DragOffer& offer)
         loop.run();
         offer.loop = nullptr;
     }
+    if (offer.cancelSource)
+        g_source_remove(offer.cancelSource);
     g_signal_handler_disconnect(area, dataHandler);
     g_signal_handler_disconnect(area, endHandler);
     g_signal_handler_disconnect(area, failedHandler);

@@ -253,6 +253,68 @@ TEST(DragDropGtkTest, PresetDraggedOutArrivesAsAFileWithTheOfferedBytes)
     EXPECT_TRUE(pumpUntil([&] { return dropReported; }));
 }
 
+// A preset whose transfer fails once started.
+class FailingPreset : public ReadyPreset {
+public:
+    FailingPreset()
+        : ReadyPreset(L"Lost.vstpreset", "never")
+    {
+    }
+    bool hasFailed() const override { return hasStartedTransfer(); }
+    bool isDataReady() const override { return false; }
+};
+
+TEST(DragDropGtkTest, FailedPresetTransferEndsTheDragAsAborted)
+{
+    test::StaticWindowScope staticWindow;
+    DropWindow source({ 40, 40 });
+    DropWindow target({ 400, 300 });
+    const ptr<FailingPreset> preset = makePtr<FailingPreset>();
+    test::XTestInput input;
+    const auto start = source.screenPoint(60, 50);
+    const auto end = target.screenPoint(60, 50);
+    input.moveTo(start.first, start.second);
+    input.button(1, true);
+    ASSERT_TRUE(pumpUntil([&] { return source.ui->getHovered() == source.tree.red; }));
+    pumpUntil([] { return false; }, 100);
+    // The hand reaches the target and keeps the button down; it lets go
+    // only if the drag is still running long after the transfer failed.
+    bool moved = false;
+    bool releasedByHand = false;
+    guint fallback = 0;
+    std::function<void()> hand = [&] {
+        moved = true;
+        glide(input, start, end);
+        fallback = g_timeout_add(
+            5000,
+            [](gpointer flag) -> gboolean {
+                *static_cast<bool*>(flag) = true;
+                test::XTestInput().button(1, false);
+                return G_SOURCE_REMOVE;
+            },
+            &releasedByHand);
+    };
+    const guint handSource = g_timeout_add(
+        300,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        &hand);
+    const Result<> result = source.window->doFileDrag(nullptr, { preset }, Image());
+    input.button(1, false);
+    if (!moved)
+        g_source_remove(handSource);
+    if (fallback && !releasedByHand)
+        g_source_remove(fallback);
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(releasedByHand);
+    EXPECT_TRUE(preset->abandoned);
+    pumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(target.accepting.drops.empty());
+    EXPECT_EQ(target.ui->getMetaModePayload(), nullptr);
+}
+
 TEST(DragDropGtkTest, DragImageKeepsEveryRowOfASurfaceWithWideRows)
 {
     // Rows wider than the pixels: a copy that ignores the row stride shears the image.
