@@ -195,6 +195,62 @@ private:
     std::size_t position = 0;
 };
 
+struct HandDrag {
+    Result<> result;
+    // The drag went on until the hand gave up holding the button.
+    bool heldTooLong = false;
+};
+
+// A drag out of the source window by hand: the button goes down on the
+// source point and the drag starts; from inside the drag's own loop the hand
+// glides to the target point. There it lets go once the target offers the
+// drop, or, when told to hold, keeps the button down and lets go only after
+// a long while.
+HandDrag dragByHand(DropWindow& source, std::pair<int, int> from, DropWindow& target, std::pair<int, int> to, bool hold,
+    const std::function<Result<>()>& drag)
+{
+    HandDrag outcome;
+    test::XTestInput input;
+    input.moveTo(from.first, from.second);
+    input.button(1, true);
+    EXPECT_TRUE(pumpUntil([&] { return source.ui->getHovered() != nullptr; }));
+    pumpUntil([] { return false; }, 100);
+    bool moved = false;
+    guint giveUp = 0;
+    std::function<void()> hand = [&] {
+        moved = true;
+        glide(input, from, to);
+        input.moveTo(to.first + 1, to.second + 1);
+        if (!hold) {
+            pumpUntil([&] { return payloadIsOffered(*target.ui); });
+            input.button(1, false);
+            return;
+        }
+        giveUp = g_timeout_add(
+            5000,
+            [](gpointer flag) -> gboolean {
+                *static_cast<bool*>(flag) = true;
+                test::XTestInput().button(1, false);
+                return G_SOURCE_REMOVE;
+            },
+            &outcome.heldTooLong);
+    };
+    const guint handSource = g_timeout_add(
+        300,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        &hand);
+    outcome.result = drag();
+    input.button(1, false);
+    if (!moved)
+        g_source_remove(handSource);
+    if (giveUp && !outcome.heldTooLong)
+        g_source_remove(giveUp);
+    return outcome;
+}
+
 TEST(DragDropGtkTest, PresetDraggedOutArrivesAsAFileWithTheOfferedBytes)
 {
     test::StaticWindowScope staticWindow;
@@ -218,39 +274,28 @@ TEST(DragDropGtkTest, PresetDraggedOutArrivesAsAFileWithTheOfferedBytes)
     bool finished = false;
     source.window->dragFinished.connect(token, [&] { finished = true; });
 
-    test::XTestInput input;
-    const auto start = source.screenPoint(60, 50);
-    const auto end = target.screenPoint(60, 50);
-    input.moveTo(start.first, start.second);
-    input.button(1, true);
-    ASSERT_TRUE(pumpUntil([&] { return source.ui->getHovered() == source.tree.red; }));
-    pumpUntil([] { return false; }, 100);
-    // The drag runs its own loop: the hand moves from inside it.
-    bool moved = false;
-    std::function<void()> hand = [&] {
-        moved = true;
-        glide(input, start, end);
-        input.moveTo(end.first + 1, end.second + 1);
-        pumpUntil([&] { return payloadIsOffered(*target.ui); });
-        input.button(1, false);
-    };
-    const guint handSource = g_timeout_add(
-        300,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        &hand);
     const Image icon(16, 16);
-    const Result<> result = source.window->doFileDrag(dropped, { preset }, icon);
-    if (!moved)
-        g_source_remove(handSource);
-    EXPECT_TRUE(result.ok());
+    const HandDrag drag = dragByHand(source, source.screenPoint(60, 50), target, target.screenPoint(60, 50), false,
+        [&] { return source.window->doFileDrag(dropped, { preset }, icon); });
+    EXPECT_TRUE(drag.result.ok());
     EXPECT_TRUE(finished);
     EXPECT_EQ(receivedPath.filename(), "Warm Pad.vstpreset");
     EXPECT_TRUE(received == offered);
     EXPECT_FALSE(preset->abandoned);
     EXPECT_TRUE(pumpUntil([&] { return dropReported; }));
+}
+
+TEST(DragDropGtkTest, InternalDragReachesTheProgramsOwnWindow)
+{
+    test::StaticWindowScope staticWindow;
+    DropWindow window({ 40, 40 });
+    const boost::filesystem::path file = test::makeScratchFolder("internal") / "Moved.fxp";
+    test::writeFile(file, "moved");
+    const HandDrag drag = dragByHand(window, window.screenPoint(150, 50), window, window.screenPoint(60, 50), false,
+        [&] { return window.window->doFileDrag(nullptr, { file }, true); });
+    EXPECT_TRUE(drag.result.ok());
+    ASSERT_EQ(window.accepting.drops.size(), 1u);
+    EXPECT_EQ(window.accepting.drops[0], std::vector<boost::filesystem::path> { file });
 }
 
 // A preset whose transfer fails once started.
@@ -270,45 +315,11 @@ TEST(DragDropGtkTest, FailedPresetTransferEndsTheDragAsAborted)
     DropWindow source({ 40, 40 });
     DropWindow target({ 400, 300 });
     const ptr<FailingPreset> preset = makePtr<FailingPreset>();
-    test::XTestInput input;
-    const auto start = source.screenPoint(60, 50);
-    const auto end = target.screenPoint(60, 50);
-    input.moveTo(start.first, start.second);
-    input.button(1, true);
-    ASSERT_TRUE(pumpUntil([&] { return source.ui->getHovered() == source.tree.red; }));
-    pumpUntil([] { return false; }, 100);
-    // The hand reaches the target and keeps the button down; it lets go
-    // only if the drag is still running long after the transfer failed.
-    bool moved = false;
-    bool releasedByHand = false;
-    guint fallback = 0;
-    std::function<void()> hand = [&] {
-        moved = true;
-        glide(input, start, end);
-        fallback = g_timeout_add(
-            5000,
-            [](gpointer flag) -> gboolean {
-                *static_cast<bool*>(flag) = true;
-                test::XTestInput().button(1, false);
-                return G_SOURCE_REMOVE;
-            },
-            &releasedByHand);
-    };
-    const guint handSource = g_timeout_add(
-        300,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        &hand);
-    const Result<> result = source.window->doFileDrag(nullptr, { preset }, Image());
-    input.button(1, false);
-    if (!moved)
-        g_source_remove(handSource);
-    if (fallback && !releasedByHand)
-        g_source_remove(fallback);
-    EXPECT_FALSE(result.ok());
-    EXPECT_FALSE(releasedByHand);
+    // The hand holds the button over the target: the failed transfer alone ends the drag.
+    const HandDrag drag = dragByHand(source, source.screenPoint(60, 50), target, target.screenPoint(60, 50), true,
+        [&] { return source.window->doFileDrag(nullptr, { preset }, Image()); });
+    EXPECT_FALSE(drag.result.ok());
+    EXPECT_FALSE(drag.heldTooLong);
     EXPECT_TRUE(preset->abandoned);
     pumpUntil([] { return false; }, 300);
     EXPECT_TRUE(target.accepting.drops.empty());
