@@ -299,6 +299,9 @@ void UIWindowGtk::destroy()
     FrameTicker::shared().removeWindow(*this);
     if (gone->ui->getWindow().get() == this)
         gone->ui->setWindow(nullptr);
+    // A drag over the window ends with it.
+    if (gone->pendingPayload)
+        gone->ui->endMetaMode();
     gone->uiToken.reset();
     g_source_remove(gone->timerId);
     if (gone->moveSizeQuietSource)

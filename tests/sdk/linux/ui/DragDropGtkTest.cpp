@@ -255,7 +255,9 @@ TEST(DragDropGtkTest, PresetDraggedOutArrivesAsAFileWithTheOfferedBytes)
 {
     test::StaticWindowScope staticWindow;
     DropWindow source({ 40, 40 });
-    DropWindow target({ 400, 300 });
+    // On the way to the target: a window that asks for the data too.
+    DropWindow passed({ 380, 170 });
+    DropWindow target({ 700, 300 });
     std::string offered;
     for (int i = 0; i < 300000; ++i)
         offered += static_cast<char>(i * 7 % 251);
@@ -273,12 +275,16 @@ TEST(DragDropGtkTest, PresetDraggedOutArrivesAsAFileWithTheOfferedBytes)
     dropped->event().connect(token, [&] { dropReported = true; });
     bool finished = false;
     source.window->dragFinished.connect(token, [&] { finished = true; });
+    int passedPayloads = 0;
+    passed.ui->dragStarted.connect(token, [&](const ptr<MetaModePayload>&) { ++passedPayloads; });
 
     const Image icon(16, 16);
     const HandDrag drag = dragByHand(source, source.screenPoint(60, 50), target, target.screenPoint(60, 50), false,
         [&] { return source.window->doFileDrag(dropped, { preset }, icon); });
     EXPECT_TRUE(drag.result.ok());
     EXPECT_TRUE(finished);
+    // Both windows got the files; the second reader still finds every byte.
+    EXPECT_EQ(passedPayloads, 1);
     EXPECT_EQ(receivedPath.filename(), "Warm Pad.vstpreset");
     EXPECT_TRUE(received == offered);
     EXPECT_FALSE(preset->abandoned);
