@@ -747,7 +747,11 @@ void UIWindowGtk::onConfigure(GdkEventConfigure* event)
     const GdkRectangle geometry { event->x, event->y, event->width, event->height };
     if (gdk_rectangle_equal(&geometry, &state->configured))
         return;
+    // The first geometry is where the window was placed, not a move.
+    const bool placed = state->configured.width == 0;
     state->configured = geometry;
+    if (placed)
+        return;
     if (state->moveSizeQuietSource)
         g_source_remove(state->moveSizeQuietSource);
     state->moveSizeQuietSource = g_timeout_add(

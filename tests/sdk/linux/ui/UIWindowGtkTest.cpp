@@ -249,9 +249,9 @@ TEST(UIWindowGtkTest, MoveSizeEndedFiresOnceWhenTheGeometryHasSettled)
     WindowFixture f;
     int ended = 0;
     f.window->moveSizeEnded.connect(f.token, [&](UIWindow&) { ++ended; });
-    // The configures of the window's own showing settle first.
+    // Showing the window is no move.
     pumpUntil([] { return false; }, 600);
-    ended = 0;
+    EXPECT_EQ(ended, 0);
     gtk_window_resize(GTK_WINDOW(f.gtkWindow), 300, 200);
     ASSERT_TRUE(pumpUntil([&] { return ended > 0; }));
     pumpUntil([] { return false; }, 600);
