@@ -291,17 +291,44 @@ TEST(DragDropGtkTest, PresetDraggedOutArrivesAsAFileWithTheOfferedBytes)
     EXPECT_TRUE(pumpUntil([&] { return dropReported; }));
 }
 
-TEST(DragDropGtkTest, InternalDragReachesTheProgramsOwnWindow)
+// The drawing area that shows the window's tree: the widget that drags start from.
+GtkWidget* drawingAreaOf(GtkWidget* window)
+{
+    GtkWidget* area = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(window))));
+    for (GList* child = children; child; child = child->next)
+        if (GTK_IS_DRAWING_AREA(child->data))
+            area = GTK_WIDGET(child->data);
+    g_list_free(children);
+    return area;
+}
+
+TEST(DragDropGtkTest, InternalDragOnItsOwnWindowMovesUnlessCtrlIsHeld)
 {
     test::StaticWindowScope staticWindow;
     DropWindow window({ 40, 40 });
-    const boost::filesystem::path file = test::makeScratchFolder("internal") / "Moved.fxp";
+    const boost::filesystem::path file = test::makeScratchFolder("internal-effect") / "Moved.fxp";
     test::writeFile(file, "moved");
-    const HandDrag drag = dragByHand(window, window.screenPoint(150, 50), window, window.screenPoint(60, 50), false,
-        [&] { return window.window->doFileDrag(nullptr, { file }, true); });
-    EXPECT_TRUE(drag.result.ok());
-    ASSERT_EQ(window.accepting.drops.size(), 1u);
-    EXPECT_EQ(window.accepting.drops[0], std::vector<boost::filesystem::path> { file });
+    GdkDragAction chosen {};
+    const gulong ended = g_signal_connect(drawingAreaOf(window.gtkWindow), "drag-end",
+        G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer action) {
+            *static_cast<GdkDragAction*>(action) = gdk_drag_context_get_selected_action(context);
+        }),
+        &chosen);
+    test::XTestInput keys;
+    for (const bool ctrl : { false, true }) {
+        if (ctrl)
+            keys.key(GDK_KEY_Control_L, true);
+        const HandDrag drag = dragByHand(window, window.screenPoint(150, 50), window, window.screenPoint(60, 50), false,
+            [&] { return window.window->doFileDrag(nullptr, { file }, true); });
+        if (ctrl)
+            keys.key(GDK_KEY_Control_L, false);
+        EXPECT_TRUE(drag.result.ok());
+        EXPECT_EQ(chosen, ctrl ? GDK_ACTION_COPY : GDK_ACTION_MOVE) << "ctrl " << ctrl;
+    }
+    ASSERT_EQ(window.accepting.drops.size(), 2u);
+    EXPECT_EQ(window.accepting.drops[1], std::vector<boost::filesystem::path> { file });
+    g_signal_handler_disconnect(drawingAreaOf(window.gtkWindow), ended);
 }
 
 // A preset whose transfer fails once started.
