@@ -47,6 +47,19 @@ std::optional<boost::filesystem::path> runChooser(GtkFileChooserNative* chooser)
     return chosen;
 }
 
+bool confirmReplace(GtkWindow* owner, const boost::filesystem::path& file)
+{
+    gchar* name = g_filename_display_basename(file.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+        "A file named \u201c%s\u201d already exists. Do you want to replace it?", name);
+    g_free(name);
+    gtk_dialog_add_buttons(
+        GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT, nullptr);
+    const bool replace = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT;
+    gtk_widget_destroy(dialog);
+    return replace;
+}
+
 void addFilter(GtkFileChooser* chooser, const std::wstring& description, const std::wstring& extension)
 {
     GtkFileFilter* filter = gtk_file_filter_new();
@@ -96,8 +109,12 @@ boost::filesystem::path chooseFileToSave(GtkWindow* owner, const std::wstring& d
     std::optional<boost::filesystem::path> chosen = runChooser(chooser);
     if (!chosen)
         return {};
-    if (!extension.empty() && !chosen->has_extension())
-        *chosen += "." + toUtf8(extension);
+    if (extension.empty() || chosen->has_extension())
+        return *chosen;
+    // The chooser confirmed the name as typed; the file written has the extension too.
+    *chosen += "." + toUtf8(extension);
+    if (boost::filesystem::exists(*chosen) && !confirmReplace(owner, *chosen))
+        return {};
     return *chosen;
 }
 

@@ -233,7 +233,18 @@ TEST_F(GtkDialogsTest, OpenAndSaveDialogsShowOneFilterAndSaveAddsTheExtension)
         EXPECT_EQ(window->openFileDialog(L"Presets", L"vstpreset", L"Load preset"), existing);
         EXPECT_EQ(filter, expectedFilter);
     }
-    {
+    // The typed name gets the extension; replacing a file of that name is asked first.
+    boost::filesystem::ofstream(folder / "Taken.vstpreset") << "older";
+    const struct {
+        const char* typed;
+        int replaceAnswer;
+        boost::filesystem::path result;
+    } saves[] = {
+        { "Bright Lead", 0, folder / "Bright Lead.vstpreset" },
+        { "Taken", GTK_RESPONSE_CANCEL, {} },
+        { "Taken", GTK_RESPONSE_ACCEPT, folder / "Taken.vstpreset" },
+    };
+    for (const auto& save : saves) {
         std::pair<std::string, std::string> filter;
         std::string proposed;
         DialogAnswerer answerer(GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* dialog) {
@@ -249,15 +260,28 @@ TEST_F(GtkDialogsTest, OpenAndSaveDialogsShowOneFilterAndSaveAddsTheExtension)
             const bool ready = current && folder == current;
             g_free(current);
             if (ready) {
-                gtk_file_chooser_set_current_name(chooser, "Bright Lead");
+                gtk_file_chooser_set_current_name(chooser, save.typed);
                 gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
             }
             return ready;
         });
-        EXPECT_EQ(window->saveFileDialog(L"Init.vstpreset", L"Presets", L"vstpreset", L"Save preset"),
-            folder / "Bright Lead.vstpreset");
+        std::string question;
+        DialogAnswerer replace(GTK_TYPE_MESSAGE_DIALOG, [&](GtkWidget* dialog) {
+            gchar* text = nullptr;
+            g_object_get(dialog, "text", &text, nullptr);
+            question = text;
+            g_free(text);
+            gtk_dialog_response(GTK_DIALOG(dialog), save.replaceAnswer);
+            return true;
+        });
+        EXPECT_EQ(window->saveFileDialog(L"Init.vstpreset", L"Presets", L"vstpreset", L"Save preset"), save.result)
+            << save.typed;
         EXPECT_EQ(filter, expectedFilter);
         EXPECT_EQ(proposed, "Init.vstpreset");
+        EXPECT_EQ(replace.answered(), save.replaceAnswer != 0) << save.typed;
+        if (save.replaceAnswer) {
+            EXPECT_NE(question.find("Taken.vstpreset"), std::string::npos) << question;
+        }
     }
     window->destroy();
     test::pumpPending();
