@@ -22,6 +22,7 @@
 namespace vld {
 
 class Canvas;
+class OSDragDropMetaModePayload;
 class UIComponent;
 class UIRoot;
 class UIWindow;
@@ -123,6 +124,8 @@ public:
     Point getPointerPosition() const { return pointerPosition; }
     void beginMetaMode(const ptr<MetaModePayload>& payload);
     void endMetaMode();
+    // Makes a drag that comes from outside the window current.
+    void beginOSDragDrop(const ptr<OSDragDropMetaModePayload>& payload);
     const ptr<MetaModePayload>& getMetaModePayload() const { return metaModePayload; }
 
     // Dispatch through the tree.

@@ -4,6 +4,15 @@
 
 namespace vld {
 
+namespace {
+
+Error notImplemented(std::source_location location = std::source_location::current())
+{
+    return Error(L"doFileDrag not implemented", location);
+}
+
+} // namespace
+
 UIWindow::UIWindow()
 {
     closeRequested.connect(boost::shared_from_raw(this), [this](UIWindow&) {
@@ -104,5 +113,32 @@ float UIWindow::getScale() const
 }
 void UIWindow::setPerMonitorDpi(bool) { }
 void UIWindow::setForwardKeys(bool) { }
+
+boost::filesystem::path UIWindow::browseForFolder(const std::wstring&)
+{
+    return {};
+}
+boost::filesystem::path UIWindow::openFileDialog(const std::wstring&, const std::wstring&, const std::wstring&)
+{
+    return {};
+}
+boost::filesystem::path UIWindow::saveFileDialog(
+    const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&)
+{
+    return {};
+}
+Result<> UIWindow::doFileDrag(const ptr<ThreadCallback>&, const std::vector<boost::filesystem::path>&, const Image&)
+{
+    return notImplemented();
+}
+Result<> UIWindow::doFileDrag(
+    const ptr<ThreadCallback>&, const std::vector<ptr<socialapi::StreamPreset>>&, const Image&)
+{
+    return notImplemented();
+}
+Result<> UIWindow::doFileDrag(const ptr<ThreadCallback>&, const std::vector<boost::filesystem::path>&, bool)
+{
+    return notImplemented();
+}
 
 } // namespace vld

@@ -9,17 +9,27 @@
 
 #include "common/system/Event.h"
 #include "common/system/Ptr.h"
+#include "common/system/Result.h"
 #include "common/ui/Modifiers.h"
 #include "common/ui/graphics/Point.h"
 #include "common/ui/graphics/Size.h"
 
+#include <boost/filesystem/path.hpp>
+
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vld {
 
+class Image;
 class OsMenu;
+class ThreadCallback;
 class UI;
+
+namespace socialapi {
+class StreamPreset;
+}
 
 class UIWindow : public SharedFromRaw {
 public:
@@ -59,6 +69,7 @@ public:
     Event<UIWindow&> moveSizeEnded;
     // The freshly read modifier state, at every input refresh.
     Event<Modifiers> modifiersRefreshed;
+    // After every doFileDrag, once its drag has ended.
     Event<> dragFinished;
 
     // 1 destroys the window on a close request; pop-up hosts set 0 and hide it themselves.
@@ -108,6 +119,28 @@ public:
     virtual void setPerMonitorDpi(bool perMonitor);
     // Hands the key events of this window to its owner.
     virtual void setForwardKeys(bool forward);
+
+    // The desktop's dialogs over this window; an empty path when cancelled.
+    // The open and save dialogs show one filter: the description, matching
+    // "*." and the extension; the save dialog adds the extension to a name
+    // typed without one, and asks before replacing a file.
+    virtual boost::filesystem::path browseForFolder(const std::wstring& title);
+    virtual boost::filesystem::path openFileDialog(
+        const std::wstring& description, const std::wstring& extension, const std::wstring& title);
+    virtual boost::filesystem::path saveFileDialog(const std::wstring& defaultName, const std::wstring& description,
+        const std::wstring& extension, const std::wstring& title);
+
+    // Drags out of the window, started while the left button is held; each
+    // returns once the drag has ended. The callback (when given) is
+    // requested at a drop. A drag the user cancels is a success.
+    virtual Result<> doFileDrag(
+        const ptr<ThreadCallback>& dropCallback, const std::vector<boost::filesystem::path>& files, const Image& image);
+    // The presets are offered as files once a drop target asks for them.
+    virtual Result<> doFileDrag(const ptr<ThreadCallback>& dropCallback,
+        const std::vector<ptr<socialapi::StreamPreset>>& presets, const Image& image);
+    // Internal: the files go only to the program's own windows, which may take them as a move.
+    virtual Result<> doFileDrag(
+        const ptr<ThreadCallback>& dropCallback, const std::vector<boost::filesystem::path>& files, bool internal);
 
     virtual ptr<UI> getUI() const = 0;
     virtual void setCursorVisible(bool visible) = 0;

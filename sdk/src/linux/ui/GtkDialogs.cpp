@@ -4,6 +4,8 @@
 #include "common/system/Utf8.h"
 #include "common/ui/UIWindow.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <gtk/gtk.h>
 
 namespace vld {
@@ -18,41 +20,107 @@ GtkWindow* parentOf(UIWindow* owner)
 bool runMessageBox(const std::wstring& caption, const std::wstring& text, UIWindow* owner)
 {
     // The text is shown as it is, never as markup.
-    GtkWidget* dialog = gtk_message_dialog_new(parentOf(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK,
-                                               "%s", toUtf8(text).c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(
+        parentOf(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s", toUtf8(text).c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), toUtf8(caption).c_str());
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     return true;
 }
 
-std::optional<boost::filesystem::path> chooseFolder(const std::wstring& title,
-                                                    const boost::filesystem::path& initialFolder, UIWindow* owner)
+// Takes the chooser's reference and runs it; the accepted file, else nothing.
+std::optional<boost::filesystem::path> runChooser(GtkFileChooserNative* chooser)
 {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        toUtf8(title).c_str(), parentOf(owner), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
-    if (!initialFolder.empty())
-        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), initialFolder.c_str());
     std::optional<boost::filesystem::path> chosen;
+    GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-        // Accepting with nothing selected chooses the folder on display.
-        gchar* folder = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-        if (!folder)
-            folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
-        if (folder) {
-            chosen = boost::filesystem::path(folder);
-            g_free(folder);
+        // A folder chooser accepted with nothing selected chooses the folder on display.
+        gchar* file = gtk_file_chooser_get_filename(files);
+        if (!file && gtk_file_chooser_get_action(files) == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER)
+            file = gtk_file_chooser_get_current_folder(files);
+        if (file) {
+            chosen = boost::filesystem::path(file);
+            g_free(file);
         }
     }
     g_object_unref(chooser);
     return chosen;
 }
 
+bool confirmReplace(GtkWindow* owner, const boost::filesystem::path& file)
+{
+    gchar* name = g_filename_display_basename(file.c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+        "A file named \u201c%s\u201d already exists. Do you want to replace it?", name);
+    g_free(name);
+    gtk_dialog_add_buttons(
+        GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT, nullptr);
+    const bool replace = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT;
+    gtk_widget_destroy(dialog);
+    return replace;
+}
+
+void addFilter(GtkFileChooser* chooser, const std::wstring& description, const std::wstring& extension)
+{
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, toUtf8(description).c_str());
+    gtk_file_filter_add_pattern(filter, ("*." + toUtf8(extension)).c_str());
+    gtk_file_chooser_add_filter(chooser, filter);
+}
+
+std::optional<boost::filesystem::path> chooseFolderFor(
+    const std::wstring& title, const boost::filesystem::path& initialFolder, UIWindow* owner)
+{
+    return chooseFolder(parentOf(owner), title, initialFolder);
+}
+
 } // namespace
+
+std::optional<boost::filesystem::path> chooseFolder(
+    GtkWindow* owner, const std::wstring& title, const boost::filesystem::path& initialFolder)
+{
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        toUtf8(title).c_str(), owner, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+    if (!initialFolder.empty())
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), initialFolder.c_str());
+    return runChooser(chooser);
+}
+
+boost::filesystem::path chooseFileToOpen(
+    GtkWindow* owner, const std::wstring& description, const std::wstring& extension, const std::wstring& title)
+{
+    GtkFileChooserNative* chooser
+        = gtk_file_chooser_native_new(toUtf8(title).c_str(), owner, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    addFilter(GTK_FILE_CHOOSER(chooser), description, extension);
+    const std::optional<boost::filesystem::path> chosen = runChooser(chooser);
+    return chosen && boost::filesystem::is_regular_file(*chosen) ? *chosen : boost::filesystem::path();
+}
+
+boost::filesystem::path chooseFileToSave(GtkWindow* owner, const std::wstring& defaultName,
+    const std::wstring& description, const std::wstring& extension, const std::wstring& title)
+{
+    GtkFileChooserNative* chooser
+        = gtk_file_chooser_native_new(toUtf8(title).c_str(), owner, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+    addFilter(files, description, extension);
+    gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+    if (!defaultName.empty())
+        gtk_file_chooser_set_current_name(files, toUtf8(defaultName).c_str());
+    std::optional<boost::filesystem::path> chosen = runChooser(chooser);
+    if (!chosen)
+        return {};
+    if (extension.empty() || chosen->has_extension())
+        return *chosen;
+    // The chooser confirmed the name as typed; the file written has the extension too.
+    *chosen += "." + toUtf8(extension);
+    if (boost::filesystem::exists(*chosen) && !confirmReplace(owner, *chosen))
+        return {};
+    return *chosen;
+}
 
 void installGtkDialogs()
 {
-    setDesktopDialogs({runMessageBox, chooseFolder});
+    setDesktopDialogs({ runMessageBox, chooseFolderFor });
 }
 
 } // namespace vld

@@ -1,5 +1,7 @@
 #include "linux/ui/UIWindowGtk.h"
 
+#include "linux/ui/UIWindowGtkState.h"
+
 #include "common/platform/MessageLoop.h"
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"
@@ -14,6 +16,7 @@
 #include "common/ui/graphics/Image.h"
 #include "linux/ui/ColorScheme.h"
 #include "linux/ui/GtkCursors.h"
+#include "linux/ui/GtkDialogs.h"
 #include "linux/ui/GtkKeys.h"
 #include "linux/ui/GtkMenus.h"
 #include "linux/ui/GtkSession.h"
@@ -27,6 +30,9 @@ namespace vld {
 namespace {
 
 constexpr guint windowTimerMs = 10;
+// X11 reports no end of an interactive move or resize: it has ended once
+// the window manager has sent no new geometry for this long.
+constexpr guint moveSizeQuietMs = 200;
 constexpr float referenceDpi = 96.0f;
 
 bool isPen(const GdkEvent* event)
@@ -95,42 +101,6 @@ void postClose(const weakPtr<UIWindow>& window)
 }
 
 } // namespace
-
-struct UIWindowGtk::State {
-    ptr<UI> ui;
-    WindowType type = WindowType::normal;
-    WindowFlags flags = 0;
-    GtkWindow* parent = nullptr;
-    GtkWidget* window = nullptr;
-    GtkWidget* layout = nullptr;
-    GtkWidget* area = nullptr;
-    GtkWidget* menuBar = nullptr;
-    GtkIMContext* im = nullptr;
-    Image backBuffer;
-    Region dirty;
-    MouseCursor cursor = MouseCursor::arrow;
-    bool cursorHidden = false;
-    bool followOwnerVisibility = true;
-    bool forwardKeys = false;
-    CoalescedPointer pointer;
-    Modifiers modifiers;
-    // Set while a key press runs, so that its committed text counts as its result.
-    bool* keyHandled = nullptr;
-    guint timerId = 0;
-    Size restoredClientSize { -1, -1 };
-    WindowSizeLimits appliedLimits { -1, -1, -1, -1 };
-    MessageLoop* modalLoop = nullptr;
-    // The lifetime of the window's listeners on its UI.
-    ptr<int> uiToken = makePtr<int>();
-
-    ~State()
-    {
-        if (im)
-            g_object_unref(im);
-        if (parent)
-            g_object_unref(parent);
-    }
-};
 
 UIWindowGtk::UIWindowGtk() = default;
 
@@ -213,7 +183,12 @@ void UIWindowGtk::create(WindowType type, WindowFlags flags, void* parent, ptr<U
         if (state && cursor != state->cursor)
             setCursor(cursor);
     });
+    ui->dragEnded.connect(state->uiToken, [this](const ptr<MetaModePayload>&) {
+        if (state)
+            state->pendingPayload.reset();
+    });
     ui->invalidateRect(ui->getRoot()->getBounds());
+    registerDropTarget();
     rebuildMenuBar();
     fitToUI();
     applySizeLimits();
@@ -293,6 +268,12 @@ void UIWindowGtk::connectSignals(UIWindowGtk* self)
         return static_cast<UIWindowGtk*>(w)->onDeleteEvent(e);
     }),
         self);
+    g_signal_connect(window, "configure-event",
+        G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* e, gpointer w) -> gboolean {
+            static_cast<UIWindowGtk*>(w)->onConfigure(e);
+            return FALSE;
+        }),
+        self);
     g_signal_connect_swapped(window, "notify::scale-factor",
         G_CALLBACK(+[](gpointer w) { static_cast<UIWindowGtk*>(w)->onScaleChanged(); }), self);
     g_signal_connect_swapped(gtk_settings_get_for_screen(gtk_widget_get_screen(window)), "notify::gtk-xft-dpi",
@@ -318,8 +299,17 @@ void UIWindowGtk::destroy()
     FrameTicker::shared().removeWindow(*this);
     if (gone->ui->getWindow().get() == this)
         gone->ui->setWindow(nullptr);
+    // A drag over the window ends with it.
+    if (gone->pendingPayload)
+        gone->ui->endMetaMode();
     gone->uiToken.reset();
     g_source_remove(gone->timerId);
+    if (gone->moveSizeQuietSource)
+        g_source_remove(gone->moveSizeQuietSource);
+    if (gone->dropLeaveSource)
+        g_source_remove(gone->dropLeaveSource);
+    if (gone->dropContext)
+        g_object_unref(gone->dropContext);
     g_signal_handlers_disconnect_by_data(gone->window, this);
     g_signal_handlers_disconnect_by_data(gone->area, this);
     g_signal_handlers_disconnect_by_data(gone->im, this);
@@ -416,7 +406,8 @@ void UIWindowGtk::present()
         // Skipped, not fatal: a later size may fit again.
         static bool reported = false;
         if (!std::exchange(reported, true))
-            logWarningLine(L"A back buffer of ", size.width, L" x ", size.height, L" pixels cannot be allocated; frames are skipped");
+            logWarningLine(L"A back buffer of ", size.width, L" x ", size.height,
+                L" pixels cannot be allocated; frames are skipped");
         state->dirty.clear();
         return;
     }
@@ -749,6 +740,32 @@ bool UIWindowGtk::onTimer()
     return G_SOURCE_CONTINUE;
 }
 
+void UIWindowGtk::onConfigure(GdkEventConfigure* event)
+{
+    if (!state)
+        return;
+    const GdkRectangle geometry { event->x, event->y, event->width, event->height };
+    if (gdk_rectangle_equal(&geometry, &state->configured))
+        return;
+    // The first geometry is where the window was placed, not a move.
+    const bool placed = state->configured.width == 0;
+    state->configured = geometry;
+    if (placed)
+        return;
+    if (state->moveSizeQuietSource)
+        g_source_remove(state->moveSizeQuietSource);
+    state->moveSizeQuietSource = g_timeout_add(
+        moveSizeQuietMs,
+        [](gpointer self) -> gboolean {
+            auto* window = static_cast<UIWindowGtk*>(self);
+            window->state->moveSizeQuietSource = 0;
+            if (window->isAlive())
+                window->moveSizeEnded.emit(*window);
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
 void UIWindowGtk::onOwnerVisibilityChanged()
 {
     if (!state)
@@ -1046,6 +1063,30 @@ void UIWindowGtk::setForwardKeys(bool forward)
     forwardKeys = forward;
     if (state)
         state->forwardKeys = forward;
+}
+
+boost::filesystem::path UIWindowGtk::browseForFolder(const std::wstring& title)
+{
+    if (!state)
+        return {};
+    // GTK would start in its list of recent files, where no folder can be chosen.
+    return chooseFolder(GTK_WINDOW(state->window), title, g_get_home_dir()).value_or(boost::filesystem::path());
+}
+
+boost::filesystem::path UIWindowGtk::openFileDialog(
+    const std::wstring& description, const std::wstring& extension, const std::wstring& title)
+{
+    if (!state)
+        return {};
+    return chooseFileToOpen(GTK_WINDOW(state->window), description, extension, title);
+}
+
+boost::filesystem::path UIWindowGtk::saveFileDialog(const std::wstring& defaultName, const std::wstring& description,
+    const std::wstring& extension, const std::wstring& title)
+{
+    if (!state)
+        return {};
+    return chooseFileToSave(GTK_WINDOW(state->window), defaultName, description, extension, title);
 }
 
 } // namespace vld

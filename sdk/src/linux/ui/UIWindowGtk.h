@@ -29,6 +29,9 @@ typedef struct _GdkEventMotion GdkEventMotion;
 typedef struct _GdkEventScroll GdkEventScroll;
 typedef struct _GdkEventGrabBroken GdkEventGrabBroken;
 typedef struct _GdkEventAny GdkEventAny;
+typedef struct _GdkEventConfigure GdkEventConfigure;
+typedef struct _GdkDragContext GdkDragContext;
+typedef struct _GtkSelectionData GtkSelectionData;
 typedef struct _cairo cairo_t;
 
 namespace vld {
@@ -70,6 +73,18 @@ public:
     void setPerMonitorDpi(bool perMonitor) override { perMonitorDpi = perMonitor; }
     void setForwardKeys(bool forward) override;
 
+    boost::filesystem::path browseForFolder(const std::wstring& title) override;
+    boost::filesystem::path openFileDialog(
+        const std::wstring& description, const std::wstring& extension, const std::wstring& title) override;
+    boost::filesystem::path saveFileDialog(const std::wstring& defaultName, const std::wstring& description,
+        const std::wstring& extension, const std::wstring& title) override;
+    Result<> doFileDrag(const ptr<ThreadCallback>& dropCallback, const std::vector<boost::filesystem::path>& files,
+        const Image& image) override;
+    Result<> doFileDrag(const ptr<ThreadCallback>& dropCallback,
+        const std::vector<ptr<socialapi::StreamPreset>>& presets, const Image& image) override;
+    Result<> doFileDrag(const ptr<ThreadCallback>& dropCallback, const std::vector<boost::filesystem::path>& files,
+        bool internal) override;
+
     ptr<UI> getUI() const override;
     void setCursorVisible(bool visible) override;
     void setCursorPosition(Point position) override;
@@ -110,6 +125,25 @@ private:
     void onImCommit(const char* text);
     void onOwnerVisibilityChanged();
     bool onTimer();
+    void onConfigure(GdkEventConfigure* event);
+
+    // The drop side: a drag over the window becomes the UI's drag payload.
+    void registerDropTarget();
+    bool onDragMotion(GdkDragContext* context, int x, int y, unsigned time);
+    void onDragLeave(GdkDragContext* context);
+    bool onDragDrop(GdkDragContext* context, int x, int y, unsigned time);
+    void onDragDataReceived(GdkDragContext* context, int x, int y, GtkSelectionData* data, unsigned time);
+    void moveDropPointer(GdkDragContext* context, int x, int y);
+    void finishDrop(GdkDragContext* context, int x, int y, unsigned time);
+    void leaveDrop();
+    void resetDrop();
+    // 0 when the window offers no drop.
+    int dropEffect() const;
+
+    // The drag side: offers the URI list that uriList makes (nothing when
+    // the data cannot be made) and runs a loop until GTK's drag ends.
+    struct DragOffer;
+    Result<> runDrag(DragOffer& offer);
 
     static void connectSignals(UIWindowGtk* window);
 

@@ -1,10 +1,18 @@
+#include "WindowTestTree.h"
+#include "XTestInput.h"
+
 #include "common/platform/Shell.h"
 #include "linux/ui/GtkSession.h"
+#include "linux/ui/UIWindowGtk.h"
+#include "support/MainLoop.h"
 #include "support/TemporaryRoot.h"
 
+#include <boost/filesystem/fstream.hpp>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cctype>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -106,6 +114,177 @@ TEST_F(GtkDialogsTest, FolderChooserReturnsTheAcceptedFolderAndNothingWhenCancel
         });
         EXPECT_EQ(browseForFolder(L"VST2 folder", start, nullptr), boost::filesystem::path());
     }
+}
+
+// Types the text as a user would, with Shift for capitals and the symbols above digits.
+void typeText(test::XTestInput& input, const std::string& text)
+{
+    for (const char c : text) {
+        const bool shifted = std::isupper(static_cast<unsigned char>(c)) || std::strchr("_~!@#$%^&*()+{}|:\"<>?", c);
+        if (shifted)
+            input.key(GDK_KEY_Shift_L, true);
+        input.tap(static_cast<unsigned char>(c));
+        if (shifted)
+            input.key(GDK_KEY_Shift_L, false);
+    }
+}
+
+void clickWidget(test::XTestInput& input, GtkWidget* widget)
+{
+    GtkAllocation area;
+    gtk_widget_get_allocation(widget, &area);
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), area.width / 2, area.height / 2, &x, &y);
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(widget)), &originX, &originY);
+    input.moveTo(originX + x, originY + y);
+    input.click(1);
+}
+
+TEST_F(GtkDialogsTest, WindowFolderDialogReturnsTheFolderTypedIntoIt)
+{
+    test::StaticWindowScope staticWindow;
+    const boost::filesystem::path chosen = test::makeScratchFolder("typed-folder");
+    const ptr<UI> ui = makePtr<UI>();
+    test::WindowTestTree tree(ui);
+    const ptr<UIWindowGtk> window(new UIWindowGtk);
+    window->create(UIWindow::WindowType::normal, 0, nullptr, ui);
+    test::XTestInput input;
+    // The user opens the location field, types the folder and accepts it.
+    enum class Step { open, type, accept } step = Step::open;
+    DialogAnswerer answerer(GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* dialog) {
+        if (!gtk_window_has_toplevel_focus(GTK_WINDOW(dialog)))
+            return false;
+        GtkWidget* field = gtk_window_get_focus(GTK_WINDOW(dialog));
+        switch (step) {
+        case Step::open:
+            // No window manager hands the new dialog the keyboard: it takes it as one would.
+            gdk_window_focus(gtk_widget_get_window(dialog), GDK_CURRENT_TIME);
+            input.key(GDK_KEY_Control_L, true);
+            input.tap(GDK_KEY_l);
+            input.key(GDK_KEY_Control_L, false);
+            step = Step::type;
+            return false;
+        case Step::type:
+            if (!field || !GTK_IS_ENTRY(field) || !gtk_widget_get_mapped(field))
+                return false;
+            typeText(input, chosen.string());
+            step = Step::accept;
+            return false;
+        case Step::accept:
+            // Once the field shows the whole folder, the dialog's accept button takes it.
+            if (!field || !GTK_IS_ENTRY(field) || gtk_entry_get_text(GTK_ENTRY(field)) != chosen.string() + "/")
+                return false;
+            clickWidget(input, gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT));
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(window->browseForFolder(L"Plug-in folder"), chosen);
+    EXPECT_TRUE(answerer.answered());
+    window->destroy();
+    test::pumpPending();
+}
+
+// The one filter of the dialog: its name and its pattern.
+std::pair<std::string, std::string> onlyFilter(GtkFileChooser* chooser)
+{
+    GSList* filters = gtk_file_chooser_list_filters(chooser);
+    std::pair<std::string, std::string> filter;
+    if (filters && !filters->next) {
+        GtkFileFilter* only = GTK_FILE_FILTER(filters->data);
+        filter.first = gtk_file_filter_get_name(only);
+        GVariant* described = gtk_file_filter_to_gvariant(only);
+        gchar* text = g_variant_print(described, FALSE);
+        filter.second = text;
+        g_free(text);
+        g_variant_unref(described);
+    }
+    g_slist_free(filters);
+    return filter;
+}
+
+TEST_F(GtkDialogsTest, OpenAndSaveDialogsShowOneFilterAndSaveAddsTheExtension)
+{
+    test::StaticWindowScope staticWindow;
+    const boost::filesystem::path folder = test::makeScratchFolder("presets");
+    const boost::filesystem::path existing = folder / "Warm Pad.vstpreset";
+    boost::filesystem::ofstream(existing) << "preset";
+    const ptr<UI> ui = makePtr<UI>();
+    test::WindowTestTree tree(ui);
+    const ptr<UIWindowGtk> window(new UIWindowGtk);
+    window->create(UIWindow::WindowType::normal, 0, nullptr, ui);
+    const std::pair<std::string, std::string> expectedFilter { "Presets", "('Presets', [(0, '*.vstpreset')])" };
+    {
+        std::pair<std::string, std::string> filter;
+        DialogAnswerer answerer(GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* dialog) {
+            GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+            filter = onlyFilter(chooser);
+            EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(dialog)), std::string("Load preset"));
+            // The chooser selects the file once it has read its folder.
+            gtk_file_chooser_set_filename(chooser, existing.c_str());
+            gchar* selected = gtk_file_chooser_get_filename(chooser);
+            const bool ready = selected && existing == selected;
+            g_free(selected);
+            if (ready)
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+            return ready;
+        });
+        EXPECT_EQ(window->openFileDialog(L"Presets", L"vstpreset", L"Load preset"), existing);
+        EXPECT_EQ(filter, expectedFilter);
+    }
+    // The typed name gets the extension; replacing a file of that name is asked first.
+    boost::filesystem::ofstream(folder / "Taken.vstpreset") << "older";
+    const struct {
+        const char* typed;
+        int replaceAnswer;
+        boost::filesystem::path result;
+    } saves[] = {
+        { "Bright Lead", 0, folder / "Bright Lead.vstpreset" },
+        { "Taken", GTK_RESPONSE_CANCEL, {} },
+        { "Taken", GTK_RESPONSE_ACCEPT, folder / "Taken.vstpreset" },
+    };
+    for (const auto& save : saves) {
+        std::pair<std::string, std::string> filter;
+        std::string proposed;
+        DialogAnswerer answerer(GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* dialog) {
+            GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+            if (proposed.empty()) {
+                filter = onlyFilter(chooser);
+                gchar* name = gtk_file_chooser_get_current_name(chooser);
+                proposed = name ? name : "";
+                g_free(name);
+                gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+            }
+            gchar* current = gtk_file_chooser_get_current_folder(chooser);
+            const bool ready = current && folder == current;
+            g_free(current);
+            if (ready) {
+                gtk_file_chooser_set_current_name(chooser, save.typed);
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+            }
+            return ready;
+        });
+        std::string question;
+        DialogAnswerer replace(GTK_TYPE_MESSAGE_DIALOG, [&](GtkWidget* dialog) {
+            gchar* text = nullptr;
+            g_object_get(dialog, "text", &text, nullptr);
+            question = text;
+            g_free(text);
+            gtk_dialog_response(GTK_DIALOG(dialog), save.replaceAnswer);
+            return true;
+        });
+        EXPECT_EQ(window->saveFileDialog(L"Init.vstpreset", L"Presets", L"vstpreset", L"Save preset"), save.result)
+            << save.typed;
+        EXPECT_EQ(filter, expectedFilter);
+        EXPECT_EQ(proposed, "Init.vstpreset");
+        EXPECT_EQ(replace.answered(), save.replaceAnswer != 0) << save.typed;
+        if (save.replaceAnswer) {
+            EXPECT_NE(question.find("Taken.vstpreset"), std::string::npos) << question;
+        }
+    }
+    window->destroy();
+    test::pumpPending();
 }
 
 } // namespace

@@ -244,6 +244,21 @@ TEST(UIWindowGtkTest, ResizedWindowResizesTheRoot)
     ASSERT_TRUE(pumpUntil([&] { return f.window->getLastRenderedRegion().bounds() == (IntRect { 0, 0, 300, 200 }); }));
 }
 
+TEST(UIWindowGtkTest, MoveSizeEndedFiresOnceWhenTheGeometryHasSettled)
+{
+    WindowFixture f;
+    int ended = 0;
+    f.window->moveSizeEnded.connect(f.token, [&](UIWindow&) { ++ended; });
+    // Showing the window is no move.
+    pumpUntil([] { return false; }, 600);
+    EXPECT_EQ(ended, 0);
+    gtk_window_resize(GTK_WINDOW(f.gtkWindow), 300, 200);
+    ASSERT_TRUE(pumpUntil([&] { return ended > 0; }));
+    pumpUntil([] { return false; }, 600);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(f.ui->getRoot()->getSize(), (Size { 300, 200 }));
+}
+
 TEST(UIWindowGtkTest, ChangedComponentRepaintsOnlyItsRectangle)
 {
     WindowFixture f;

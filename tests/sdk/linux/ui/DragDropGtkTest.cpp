@@ -1,0 +1,380 @@
+#include "WindowTestTree.h"
+#include "XTestInput.h"
+
+#include "common/system/ThreadCallback.h"
+#include "common/ui/MetaModeFilter.h"
+#include "common/ui/OSDragDropMetaModePayload.h"
+#include "common/ui/StreamPreset.h"
+#include "common/ui/graphics/Image.h"
+#include "linux/ui/UIWindowGtk.h"
+#include "support/ChildProcess.h"
+#include "support/FileContent.h"
+#include "support/MainLoop.h"
+#include "support/TemporaryRoot.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vld {
+namespace {
+
+using test::pumpUntil;
+
+// Takes part in file drags: an accepting spot offers the drop while the
+// pointer is over it; every spot records the drops that reach it.
+struct DropSpot {
+    DropSpot(const ptr<UIComponent>& component, bool accepting)
+    {
+        if (accepting)
+            component->setStyle<styles::MetaModeFilter<OSDragDropMetaModePayload>>(true);
+        const auto offer = [](MouseEvent& event, bool over) {
+            if (const auto payload = boost::dynamic_pointer_cast<OSDragDropMetaModePayload>(event.payload)) {
+                payload->overTarget = over;
+                payload->acceptsDrop = over;
+            }
+        };
+        component->mouseEventSlot(MouseEventType::move, EventPhase::targetAndBubbling)
+            .connect(token, [offer](MouseEvent& event) { offer(event, true); });
+        component->mouseEventSlot(MouseEventType::leave, EventPhase::targetAndBubbling)
+            .connect(token, [offer](MouseEvent& event) { offer(event, false); });
+        component->mouseEventSlot(MouseEventType::buttonUp, EventPhase::targetAndBubbling)
+            .connect(token, [this](MouseEvent& event) {
+                if (const auto payload = boost::dynamic_pointer_cast<OSDragDropMetaModePayload>(event.payload)) {
+                    payload->dropHandled = true;
+                    drops.push_back(payload->files);
+                    if (onDrop)
+                        onDrop(payload->files);
+                }
+            });
+    }
+
+    ptr<int> token = makePtr<int>();
+    std::vector<std::vector<boost::filesystem::path>> drops;
+    std::function<void(const std::vector<boost::filesystem::path>&)> onDrop;
+};
+
+// The test tree in a window at a screen position: the red box accepts file
+// drops, the blue box refuses them.
+struct DropWindow {
+    explicit DropWindow(Point position)
+        : ui(makePtr<UI>())
+        , tree(ui)
+        , window(new UIWindowGtk)
+        , accepting(tree.red, true)
+        , refusing(tree.blue, false)
+    {
+        window->create(UIWindow::WindowType::normal, 0, nullptr, ui);
+        window->setScreenPosition(position);
+        gtkWindow = static_cast<GtkWidget*>(window->getNativeHandle());
+        pumpUntil([this, position] {
+            GdkWindow* native = gtk_widget_get_window(gtkWindow);
+            return gdk_window_is_viewable(native) && gdk_window_get_width(native) == 200
+                && window->clientToScreen({ 0, 0 }) == position;
+        });
+    }
+    ~DropWindow()
+    {
+        window->destroy();
+        test::pumpPending();
+    }
+
+    // The screen position of a point of the tree.
+    std::pair<int, int> screenPoint(float x, float y)
+    {
+        const Point screen = window->clientToScreen({ x, y });
+        return { static_cast<int>(screen.x), static_cast<int>(screen.y) };
+    }
+
+    ptr<UI> ui;
+    test::WindowTestTree tree;
+    ptr<UIWindowGtk> window;
+    GtkWidget* gtkWindow = nullptr;
+    DropSpot accepting;
+    DropSpot refusing;
+};
+
+bool payloadIsOffered(const UI& ui)
+{
+    const auto payload = boost::dynamic_pointer_cast<OSDragDropMetaModePayload>(ui.getMetaModePayload());
+    return payload && payload->overTarget && payload->acceptsDrop;
+}
+
+// Moves the pointer there in small steps, as a hand would, letting both ends answer.
+void glide(test::XTestInput& input, std::pair<int, int> from, std::pair<int, int> to)
+{
+    for (int step = 1; step <= 8; ++step) {
+        input.moveTo(
+            from.first + (to.first - from.first) * step / 8, from.second + (to.second - from.second) * step / 8);
+        pumpUntil([] { return false; }, 30);
+    }
+}
+
+// Reaps the process once it has ended.
+bool reaped(int processId, bool& exited)
+{
+    int status = 0;
+    exited = exited || waitpid(processId, &status, WNOHANG) == processId;
+    return exited;
+}
+
+// Drags the file from another program's window onto the point of the tree and drops it there.
+void dropFromAnotherProgram(
+    DropWindow& target, const boost::filesystem::path& file, std::pair<int, int> point, bool offered)
+{
+    const boost::filesystem::path marker = test::makeScratchFolder("drag-source") / "shown";
+    const int source = test::startHelper("gtk_drag_source", { file.string(), "600", "500", marker.string() });
+    ASSERT_GT(source, 0);
+    ASSERT_TRUE(pumpUntil([&] { return boost::filesystem::exists(marker); }));
+    pumpUntil([] { return false; }, 200);
+    test::XTestInput input;
+    input.moveTo(650, 550);
+    pumpUntil([] { return false; }, 100);
+    input.button(1, true);
+    glide(input, { 650, 550 }, point);
+    ASSERT_TRUE(pumpUntil([&] { return target.ui->getMetaModePayload() != nullptr; }));
+    input.moveTo(point.first + 1, point.second + 1);
+    EXPECT_EQ(pumpUntil([&] { return payloadIsOffered(*target.ui); }, offered ? 20000 : 500), offered);
+    input.button(1, false);
+    bool exited = false;
+    EXPECT_TRUE(pumpUntil([&] { return reaped(source, exited); }));
+    EXPECT_EQ(target.ui->getMetaModePayload(), nullptr);
+}
+
+TEST(DragDropGtkTest, FileFromAnotherProgramReachesTheAcceptingComponentOnly)
+{
+    test::StaticWindowScope staticWindow;
+    const boost::filesystem::path file = test::makeScratchFolder("drop") / "Preset \xc3\xa4 #1.vstpreset";
+    test::writeFile(file, "preset");
+    DropWindow target({ 40, 40 });
+
+    dropFromAnotherProgram(target, file, target.screenPoint(60, 50), true);
+    ASSERT_EQ(target.accepting.drops.size(), 1u);
+    EXPECT_EQ(target.accepting.drops[0], std::vector<boost::filesystem::path> { file });
+
+    dropFromAnotherProgram(target, file, target.screenPoint(150, 50), false);
+    EXPECT_TRUE(target.refusing.drops.empty());
+    EXPECT_EQ(target.accepting.drops.size(), 1u);
+}
+
+// A preset whose bytes are ready once its transfer has started.
+class ReadyPreset : public socialapi::StreamPreset {
+public:
+    ReadyPreset(std::wstring name, std::string bytes)
+        : name(std::move(name))
+        , bytes(std::move(bytes))
+    {
+    }
+    std::wstring getFileName() const override { return name; }
+    std::uint64_t getSize() const override { return bytes.size(); }
+    bool hasStartedTransfer() const override { return started; }
+    void startTransfer() override { started = true; }
+    bool hasFailed() const override { return false; }
+    bool isDataReady() const override { return started; }
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        const std::size_t count = std::min(size, bytes.size() - position);
+        std::copy_n(bytes.data() + position, count, buffer);
+        position += count;
+        return count;
+    }
+    void abandon() override { abandoned = true; }
+
+    bool abandoned = false;
+
+private:
+    std::wstring name;
+    std::string bytes;
+    bool started = false;
+    std::size_t position = 0;
+};
+
+struct HandDrag {
+    Result<> result;
+    // The drag went on until the hand gave up holding the button.
+    bool heldTooLong = false;
+};
+
+// A drag out of the source window by hand: the button goes down on the
+// source point and the drag starts; from inside the drag's own loop the hand
+// glides to the target point. There it lets go once the target offers the
+// drop, or, when told to hold, keeps the button down and lets go only after
+// a long while.
+HandDrag dragByHand(DropWindow& source, std::pair<int, int> from, DropWindow& target, std::pair<int, int> to, bool hold,
+    const std::function<Result<>()>& drag)
+{
+    HandDrag outcome;
+    test::XTestInput input;
+    input.moveTo(from.first, from.second);
+    input.button(1, true);
+    EXPECT_TRUE(pumpUntil([&] { return source.ui->getHovered() != nullptr; }));
+    pumpUntil([] { return false; }, 100);
+    bool moved = false;
+    guint giveUp = 0;
+    std::function<void()> hand = [&] {
+        moved = true;
+        glide(input, from, to);
+        input.moveTo(to.first + 1, to.second + 1);
+        if (!hold) {
+            pumpUntil([&] { return payloadIsOffered(*target.ui); });
+            input.button(1, false);
+            return;
+        }
+        giveUp = g_timeout_add(
+            5000,
+            [](gpointer flag) -> gboolean {
+                *static_cast<bool*>(flag) = true;
+                test::XTestInput().button(1, false);
+                return G_SOURCE_REMOVE;
+            },
+            &outcome.heldTooLong);
+    };
+    const guint handSource = g_timeout_add(
+        300,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        &hand);
+    outcome.result = drag();
+    input.button(1, false);
+    if (!moved)
+        g_source_remove(handSource);
+    if (giveUp && !outcome.heldTooLong)
+        g_source_remove(giveUp);
+    return outcome;
+}
+
+TEST(DragDropGtkTest, PresetDraggedOutArrivesAsAFileWithTheOfferedBytes)
+{
+    test::StaticWindowScope staticWindow;
+    DropWindow source({ 40, 40 });
+    // On the way to the target: a window that asks for the data too.
+    DropWindow passed({ 380, 170 });
+    DropWindow target({ 700, 300 });
+    std::string offered;
+    for (int i = 0; i < 300000; ++i)
+        offered += static_cast<char>(i * 7 % 251);
+    const ptr<ReadyPreset> preset = makePtr<ReadyPreset>(L"Warm Pad.vstpreset", offered);
+    std::string received;
+    boost::filesystem::path receivedPath;
+    target.accepting.onDrop = [&](const std::vector<boost::filesystem::path>& files) {
+        ASSERT_EQ(files.size(), 1u);
+        receivedPath = files[0];
+        received = test::readFile(files[0]);
+    };
+    const ptr<ThreadCallback> dropped = makePtr<ThreadCallback>();
+    bool dropReported = false;
+    const ptr<int> token = makePtr<int>();
+    dropped->event().connect(token, [&] { dropReported = true; });
+    bool finished = false;
+    source.window->dragFinished.connect(token, [&] { finished = true; });
+    int passedPayloads = 0;
+    passed.ui->dragStarted.connect(token, [&](const ptr<MetaModePayload>&) { ++passedPayloads; });
+
+    const Image icon(16, 16);
+    const HandDrag drag = dragByHand(source, source.screenPoint(60, 50), target, target.screenPoint(60, 50), false,
+        [&] { return source.window->doFileDrag(dropped, { preset }, icon); });
+    EXPECT_TRUE(drag.result.ok());
+    EXPECT_TRUE(finished);
+    // Both windows got the files; the second reader still finds every byte.
+    EXPECT_EQ(passedPayloads, 1);
+    EXPECT_EQ(receivedPath.filename(), "Warm Pad.vstpreset");
+    EXPECT_TRUE(received == offered);
+    EXPECT_FALSE(preset->abandoned);
+    EXPECT_TRUE(pumpUntil([&] { return dropReported; }));
+}
+
+// The drawing area that shows the window's tree: the widget that drags start from.
+GtkWidget* drawingAreaOf(GtkWidget* window)
+{
+    GtkWidget* area = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(window))));
+    for (GList* child = children; child; child = child->next)
+        if (GTK_IS_DRAWING_AREA(child->data))
+            area = GTK_WIDGET(child->data);
+    g_list_free(children);
+    return area;
+}
+
+TEST(DragDropGtkTest, InternalDragOnItsOwnWindowMovesUnlessCtrlIsHeld)
+{
+    test::StaticWindowScope staticWindow;
+    DropWindow window({ 40, 40 });
+    const boost::filesystem::path file = test::makeScratchFolder("internal-effect") / "Moved.fxp";
+    test::writeFile(file, "moved");
+    GdkDragAction chosen {};
+    const gulong ended = g_signal_connect(drawingAreaOf(window.gtkWindow), "drag-end",
+        G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer action) {
+            *static_cast<GdkDragAction*>(action) = gdk_drag_context_get_selected_action(context);
+        }),
+        &chosen);
+    test::XTestInput keys;
+    for (const bool ctrl : { false, true }) {
+        if (ctrl)
+            keys.key(GDK_KEY_Control_L, true);
+        const HandDrag drag = dragByHand(window, window.screenPoint(150, 50), window, window.screenPoint(60, 50), false,
+            [&] { return window.window->doFileDrag(nullptr, { file }, true); });
+        if (ctrl)
+            keys.key(GDK_KEY_Control_L, false);
+        EXPECT_TRUE(drag.result.ok());
+        EXPECT_EQ(chosen, ctrl ? GDK_ACTION_COPY : GDK_ACTION_MOVE) << "ctrl " << ctrl;
+    }
+    ASSERT_EQ(window.accepting.drops.size(), 2u);
+    EXPECT_EQ(window.accepting.drops[1], std::vector<boost::filesystem::path> { file });
+    g_signal_handler_disconnect(drawingAreaOf(window.gtkWindow), ended);
+}
+
+// A preset whose transfer fails once started.
+class FailingPreset : public ReadyPreset {
+public:
+    FailingPreset()
+        : ReadyPreset(L"Lost.vstpreset", "never")
+    {
+    }
+    bool hasFailed() const override { return hasStartedTransfer(); }
+    bool isDataReady() const override { return false; }
+};
+
+TEST(DragDropGtkTest, FailedPresetTransferEndsTheDragAsAborted)
+{
+    test::StaticWindowScope staticWindow;
+    DropWindow source({ 40, 40 });
+    DropWindow target({ 400, 300 });
+    const ptr<FailingPreset> preset = makePtr<FailingPreset>();
+    // The hand holds the button over the target: the failed transfer alone ends the drag.
+    const HandDrag drag = dragByHand(source, source.screenPoint(60, 50), target, target.screenPoint(60, 50), true,
+        [&] { return source.window->doFileDrag(nullptr, { preset }, Image()); });
+    EXPECT_FALSE(drag.result.ok());
+    EXPECT_FALSE(drag.heldTooLong);
+    EXPECT_TRUE(preset->abandoned);
+    pumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(target.accepting.drops.empty());
+    EXPECT_EQ(target.ui->getMetaModePayload(), nullptr);
+}
+
+TEST(DragDropGtkTest, DragImageKeepsEveryRowOfASurfaceWithWideRows)
+{
+    // Rows wider than the pixels: a copy that ignores the row stride shears the image.
+    const int width = 5, height = 4, stride = width * 4 + 24;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(stride * height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            reinterpret_cast<std::uint32_t*>(pixels.data() + y * stride)[x] = 0xff000000u | (y << 16) | x;
+    const Image padded
+        = Image::adopt(cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, width, height, stride));
+    ASSERT_FALSE(padded.isNull());
+    const Image icon = padded.copy();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            EXPECT_EQ(icon.pixel(x, y), 0xff000000u | (y << 16) | x) << x << "," << y;
+}
+
+} // namespace
+} // namespace vld
