@@ -150,33 +150,62 @@ TEST_F(GtkDialogsTest, WindowFolderDialogReturnsTheFolderTypedIntoIt)
     const ptr<UIWindowGtk> window(new UIWindowGtk);
     window->create(UIWindow::WindowType::normal, 0, nullptr, ui);
     test::XTestInput input;
-    // The user opens the location field, types the folder and accepts it.
+    // The user opens the location field, types the folder and accepts it. The
+    // answerer polls every 20 ms; a step whose effect has not shown is repeated
+    // every half second, since a busy machine can leave a key press unanswered.
     enum class Step { open, type, accept } step = Step::open;
+    int polls = 0;
+    int typedAt = 0;
+    constexpr int repeatEvery = 25;
+    constexpr int giveUpAfter = 1500;
     DialogAnswerer answerer(GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* dialog) {
-        if (!gtk_window_has_toplevel_focus(GTK_WINDOW(dialog)))
+        ++polls;
+        // A dialog that never gets there is cancelled, so the test fails instead of hanging.
+        if (polls > giveUpAfter) {
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+            return true;
+        }
+        // No window manager hands the new dialog the keyboard: it takes it as one would.
+        if (!gtk_window_has_toplevel_focus(GTK_WINDOW(dialog))) {
+            if (polls % repeatEvery == 1)
+                gdk_window_focus(gtk_widget_get_window(dialog), GDK_CURRENT_TIME);
             return false;
+        }
         GtkWidget* field = gtk_window_get_focus(GTK_WINDOW(dialog));
+        const bool fieldShown = field && GTK_IS_ENTRY(field) && gtk_widget_get_mapped(field);
         switch (step) {
         case Step::open:
-            // No window manager hands the new dialog the keyboard: it takes it as one would.
-            gdk_window_focus(gtk_widget_get_window(dialog), GDK_CURRENT_TIME);
-            input.key(GDK_KEY_Control_L, true);
-            input.tap(GDK_KEY_l);
-            input.key(GDK_KEY_Control_L, false);
-            step = Step::type;
+            if (fieldShown) {
+                step = Step::type;
+            } else if (polls % repeatEvery == 1) {
+                input.key(GDK_KEY_Control_L, true);
+                input.tap(GDK_KEY_l);
+                input.key(GDK_KEY_Control_L, false);
+            }
             return false;
         case Step::type:
-            if (!field || !GTK_IS_ENTRY(field) || !gtk_widget_get_mapped(field))
+            if (!fieldShown)
                 return false;
             typeText(input, chosen.string());
+            typedAt = polls;
             step = Step::accept;
             return false;
-        case Step::accept:
-            // Once the field shows the whole folder, the dialog's accept button takes it.
-            if (!field || !GTK_IS_ENTRY(field) || gtk_entry_get_text(GTK_ENTRY(field)) != chosen.string() + "/")
+        case Step::accept: {
+            if (!fieldShown)
                 return false;
-            clickWidget(input, gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT));
-            return true;
+            // The completion may or may not have added the separator yet.
+            const std::string text = gtk_entry_get_text(GTK_ENTRY(field));
+            if (text == chosen.string() || text == chosen.string() + "/") {
+                clickWidget(input, gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT));
+                return true;
+            }
+            // Text that the completion mixed up is typed anew over all of it.
+            if (polls - typedAt > 4 * repeatEvery) {
+                gtk_editable_select_region(GTK_EDITABLE(field), 0, -1);
+                step = Step::type;
+            }
+            return false;
+        }
         }
         return false;
     });
