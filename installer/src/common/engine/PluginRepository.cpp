@@ -6,9 +6,8 @@
 
 namespace vld {
 
-PluginRepository::PluginRepository(ptr<DataLoader> dataLoader, ptr<Configuration> configuration,
-                                   ptr<Session> session, ptr<TaskExecutor> executor,
-                                   ptr<ErrorHandler> errorHandler)
+PluginRepository::PluginRepository(ptr<DataLoader> dataLoader, ptr<Configuration> configuration, ptr<Session> session,
+    ptr<TaskExecutor> executor, ptr<ErrorHandler> errorHandler)
     : dataLoader(std::move(dataLoader))
     , configuration(std::move(configuration))
     , session(std::move(session))
@@ -36,8 +35,8 @@ ptr<PluginReloadTask> PluginRepository::reload()
 
 ptr<Plugin> PluginRepository::findPlugin(const std::wstring& id) const
 {
-    const auto found =
-        std::find_if(plugins.begin(), plugins.end(), [&id](const ptr<Plugin>& plugin) { return plugin->id == id; });
+    const auto found
+        = std::find_if(plugins.begin(), plugins.end(), [&id](const ptr<Plugin>& plugin) { return plugin->id == id; });
     return found == plugins.end() ? ptr<Plugin>() : *found;
 }
 
@@ -47,23 +46,28 @@ Result<const Release*> PluginRepository::findRelease(std::uint32_t version) cons
         if (release.version == version)
             return &release;
     }
-    return Error(L"Unable to find release in PluginRepository", {{L"version", std::to_wstring(version)}});
+    return Error(L"Unable to find release in PluginRepository", { { L"version", std::to_wstring(version) } });
 }
 
 const Release& PluginRepository::getLatestRelease() const
 {
-    for (const Release& release : releases) {
-        if (!release.preview)
-            return release;
-    }
+    if (const Release* latest = findLatestRelease())
+        return *latest;
     throw std::runtime_error("No releases found");
+}
+
+const Release* PluginRepository::findLatestRelease() const
+{
+    const auto found
+        = std::find_if(releases.begin(), releases.end(), [](const Release& release) { return !release.preview; });
+    return found == releases.end() ? nullptr : &*found;
 }
 
 void PluginRepository::onLoadDone(Task& task)
 {
     if (task.getState() != TaskState::Succeeded) {
-        errorHandler->reportError(Severity::Fatal,
-                                  Error(L"Could not load plugin information.").withCause(task.getError()));
+        errorHandler->reportError(
+            Severity::Fatal, Error(L"Could not load plugin information.").withCause(task.getError()));
         reloadTask.reset();
         return;
     }

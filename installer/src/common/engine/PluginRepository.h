@@ -5,8 +5,8 @@
 // Loads run as a PluginReloadTask on the executor; the result is swapped in
 // on the main thread, and `loaded` announces it. Main thread only.
 
-#include "common/engine/Configuration.h"
 #include "common/data/DataLoader.h"
+#include "common/engine/Configuration.h"
 #include "common/engine/Plugin.h"
 #include "common/engine/PluginReloadTask.h"
 #include "common/engine/Release.h"
@@ -26,7 +26,7 @@ inline constexpr const wchar_t* enginePluginId = L"core";
 class PluginRepository : public EventTokenProvider {
 public:
     PluginRepository(ptr<DataLoader> dataLoader, ptr<Configuration> configuration, ptr<Session> session,
-                     ptr<TaskExecutor> executor, ptr<ErrorHandler> errorHandler);
+        ptr<TaskExecutor> executor, ptr<ErrorHandler> errorHandler);
     PluginRepository(const PluginRepository&) = delete;
     PluginRepository& operator=(const PluginRepository&) = delete;
     ~PluginRepository();
@@ -42,6 +42,8 @@ public:
     std::uint32_t getInstalledVersion() const { return installedVersion; }
     // The newest release that is not a preview; throws when there is none.
     const Release& getLatestRelease() const;
+    // The same, or null when there is none.
+    const Release* findLatestRelease() const;
 
     const std::vector<ptr<Plugin>>& getPlugins() const { return plugins; }
     const std::vector<Release>& getReleases() const { return releases; }
