@@ -1,46 +1,28 @@
 // The product list in an offscreen main window: its groups and their order,
 // the layout of each mode, the selection, and the queue an action makes.
 
-#include "installer/support/HeldTaskExecutor.h"
-#include "installer/support/PackageFixtures.h"
-#include "installer/support/ScreenDriving.h"
-#include "sdk/common/ui/DrivenClock.h"
-#include "support/MainLoop.h"
-#include "support/TemporaryRoot.h"
+#include "installer/support/MainWindowTest.h"
 
-#include "common/app/StartupInfo.h"
-#include "common/app/SuperSoaker.h"
-#include "common/engine/PluginRepository.h"
 #include "common/screens/ButtonBar.h"
 #include "common/screens/MainScreen.h"
 #include "common/screens/PlugContainerWrapper.h"
 #include "common/screens/PluginItem.h"
 #include "common/screens/UsageTestContainer.h"
-#include "common/system/ImmediateTaskExecutor.h"
-#include "common/system/NamedPipe.h"
-#include "common/system/Session.h"
 #include "common/system/Utf8.h"
 #include "common/ui/GridContainer.h"
 #include "common/ui/Label.h"
 #include "common/ui/ListContainer.h"
-#include "common/ui/OffscreenWindow.h"
 #include "common/ui/TextButton.h"
 #include "common/ui/UI.h"
 
-#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 using namespace vld;
 using namespace vld::test;
-namespace fs = boost::filesystem;
 
 namespace {
 
-std::string product(const std::string& id, const std::string& name, const std::string& format)
-{
-    return R"({"id": ")" + id + R"(", "displayName": ")" + name + R"(", "fileName": ")" + id
-        + R"(", "packageWindows": ")" + id + R"(.zip", "formats": [")" + format + R"("]})";
-}
+constexpr auto& product = catalogueProduct;
 
 const std::string engine = product("core", "Engine", "tessaline");
 
@@ -65,35 +47,17 @@ std::wstring barText(const MainScreen& screen)
     return screen.getButtonBar()->getText();
 }
 
-class MainScreenTest : public testing::Test {
+class MainScreenTest : public MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        fs::create_directories(PathLayout::get().dataFolder);
-        createSessionSingleton();
-    }
-    void TearDown() override { releaseSessionSingleton(); }
-
     // The window with the list, in install mode.
     void open(const std::string& catalogue = standardCatalogue())
     {
-        writeFile(root / "files" / "index.json", catalogue);
-        const ptr<DataLoader> loader = makePtr<PreparedDataLoader>(root / "files");
-        repository = makePtr<PluginRepository>(
-            loader, configuration, getSessionSingleton(), makePtr<ImmediateTaskExecutor>(), errorHandler);
-        repository->reload();
-        controller = makePtr<SuperSoaker>(errorHandler, nullptr, executor, startupInfo, nullptr, makePtr<NamedPipe>(),
-            configuration, getSessionSingleton(), repository, nullptr, commandClient, loader,
-            [](const ptr<UI>& ui) -> ptr<UIWindow> {
-                return OffscreenWindow::create(ui, Size { 1425, 675 });
-            });
+        openController(catalogue);
         screen = makePtr<MainScreen>(
             controller, commandClient, configuration, repository, executor, loader, nullptr, nullptr, errorHandler);
         screen->setHorizontalAlignment(Alignment::fill);
         screen->setVerticalAlignment(Alignment::fill);
         controller->getContent()->addChild(screen);
-        window = boost::dynamic_pointer_cast<OffscreenWindow>(controller->getMainWindow());
-        controller->getLoadingOverlay()->setVisibility(Visibility::collapsed);
         show(InstallerMode::Install);
     }
 
@@ -103,12 +67,6 @@ protected:
         open();
         for (const wchar_t* id : { L"core", L"comp10", L"comp9" })
             setInstalled(id, 6);
-    }
-
-    void show(InstallerMode mode)
-    {
-        controller->showScreen(mode);
-        runFrames(*window, clock, 1);
     }
 
     ptr<PluginItem> row(const std::wstring& id) const
@@ -135,13 +93,6 @@ protected:
         window->pump();
     }
 
-    void setInstalled(const std::wstring& id, std::uint32_t version)
-    {
-        Plugin& plugin = *repository->findPlugin(id);
-        plugin.installedVersion = version;
-        plugin.installedChanged.emit(plugin);
-    }
-
     // The product of each submitted task, in the order of submission.
     std::vector<std::wstring> queuedProducts() const
     {
@@ -165,18 +116,7 @@ protected:
         return names;
     }
 
-    StaticWindowScope staticWindow;
-    DrivenClock clock;
-    fs::path root = makeScratchFolder("list");
-    ptr<ErrorHandler> errorHandler = makePtr<ErrorHandler>();
-    ptr<HeldTaskExecutor> executor = makePtr<HeldTaskExecutor>();
-    ptr<StartupInfo> startupInfo = makePtr<StartupInfo>(StartupInfo { true, {} });
-    ptr<Configuration> configuration = makePtr<Configuration>(PathLayout::get());
-    ptr<CommandClient> commandClient = makeDeclinedCommandClient();
-    ptr<PluginRepository> repository;
-    ptr<SuperSoaker> controller;
     ptr<MainScreen> screen;
-    ptr<OffscreenWindow> window;
 };
 
 TEST_F(MainScreenTest, GroupsHoldTheirRowsInNaturalOrder)
