@@ -26,12 +26,32 @@ TEST_P(FileNameWordsTest, SplitsTheStemAtBlanks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, FileNameWordsTest,
-    testing::Values(FileNameCase { L"/opt/Vostrelind Installer [ab12].exe", { L"Vostrelind", L"Installer", L"[ab12]" } },
+    testing::Values(
+        FileNameCase { L"/opt/Vostrelind Installer [ab12].exe", { L"Vostrelind", L"Installer", L"[ab12]" } },
         FileNameCase { L"/opt/Vostrelind Installer (shop)", { L"Vostrelind", L"Installer", L"(shop)" } },
         // Only the last dot starts the extension.
         FileNameCase { L"/opt/installer.2.4.exe", { L"installer.2.4" } },
         // Blanks in a row add no empty words; a dot in a folder name is no extension.
         FileNameCase { L"/opt/v1.0/a   b", { L"a", L"b" } }, FileNameCase { L"/opt/.exe", {} }));
+
+struct InstallIdCase {
+    Words arguments;
+    std::wstring installId;
+};
+
+class InstallIdTest : public testing::TestWithParam<InstallIdCase> { };
+
+TEST_P(InstallIdTest, LastBracketedArgumentOfFourOrMoreCharacters)
+{
+    EXPECT_EQ(findInstallId(GetParam().arguments), GetParam().installId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, InstallIdTest,
+    testing::Values(InstallIdCase { { L"[zz]" }, L"zz" }, InstallIdCase { { L"[z]" }, L"" },
+        InstallIdCase { { L"[abcd" }, L"" }, InstallIdCase { { L"abcd]" }, L"" },
+        // The words of the file name come last, so an id there wins.
+        InstallIdCase { { L"[zz]", L"Installer", L"[abcd]" }, L"abcd" },
+        InstallIdCase { { L"[abcd]", L"[z]", L"(shop)" }, L"abcd" }, InstallIdCase { {}, L"" }));
 
 TEST(CommandLineTest, OptionsMatchWholeAndCaseSensitively)
 {

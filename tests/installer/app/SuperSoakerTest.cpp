@@ -1,15 +1,13 @@
 // The application controller with its main window off screen: the window's
 // set-up, one error overlay at a time, the session reset and the hand-over.
 
-#include "common/engine/Configuration.h"
-#include "common/app/StartupInfo.h"
-#include "common/app/SuperSoaker.h"
-#include "common/system/NamedPipe.h"
-#include "common/system/PathLayout.h"
-#include "common/system/Session.h"
+#include "installer/app/ControllerServices.h"
+
 #include "common/screens/ErrorDialog.h"
-#include "common/ui/Label.h"
 #include "common/screens/LoadingIcon.h"
+#include "common/screens/MainScreen.h"
+#include "common/screens/TopBar.h"
+#include "common/ui/Label.h"
 #include "common/ui/OffscreenWindow.h"
 #include "common/ui/TextButton.h"
 #include "common/ui/UI.h"
@@ -23,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,26 +33,13 @@ class SuperSoakerTest : public testing::Test {
 protected:
     ptr<SuperSoaker> makeController(std::vector<std::wstring> arguments = {})
     {
-        startupInfo->arguments = std::move(arguments);
-        session = getSessionSingleton();
-        return makePtr<SuperSoaker>(errorHandler, nullptr, nullptr, startupInfo, nullptr, instancePipe,
-            configuration, session, nullptr, nullptr, nullptr, nullptr,
-            [](const ptr<UI>& ui) -> ptr<UIWindow> { return OffscreenWindow::create(ui, Size { 1425, 675 }); });
+        return services.start(std::move(arguments));
     }
 
-    void SetUp() override
-    {
-        boost::filesystem::create_directories(PathLayout::get().dataFolder);
-        createSessionSingleton();
-    }
-    void TearDown() override { releaseSessionSingleton(); }
-
-    test::StaticWindowScope staticWindow;
-    ptr<ErrorHandler> errorHandler = makePtr<ErrorHandler>();
-    ptr<StartupInfo> startupInfo = makePtr<StartupInfo>(StartupInfo { true, {} });
-    ptr<NamedPipe> instancePipe = makePtr<NamedPipe>();
-    ptr<Configuration> configuration = makePtr<Configuration>();
-    ptr<Session> session;
+    test::ControllerServices services;
+    const ptr<ErrorHandler>& errorHandler = services.errorHandler;
+    const ptr<NamedPipe>& instancePipe = services.instancePipe;
+    ptr<Session>& session = services.session;
 };
 
 TEST_F(SuperSoakerTest, MainWindowStartsLoading)
@@ -69,11 +55,15 @@ TEST_F(SuperSoakerTest, MainWindowStartsLoading)
     EXPECT_EQ(root->readStyle<styles::TextSize>(), 15);
     EXPECT_EQ(root->readStyle<styles::TextLineHeight>(), 20);
     EXPECT_EQ(root->readStyle<styles::TextColor>(), 0xFFFFFFFFu);
-    ASSERT_EQ(root->getChildren().size(), 2u);
-    EXPECT_EQ(root->getChildren()[0], controller->getContent());
+    ASSERT_EQ(root->getChildren().size(), 3u);
+    EXPECT_EQ(root->getChildren()[0], controller->getTopBar());
+    EXPECT_EQ(controller->getTopBar()->getHorizontalAlignment(), Alignment::fill);
+    EXPECT_EQ(root->getChildren()[1], controller->getContent());
     EXPECT_EQ(controller->getContent()->getMargins().top, 54);
+    ASSERT_EQ(controller->getContent()->getChildren().size(), 1u);
+    EXPECT_EQ(controller->getContent()->getChildren()[0], controller->getMainScreen());
     const ptr<UIComponent>& overlay = controller->getLoadingOverlay();
-    EXPECT_EQ(root->getChildren()[1], overlay);
+    EXPECT_EQ(root->getChildren()[2], overlay);
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_EQ(overlay->getBackgroundColor(), 0x80000000u);
     ASSERT_EQ(overlay->getChildren().size(), 1u);
@@ -120,7 +110,6 @@ TEST_F(SuperSoakerTest, OneErrorDialogAtATime)
 
 TEST_F(SuperSoakerTest, ResetSessionLogsEveryoneOut)
 {
-    session = getSessionSingleton();
     session->setSessionId(L"abc");
     session->addUser(SessionUser { L"Ann", L"ann@example.test", L"7" });
     session->save();
@@ -133,7 +122,6 @@ TEST_F(SuperSoakerTest, ResetSessionLogsEveryoneOut)
 
 TEST_F(SuperSoakerTest, SessionKeptWithoutTheOption)
 {
-    session = getSessionSingleton();
     session->addUser(SessionUser { L"Ann", L"ann@example.test", L"7" });
     const ptr<SuperSoaker> controller = makeController({ L"--ResetSession" });
     EXPECT_EQ(session->getUsers().size(), 1u);
@@ -152,11 +140,15 @@ TEST_F(SuperSoakerTest, HandedOverArgumentsQueueUp)
         client.write(message);
         EXPECT_TRUE(test::pumpUntil(done));
     };
-    send(std::string(handOverMessageLimit + 1, 'x'), [&] { return !log.warnings().empty(); });
+    send(std::string(handOverMessageLimit + 1, 'x'), [&] {
+        const std::vector<std::wstring> warnings = log.warnings();
+        return std::any_of(warnings.begin(), warnings.end(),
+            [](const std::wstring& line) { return line.starts_with(L"Closing pipe"); });
+    });
     send(std::string("/opt/Vostrelind Installer\0\0[ab12]", 33),
         [&] { return !controller->getPendingArguments().empty(); });
-    EXPECT_EQ(std::vector<std::wstring>(
-                  controller->getPendingArguments().begin(), controller->getPendingArguments().end()),
+    EXPECT_EQ(
+        std::vector<std::wstring>(controller->getPendingArguments().begin(), controller->getPendingArguments().end()),
         (std::vector<std::wstring> { L"/opt/Vostrelind Installer", L"", L"[ab12]" }));
 }
 

@@ -46,11 +46,11 @@ const std::string products = R"(
 std::string catalogue(bool withEngine, bool preview)
 {
     return std::string(R"({"releases": [{"version": "65536", "date": "1700000000", "notes": "First", )")
-           + (preview ? R"("preview": "true", )" : "") + R"("dependencies": {"runtime": "runtime-1.zip"}, "plugins": [)"
-           + (withEngine ? engineEntry + "," : "") + products + "]}]}";
+        + (preview ? R"("preview": "true", )" : "") + R"("dependencies": {"runtime": "runtime-1.zip"}, "plugins": [)"
+        + (withEngine ? engineEntry + "," : "") + products + "]}]}";
 }
 
-const std::string engineFile = makePeFile(makeVersionBlock({1, 0, 0, 0}, {}));
+const std::string engineFile = makePeFile(makeVersionBlock({ 1, 0, 0, 0 }, {}));
 
 class UnattendedInstallerTest : public testing::Test {
 protected:
@@ -62,13 +62,14 @@ protected:
         fs::create_directories(dataFolder);
         createSessionSingleton();
         files = {
-            {"/files/releases/index.json", catalogue(true, false)},
-            {"/files/releases/core-1.0.0.zip", zipBytes({{"Tess.core_64", engineFile}})},
-            {"/files/releases/comp-1.0.zip", zipBytes({{"Comp.vst3_64/Contents/x86_64-linux/Comp.so", "comp"}})},
-            {"/files/releases/verb-1.0.zip", zipBytes({{"Reverb.vst3_64/Contents/x86_64-linux/Reverb.so", "verb"}})},
-            {"/files/releases/runtime-1.zip", zipBytes({{"lib/runtime.so", "runtime"}})},
-            {"/data/getSession?session_id=secret-1&quicksync=true",
-             R"({"session": {"id": "secret-2", "users": [{"email": "ann@x.test", "name": "Ann", "id": "7"}]}})"},
+            { "/files/releases/index.json", catalogue(true, false) },
+            { "/files/releases/core-1.0.0.zip", zipBytes({ { "Tess.core_64", engineFile } }) },
+            { "/files/releases/comp-1.0.zip", zipBytes({ { "Comp.vst3_64/Contents/x86_64-linux/Comp.so", "comp" } }) },
+            { "/files/releases/verb-1.0.zip",
+                zipBytes({ { "Reverb.vst3_64/Contents/x86_64-linux/Reverb.so", "verb" } }) },
+            { "/files/releases/runtime-1.zip", zipBytes({ { "lib/runtime.so", "runtime" } }) },
+            { "/data/getSession?session_id=secret-1&quicksync=true",
+                R"({"session": {"id": "secret-2", "users": [{"email": "ann@x.test", "name": "Ann", "id": "7"}]}})" },
         };
     }
 
@@ -94,9 +95,9 @@ protected:
         layout.webBaseUrl = fromUtf8(server.baseUrl());
         const ptr<StartupInfo> startupInfo = makePtr<StartupInfo>();
         startupInfo->arguments = std::move(arguments);
-        const ptr<UnattendedInstaller> installer = makePtr<UnattendedInstaller>(
-            makePtr<ErrorHandler>(), makePtr<ImmediateTaskExecutor>(), makePtr<ServerApi>(layout.webBaseUrl),
-            makePtr<AffiliateManager>(), startupInfo, makeDeclinedCommandClient(), OnlineDataLoader::create(layout));
+        const ptr<UnattendedInstaller> installer = makePtr<UnattendedInstaller>(makePtr<ErrorHandler>(),
+            makePtr<ImmediateTaskExecutor>(), makePtr<ServerApi>(layout.webBaseUrl), makePtr<AffiliateManager>(),
+            startupInfo, makeDeclinedCommandClient(), OnlineDataLoader::create(layout));
         const int exitCode = installer->run();
         // Hands ended transfers back, as the loop that follows a run would.
         pumpPending();
@@ -112,12 +113,12 @@ protected:
     bool warned(const std::wstring& text) const
     {
         return std::any_of(warnings.begin(), warnings.end(),
-                           [&text](const std::wstring& line) { return line.find(text) != std::wstring::npos; });
+            [&text](const std::wstring& line) { return line.find(text) != std::wstring::npos; });
     }
 
     StaticWindowScope window;
     std::map<std::string, std::string> files;
-    ScriptedHttpServer server {[this](const RecordedRequest& request) { return reply(request); }};
+    ScriptedHttpServer server { [this](const RecordedRequest& request) { return reply(request); } };
     const fs::path dataFolder = PathLayout::get().dataFolder;
     const fs::path vst3Folder = PathLayout::get().vst3Folder() / "Vostrelind";
     std::vector<std::wstring> infos;
@@ -127,10 +128,11 @@ protected:
 
 TEST_F(UnattendedInstallerTest, InstallsTheNamedProductThenTheEngine)
 {
-    EXPECT_EQ(quietRun({L"--quiet", L"install", L"--plugins", L"comp"}), 0);
+    EXPECT_EQ(quietRun({ L"--quiet", L"install", L"--plugins", L"comp" }), 0);
 
-    EXPECT_EQ(requests, (std::vector<std::string>{"/files/releases/index.json", "/files/releases/comp-1.0.zip",
-                                                  "/files/releases/runtime-1.zip", "/files/releases/core-1.0.0.zip"}));
+    EXPECT_EQ(requests,
+        (std::vector<std::string> { "/files/releases/index.json", "/files/releases/comp-1.0.zip",
+            "/files/releases/runtime-1.zip", "/files/releases/core-1.0.0.zip" }));
     EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp");
     EXPECT_EQ(readFile(dataFolder / "dependencies/runtime/lib/runtime.so"), "runtime");
     EXPECT_EQ(readFile(dataFolder / "Tess.core_64"), engineFile);
@@ -140,10 +142,10 @@ TEST_F(UnattendedInstallerTest, InstallsTheNamedProductThenTheEngine)
 
 TEST_F(UnattendedInstallerTest, SecondProductSharesTheInstalledDependency)
 {
-    ASSERT_EQ(quietRun({L"--quiet", L"install", L"--plugins", L"comp"}), 0);
+    ASSERT_EQ(quietRun({ L"--quiet", L"install", L"--plugins", L"comp" }), 0);
     const auto runtimeTime = fs::last_write_time(dataFolder / "dependencies/runtime/lib/runtime.so");
 
-    EXPECT_EQ(quietRun({L"--quiet", L"install", L"--plugins", L"Reverb"}), 0);
+    EXPECT_EQ(quietRun({ L"--quiet", L"install", L"--plugins", L"Reverb" }), 0);
 
     EXPECT_EQ(readFile(vst3Folder / "Reverb.vst3/Contents/x86_64-linux/Reverb.so"), "verb");
     EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp");
@@ -152,9 +154,9 @@ TEST_F(UnattendedInstallerTest, SecondProductSharesTheInstalledDependency)
 
 TEST_F(UnattendedInstallerTest, UninstallRemovesOnlyTheNamedProduct)
 {
-    ASSERT_EQ(quietRun({L"--quiet", L"install", L"--plugins", L"comp,verb"}), 0);
+    ASSERT_EQ(quietRun({ L"--quiet", L"install", L"--plugins", L"comp,verb" }), 0);
 
-    EXPECT_EQ(quietRun({L"--quiet", L"uninstall", L"--plugins", L"comp"}), 0);
+    EXPECT_EQ(quietRun({ L"--quiet", L"uninstall", L"--plugins", L"comp" }), 0);
 
     EXPECT_FALSE(fs::exists(vst3Folder / "Comp.vst3"));
     EXPECT_TRUE(fs::exists(vst3Folder / "Reverb.vst3"));
@@ -165,11 +167,11 @@ TEST_F(UnattendedInstallerTest, UninstallRemovesOnlyTheNamedProduct)
 // order wins ("Comp" is also the display name of "dup"); empty names drop out.
 TEST_F(UnattendedInstallerTest, NamesSelectTheFirstMatchingProducts)
 {
-    EXPECT_EQ(quietRun({L"--quiet", L"install", L"--plugins", L"Comp, Reverb,,Tess"}), 0);
+    EXPECT_EQ(quietRun({ L"--quiet", L"install", L"--plugins", L"Comp, Reverb,,Tess" }), 0);
 
-    EXPECT_EQ(requests, (std::vector<std::string>{"/files/releases/index.json", "/files/releases/comp-1.0.zip",
-                                                  "/files/releases/runtime-1.zip", "/files/releases/verb-1.0.zip",
-                                                  "/files/releases/core-1.0.0.zip"}));
+    EXPECT_EQ(requests,
+        (std::vector<std::string> { "/files/releases/index.json", "/files/releases/comp-1.0.zip",
+            "/files/releases/runtime-1.zip", "/files/releases/verb-1.0.zip", "/files/releases/core-1.0.0.zip" }));
 }
 
 struct FailingRun {
@@ -197,54 +199,52 @@ TEST_P(UnattendedInstallerFailureTest, EndsWithExitCodeOne)
 
 const std::wstring noAction = L"One of \"install\" or \"uninstall\" should follow --quiet";
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, UnattendedInstallerFailureTest,
-    testing::Values(
-        FailingRun {"UnknownProductStillInstallsTheOthers", {L"--quiet", L"install", L"--plugins", L"comp,nope"},
-                    L"Unknown plugin: \"nope\"", true},
-        FailingRun {"ActionMissing", {L"--plugins", L"comp", L"--quiet"}, noAction, false},
-        FailingRun {"ActionWithCapital", {L"--quiet", L"Install", L"--plugins", L"comp"}, noAction, false},
+INSTANTIATE_TEST_SUITE_P(Rows, UnattendedInstallerFailureTest,
+    testing::Values(FailingRun { "UnknownProductStillInstallsTheOthers",
+                        { L"--quiet", L"install", L"--plugins", L"comp,nope" }, L"Unknown plugin: \"nope\"", true },
+        FailingRun { "ActionMissing", { L"--plugins", L"comp", L"--quiet" }, noAction, false },
+        FailingRun { "ActionWithCapital", { L"--quiet", L"Install", L"--plugins", L"comp" }, noAction, false },
         // The failed package does not stop the products after it.
-        FailingRun {"PackageAnswered404", {L"--quiet", L"install", L"--plugins", L"broken,comp"}, L"404", true},
-        FailingRun {"UnknownNameWithSync", {L"--quiet", L"sync", L"--plugins", L"nope"}, L"Unknown plugin: \"nope\"",
-                    false}),
+        FailingRun { "PackageAnswered404", { L"--quiet", L"install", L"--plugins", L"broken,comp" }, L"404", true },
+        FailingRun { "UnknownNameWithSync", { L"--quiet", L"sync", L"--plugins", L"nope" }, L"Unknown plugin: \"nope\"",
+            false }),
     [](const testing::TestParamInfo<FailingRun>& info) { return std::string(info.param.name); });
 
 TEST_F(UnattendedInstallerTest, InstallWithoutProductsInstallsNothing)
 {
-    EXPECT_EQ(quietRun({L"--quiet", L"install"}), 0);
-    EXPECT_EQ(requests, std::vector<std::string>{"/files/releases/index.json"});
+    EXPECT_EQ(quietRun({ L"--quiet", L"install" }), 0);
+    EXPECT_EQ(requests, std::vector<std::string> { "/files/releases/index.json" });
 }
 
 TEST_F(UnattendedInstallerTest, MissingEngineInstallsNothing)
 {
     files["/files/releases/index.json"] = catalogue(false, false);
 
-    EXPECT_EQ(quietRun({L"--quiet", L"install", L"--plugins", L"comp"}), 1);
+    EXPECT_EQ(quietRun({ L"--quiet", L"install", L"--plugins", L"comp" }), 1);
 
     EXPECT_TRUE(warned(L"Could not find Tessaline in plugin repository."));
-    EXPECT_EQ(requests, std::vector<std::string>{"/files/releases/index.json"});
+    EXPECT_EQ(requests, std::vector<std::string> { "/files/releases/index.json" });
 }
 
 // Only an install needs a released version; the other actions work with previews alone.
 TEST_F(UnattendedInstallerTest, CatalogueOfPreviewsOnlyFailsOnlyAnInstall)
 {
-    ASSERT_EQ(quietRun({L"--quiet", L"install", L"--plugins", L"comp"}), 0);
+    ASSERT_EQ(quietRun({ L"--quiet", L"install", L"--plugins", L"comp" }), 0);
     files["/files/releases/index.json"] = catalogue(true, true);
 
-    EXPECT_EQ(quietRun({L"--quiet", L"install", L"--plugins", L"verb"}), 1);
+    EXPECT_EQ(quietRun({ L"--quiet", L"install", L"--plugins", L"verb" }), 1);
     EXPECT_TRUE(warned(L"No releases found"));
     EXPECT_FALSE(fs::exists(vst3Folder / "Reverb.vst3"));
 
-    EXPECT_EQ(quietRun({L"--quiet", L"uninstall", L"--plugins", L"comp"}), 0);
+    EXPECT_EQ(quietRun({ L"--quiet", L"uninstall", L"--plugins", L"comp" }), 0);
     EXPECT_FALSE(fs::exists(vst3Folder / "Comp.vst3"));
 }
 
 TEST_F(UnattendedInstallerTest, CatalogueThatCannotLoadEndsTheRun)
 {
     files.erase("/files/releases/index.json");
-    EXPECT_EQ(quietRun({L"--quiet", L"install", L"--plugins", L"comp"}), 1);
-    EXPECT_EQ(requests, std::vector<std::string>{"/files/releases/index.json"});
+    EXPECT_EQ(quietRun({ L"--quiet", L"install", L"--plugins", L"comp" }), 1);
+    EXPECT_EQ(requests, std::vector<std::string> { "/files/releases/index.json" });
 }
 
 TEST_F(UnattendedInstallerTest, SyncStoresTheSessionWithoutLoggingItsId)
@@ -252,7 +252,7 @@ TEST_F(UnattendedInstallerTest, SyncStoresTheSessionWithoutLoggingItsId)
     getSessionSingleton()->setSessionId(L"secret-1");
     getSessionSingleton()->save();
 
-    EXPECT_EQ(quietRun({L"--quiet", L"sync"}), 0);
+    EXPECT_EQ(quietRun({ L"--quiet", L"sync" }), 0);
 
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1], "/data/getSession?session_id=secret-1&quicksync=true");
@@ -260,7 +260,7 @@ TEST_F(UnattendedInstallerTest, SyncStoresTheSessionWithoutLoggingItsId)
     EXPECT_NE(stored.find("secret-2"), std::string::npos) << stored;
     EXPECT_NE(stored.find("ann@x.test"), std::string::npos) << stored;
     EXPECT_EQ(getSessionSingleton()->getSessionId(), L"secret-2");
-    for (const std::vector<std::wstring>* lines : {&infos, &warnings}) {
+    for (const std::vector<std::wstring>* lines : { &infos, &warnings }) {
         for (const std::wstring& line : *lines) {
             EXPECT_EQ(line.find(L"secret-"), std::wstring::npos) << toUtf8(line);
         }
@@ -272,7 +272,7 @@ TEST_F(UnattendedInstallerTest, FailedSyncReportsTheRequestsError)
     files.clear();
     files["/files/releases/index.json"] = catalogue(true, false);
 
-    EXPECT_EQ(quietRun({L"--quiet", L"sync"}), 1);
+    EXPECT_EQ(quietRun({ L"--quiet", L"sync" }), 1);
 
     EXPECT_TRUE(warned(L"Failed to sync session."));
     EXPECT_TRUE(warned(L"404"));
@@ -293,9 +293,8 @@ TEST_P(UnattendedOptionTest, FormatsFollowTheirOptions)
 {
     const ptr<StartupInfo> info = makePtr<StartupInfo>();
     info->arguments = GetParam().arguments;
-    const ptr<UnattendedInstaller> installer =
-        makePtr<UnattendedInstaller>(makePtr<ErrorHandler>(), makePtr<ImmediateTaskExecutor>(), nullptr, nullptr,
-                                     info, nullptr, nullptr);
+    const ptr<UnattendedInstaller> installer = makePtr<UnattendedInstaller>(
+        makePtr<ErrorHandler>(), makePtr<ImmediateTaskExecutor>(), nullptr, nullptr, info, nullptr, nullptr);
     const ptr<Configuration> configuration = installer->configuration();
     EXPECT_EQ(installer->option(L"--vst2Path64"), GetParam().vst2);
     EXPECT_EQ(configuration->findFormat(0)->enabled, !GetParam().vst2.empty());
@@ -308,13 +307,12 @@ TEST_P(UnattendedOptionTest, FormatsFollowTheirOptions)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, UnattendedOptionTest,
-    testing::Values(OptionCase {"Neither", {L"--quiet", L"install"}, L"", L""},
-                    OptionCase {"Both", {L"--vst2Path64", L"/v2", L"--aaxPath", L"/aax"}, L"/v2", L"/aax"},
-                    OptionCase {"FirstMatchWins", {L"--vst2Path64", L"/a", L"--vst2Path64", L"/b"}, L"/a", L""},
-                    OptionCase {"LastArgumentHasNoValue", {L"--aaxPath", L"/aax", L"--vst2Path64"}, L"", L"/aax"},
-                    OptionCase {"CaseMatters", {L"--VST2PATH64", L"/v2"}, L"", L""}),
+INSTANTIATE_TEST_SUITE_P(Rows, UnattendedOptionTest,
+    testing::Values(OptionCase { "Neither", { L"--quiet", L"install" }, L"", L"" },
+        OptionCase { "Both", { L"--vst2Path64", L"/v2", L"--aaxPath", L"/aax" }, L"/v2", L"/aax" },
+        OptionCase { "FirstMatchWins", { L"--vst2Path64", L"/a", L"--vst2Path64", L"/b" }, L"/a", L"" },
+        OptionCase { "LastArgumentHasNoValue", { L"--aaxPath", L"/aax", L"--vst2Path64" }, L"", L"/aax" },
+        OptionCase { "CaseMatters", { L"--VST2PATH64", L"/v2" }, L"", L"" }),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -73,17 +73,17 @@ protected:
         fs::permissions(installed, fs::perms(0755));
     }
 
-    int run(const fs::path& program) { return waitForExit(startProgram(program.string(), {"--plugins", "comp"})); }
+    int run(const fs::path& program) { return waitForExit(startProgram(program.string(), { "--plugins", "comp" })); }
 
     std::optional<std::string> served;
-    ScriptedHttpServer server {[this](const RecordedRequest& request) {
+    ScriptedHttpServer server { [this](const RecordedRequest& request) {
         ScriptedReply reply;
         if (request.target == "/files/Vostrelind%20Installer.exe" && served)
             reply.body = *served;
         else
             reply.statusLine = "HTTP/1.1 404 Not Found";
         return reply;
-    }};
+    } };
     const fs::path dataFolder = PathLayout::get().dataFolder;
     const fs::path installed = PathLayout::get().installerExePath();
     const fs::path older = helpers / "updater_probe";
@@ -105,8 +105,9 @@ TEST_F(UpdaterProcessTest, OlderInstalledCopyUpdatesItselfFromTheWebAndRelaunche
 
     EXPECT_EQ(run(installed), 2);
 
-    EXPECT_EQ(runs(2), (std::vector<std::string>{olderVersion + " updated --plugins comp",
-                                                 newerVersion + " continued --plugins comp --skipUpdate"}));
+    EXPECT_EQ(runs(2),
+        (std::vector<std::string> {
+            olderVersion + " updated --plugins comp", newerVersion + " continued --plugins comp --skipUpdate" }));
     EXPECT_EQ(contentOf(installed), contentOf(newer));
     EXPECT_EQ(contentOf(dataFolder / "installer.old"), contentOf(older));
     EXPECT_EQ(static_cast<unsigned>(fs::status(installed).permissions()) & 0777u, 0755u);
@@ -119,7 +120,7 @@ TEST_F(UpdaterProcessTest, EqualWebVersionIsIgnored)
 
     EXPECT_EQ(run(installed), 0);
 
-    EXPECT_EQ(runs(1), std::vector<std::string>{olderVersion + " continued --plugins comp"});
+    EXPECT_EQ(runs(1), std::vector<std::string> { olderVersion + " continued --plugins comp" });
     EXPECT_TRUE(logHas("Ignoring web version since it seems older"));
     EXPECT_FALSE(fs::exists(dataFolder / "installer.old"));
 }
@@ -128,8 +129,9 @@ TEST_F(UpdaterProcessTest, CopyRunFromElsewhereInstallsItselfAndRelaunches)
 {
     EXPECT_EQ(run(older), 2);
 
-    EXPECT_EQ(runs(2), (std::vector<std::string>{olderVersion + " continued --plugins comp --skipUpdate",
-                                                 olderVersion + " updated --plugins comp"}));
+    EXPECT_EQ(runs(2),
+        (std::vector<std::string> {
+            olderVersion + " continued --plugins comp --skipUpdate", olderVersion + " updated --plugins comp" }));
     EXPECT_EQ(contentOf(installed), contentOf(older));
     EXPECT_TRUE(logHas("Not launched from vostreLind folder"));
 }

@@ -33,7 +33,7 @@ namespace {
 
 std::string stamped(std::uint16_t major, std::uint16_t minor, std::uint16_t patch)
 {
-    return makePeFile(makeVersionBlock({major, minor, patch, 0}, {}));
+    return makePeFile(makeVersionBlock({ major, minor, patch, 0 }, {}));
 }
 
 const std::string older = stamped(1, 0, 0);
@@ -98,16 +98,13 @@ protected:
         fs::create_directories(elsewhere.parent_path());
         services.layout.webBaseUrl = fromUtf8(server.baseUrl());
         services.launcher = [this](const std::wstring& path, const std::vector<std::wstring>& arguments, bool) {
-            starts.push_back({path, arguments});
+            starts.push_back({ path, arguments });
             return ptr<Process>(new StartedProcess(launchState));
         };
-        startupInfo->arguments = {L"--plugins", L"comp"};
+        startupInfo->arguments = { L"--plugins", L"comp" };
     }
 
-    void serveInstaller(std::optional<std::string> body)
-    {
-        webInstaller = std::move(body);
-    }
+    void serveInstaller(std::optional<std::string> body) { webInstaller = std::move(body); }
 
     bool runUpdaterNow(bool quiet = false)
     {
@@ -123,7 +120,7 @@ protected:
     {
         std::vector<std::wstring> found;
         std::copy_if(warnings.begin(), warnings.end(), std::back_inserter(found),
-                     [&prefix](const std::wstring& line) { return line.starts_with(prefix); });
+            [&prefix](const std::wstring& line) { return line.starts_with(prefix); });
         return found.size() == 1 ? found[0] : std::wstring();
     }
 
@@ -135,7 +132,8 @@ protected:
         std::vector<std::wstring> lines;
         bool deciding = false;
         for (const std::wstring& line : infos) {
-            deciding = deciding || line == L"Launched from vostreLind folder" || line == L"Not launched from vostreLind folder";
+            deciding = deciding || line == L"Launched from vostreLind folder"
+                || line == L"Not launched from vostreLind folder";
             if (deciding && line != L"Has elevated privileges" && line != L"Does not have elevated privileges")
                 lines.push_back(line);
         }
@@ -144,19 +142,19 @@ protected:
 
     StaticWindowScope staticWindow;
     const fs::path root = makeScratchFolder("updater");
-    UpdaterServices services {layoutIn(root)};
+    UpdaterServices services { layoutIn(root) };
     const fs::path dataFolder = services.layout.dataFolder;
     const fs::path installed = services.layout.installerExePath();
     const fs::path elsewhere = services.layout.executablePath;
     std::optional<std::string> webInstaller;
-    ScriptedHttpServer server {[this](const RecordedRequest& request) {
+    ScriptedHttpServer server { [this](const RecordedRequest& request) {
         ScriptedReply reply;
         if (request.target != "/files/Vostrelind%20Installer.exe" || !webInstaller)
             reply.statusLine = "HTTP/1.1 404 Not Found";
         else
             reply.body = *webInstaller;
         return reply;
-    }};
+    } };
     ptr<StartupInfo> startupInfo = makePtr<StartupInfo>();
     std::vector<Start> starts;
     int launchState = 1;
@@ -169,9 +167,9 @@ protected:
 struct DecisionCase {
     const char* name;
     bool fromInstalledCopy;
-    std::optional<std::string> running;   // when not run from the installed copy
+    std::optional<std::string> running; // when not run from the installed copy
     std::optional<std::string> installedBefore;
-    std::optional<std::string> web;       // empty: the server answers 404
+    std::optional<std::string> web; // empty: the server answers 404
     bool quiet;
     bool expectContinue;
     std::optional<std::string> installedAfter;
@@ -215,7 +213,7 @@ TEST_P(UpdaterDecisionTest, PutsTheNewestCopyInPlaceAndStartsIt)
     if (row.expectStart) {
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0].path, installed.wstring());
-        EXPECT_EQ(starts[0].arguments, (std::vector<std::wstring>{L"--plugins", L"comp", L"--skipUpdate"}));
+        EXPECT_EQ(starts[0].arguments, (std::vector<std::wstring> { L"--plugins", L"comp", L"--skipUpdate" }));
     } else {
         EXPECT_TRUE(starts.empty());
     }
@@ -232,44 +230,41 @@ TEST_P(UpdaterDecisionTest, PutsTheNewestCopyInPlaceAndStartsIt)
 const std::wstring fromData = L"Launched from vostreLind folder";
 const std::wstring notFromData = L"Not launched from vostreLind folder";
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, UpdaterDecisionTest,
+INSTANTIATE_TEST_SUITE_P(Rows, UpdaterDecisionTest,
     testing::Values(
-        DecisionCase {"InstalledCopyUpdatedFromTheWeb", true, {}, current, newer, false, false, newer, current, true,
-                      {fromData, L"This version:     65792", L"Existing version: 65792", L"Web version:      66048",
-                       L"Updating installer from web version", L"Moving old version aside...",
-                       L"Copying new version...", L"Relaunching new version...", L"Shutting down"}},
-        DecisionCase {"EqualWebVersionIgnored", true, {}, current, current, false, true, current, {}, false,
-                      {fromData, L"This version:     65792", L"Existing version: 65792", L"Web version:      65792",
-                       L"Ignoring web version since it seems older", L"Shutting down"}},
-        DecisionCase {"CurrentInstalledCopyWithoutDownloadContinues", true, {}, current, {}, false, true, current, {},
-                      false,
-                      {fromData, L"This version:     65792", L"Existing version: 65792", L"Shutting down"}},
-        DecisionCase {"OtherCopyStartsTheNewerWebVersion", false, older, current, newer, false, false, newer,
-                      current, true,
-                      {notFromData, L"This version:     65536", L"Existing version: 65792",
-                       L"Web version:      66048", L"Updating installer from web version",
-                       L"Moving old version aside...", L"Copying new version...", L"Relaunching new version...",
-                       L"Shutting down"}},
+        DecisionCase { "InstalledCopyUpdatedFromTheWeb", true, {}, current, newer, false, false, newer, current, true,
+            { fromData, L"This version:     65792", L"Existing version: 65792", L"Web version:      66048",
+                L"Updating installer from web version", L"Moving old version aside...", L"Copying new version...",
+                L"Relaunching new version...", L"Shutting down" } },
+        DecisionCase { "EqualWebVersionIgnored", true, {}, current, current, false, true, current, {}, false,
+            { fromData, L"This version:     65792", L"Existing version: 65792", L"Web version:      65792",
+                L"Ignoring web version since it seems older", L"Shutting down" } },
+        DecisionCase { "CurrentInstalledCopyWithoutDownloadContinues", true, {}, current, {}, false, true, current, {},
+            false, { fromData, L"This version:     65792", L"Existing version: 65792", L"Shutting down" } },
+        DecisionCase { "OtherCopyStartsTheNewerWebVersion", false, older, current, newer, false, false, newer, current,
+            true,
+            { notFromData, L"This version:     65536", L"Existing version: 65792", L"Web version:      66048",
+                L"Updating installer from web version", L"Moving old version aside...", L"Copying new version...",
+                L"Relaunching new version...", L"Shutting down" } },
         // Newer than installed but older than the running executable: the running one wins.
-        DecisionCase {"WebOlderThanTheRunningCopy", false, newer, older, current, false, false, newer, older, true,
-                      {notFromData, L"This version:     66048", L"Existing version: 65536",
-                       L"Web version:      65792", L"Ignoring web version since it seems older",
-                       L"Updating installer from this version", L"Moving old version aside...",
-                       L"Copying new version...", L"Relaunching new version...", L"Shutting down"}},
-        DecisionCase {"OtherCopyInstallsItselfWhenNothingIsInstalled", false, current, {}, {}, false, false, current,
-                      {}, true,
-                      {notFromData, L"This version:     65792", L"Existing version: 0",
-                       L"Updating installer from this version", L"Moving old version aside...",
-                       L"Copying new version...", L"Relaunching new version...", L"Shutting down"}},
-        DecisionCase {"NewerInstalledCopyIsStartedUntouched", false, older, newer, {}, false, false, newer, {}, true,
-                      {notFromData, L"This version:     65536", L"Existing version: 66048",
-                       L"Relaunching new version...", L"Shutting down"}},
-        DecisionCase {"QuietPutsTheFilesInPlaceButStartsNothing", false, current, older, {}, true, false, current,
-                      older, false,
-                      {notFromData, L"This version:     65792", L"Existing version: 65536",
-                       L"Updating installer from this version", L"Moving old version aside...",
-                       L"Copying new version...", L"Shutting down"}}),
+        DecisionCase { "WebOlderThanTheRunningCopy", false, newer, older, current, false, false, newer, older, true,
+            { notFromData, L"This version:     66048", L"Existing version: 65536", L"Web version:      65792",
+                L"Ignoring web version since it seems older", L"Updating installer from this version",
+                L"Moving old version aside...", L"Copying new version...", L"Relaunching new version...",
+                L"Shutting down" } },
+        DecisionCase { "OtherCopyInstallsItselfWhenNothingIsInstalled", false, current, {}, {}, false, false, current,
+            {}, true,
+            { notFromData, L"This version:     65792", L"Existing version: 0", L"Updating installer from this version",
+                L"Moving old version aside...", L"Copying new version...", L"Relaunching new version...",
+                L"Shutting down" } },
+        DecisionCase { "NewerInstalledCopyIsStartedUntouched", false, older, newer, {}, false, false, newer, {}, true,
+            { notFromData, L"This version:     65536", L"Existing version: 66048", L"Relaunching new version...",
+                L"Shutting down" } },
+        DecisionCase { "QuietPutsTheFilesInPlaceButStartsNothing", false, current, older, {}, true, false, current,
+            older, false,
+            { notFromData, L"This version:     65792", L"Existing version: 65536",
+                L"Updating installer from this version", L"Moving old version aside...", L"Copying new version...",
+                L"Shutting down" } }),
     [](const testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UpdaterFixture, MissingInstalledCopyOnlyAddsAWarningWhenMovedAside)
@@ -292,7 +287,7 @@ TEST_F(UpdaterFixture, FailedCopyKeepsTheInstalledCopyAndStartsIt)
     EXPECT_EQ(readFile(installed), older);
     EXPECT_EQ(readFile(dataFolder / "installer.old"), older);
     EXPECT_NE(warningStartingWith(L"Could not copy the new version, keeping the installed one: ").find(L"Disk full."),
-              std::wstring::npos);
+        std::wstring::npos);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].path, installed.wstring());
 }
@@ -316,7 +311,7 @@ TEST_F(UpdaterFixture, PayloadInstallsTheRunningCopyWithoutAskingTheServer)
     writeFile(elsewhere, older);
     writeFile(installed, newer);
     fs::permissions(installed, fs::perms(0755));
-    writeZip(elsewhere.parent_path() / "payload.dat", {{"files/releases/index.json", "{}"}});
+    writeZip(elsewhere.parent_path() / "payload.dat", { { "files/releases/index.json", "{}" } });
 
     EXPECT_FALSE(runUpdaterNow());
 
@@ -325,8 +320,8 @@ TEST_F(UpdaterFixture, PayloadInstallsTheRunningCopyWithoutAskingTheServer)
     EXPECT_EQ(readFile(dataFolder / "cache/files/releases/index.json"), "{}");
     EXPECT_EQ(readFile(installed), older);
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].arguments,
-              (std::vector<std::wstring>{L"--plugins", L"comp", L"--skipUpdate", L"--offlineMode"}));
+    EXPECT_EQ(
+        starts[0].arguments, (std::vector<std::wstring> { L"--plugins", L"comp", L"--skipUpdate", L"--offlineMode" }));
 }
 
 TEST_F(UpdaterFixture, LeftoverOldCopyIsRemovedAtTheStart)
@@ -370,10 +365,9 @@ TEST_P(UpdaterStartRefusalTest, ContinuesWithoutTheInstalledCopy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, UpdaterStartRefusalTest,
-                         testing::Values(StartRefusal {"WritableByGroup", 0775, 1},
-                                         StartRefusal {"WritableByOthers", 0757, 1},
-                                         StartRefusal {"StartFailed", 0755, 0}),
-                         [](const testing::TestParamInfo<StartRefusal>& info) { return std::string(info.param.name); });
+    testing::Values(StartRefusal { "WritableByGroup", 0775, 1 }, StartRefusal { "WritableByOthers", 0757, 1 },
+        StartRefusal { "StartFailed", 0755, 0 }),
+    [](const testing::TestParamInfo<StartRefusal>& info) { return std::string(info.param.name); });
 
 class UpdaterWindowTest : public UpdaterFixture {
 protected:
@@ -388,7 +382,7 @@ protected:
         };
     }
 
-    std::atomic<int> windowsMade {0};
+    std::atomic<int> windowsMade { 0 };
     ptr<RecordingWindow> window;
 };
 
@@ -402,7 +396,7 @@ TEST_F(UpdaterWindowTest, CheckThatEndsBeforeTheDelayShowsNoWindow)
 TEST_F(UpdaterWindowTest, QuietRunNeverShowsAWindow)
 {
     services.windowDelayMs = 0;
-    server.script({ScriptedReply {"HTTP/1.1 404 Not Found", {}, "", true, {}, std::chrono::milliseconds(300)}});
+    server.script({ ScriptedReply { "HTTP/1.1 404 Not Found", {}, "", true, {}, std::chrono::milliseconds(300) } });
     EXPECT_TRUE(runUpdaterNow(true));
     EXPECT_EQ(windowsMade, 0);
 }
@@ -411,13 +405,13 @@ TEST_F(UpdaterWindowTest, SlowCheckShowsTheWindowUntilItEnds)
 {
     services.windowDelayMs = 0;
     // The server answers only once the window exists.
-    ScriptedHttpServer slow {[this](const RecordedRequest&) {
+    ScriptedHttpServer slow { [this](const RecordedRequest&) {
         for (int i = 0; i < 2000 && windowsMade == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ScriptedReply reply;
         reply.statusLine = "HTTP/1.1 404 Not Found";
         return reply;
-    }};
+    } };
     services.layout.webBaseUrl = fromUtf8(slow.baseUrl());
 
     EXPECT_TRUE(runUpdaterNow());
@@ -431,12 +425,12 @@ TEST_F(UpdaterWindowTest, SlowCheckShowsTheWindowUntilItEnds)
 TEST_F(UpdaterWindowTest, ClosingTheWindowEndsTheRunBeforeTheCheck)
 {
     services.windowDelayMs = 0;
-    std::atomic<bool> closed {false};
-    ScriptedHttpServer stuck {[&closed](const RecordedRequest&) {
+    std::atomic<bool> closed { false };
+    ScriptedHttpServer stuck { [&closed](const RecordedRequest&) {
         for (int i = 0; i < 2000 && !closed; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return ScriptedReply {};
-    }};
+    } };
     services.layout.webBaseUrl = fromUtf8(stuck.baseUrl());
     // The user closes the window as soon as it is there.
     std::vector<std::unique_ptr<Timer>> closers;

@@ -60,7 +60,8 @@ TEST(UsageTesterScanTest, ListsTheProgramsThatHaveTheEngineLoaded)
         { 16, L"Idle", std::vector<std::wstring> {} },
     };
     // Case counts; each process gives its own entry; only the last extension goes.
-    EXPECT_EQ(UsageTester::scan(fakeSource(processes)), (std::vector<std::wstring> { L"Host", L"Host", L"daw", L"my.daw" }));
+    EXPECT_EQ(
+        UsageTester::scan(fakeSource(processes)), (std::vector<std::wstring> { L"Host", L"Host", L"daw", L"my.daw" }));
 }
 
 TEST(UsageTesterScanTest, AModuleWalkStopsAtTheFirstEngineModule)

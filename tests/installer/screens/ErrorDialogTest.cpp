@@ -4,8 +4,8 @@
 #include "installer/support/ScreenDriving.h"
 #include "sdk/common/ui/DrivenClock.h"
 
-#include "common/system/ErrorReport.h"
 #include "common/screens/ErrorDialog.h"
+#include "common/system/ErrorReport.h"
 #include "common/ui/ExpandContainer.h"
 #include "common/ui/Label.h"
 #include "common/ui/OffscreenWindow.h"
@@ -49,12 +49,20 @@ protected:
     std::wstring clipboard;
 };
 
+// Error texts come from outside (file names, server replies): a link span in
+// them must show as written and never become a link.
 TEST_F(ErrorDialogTest, ShowsEveryMessageLiterallyOutermostFirst)
 {
-    const Error error = Error(L"Could not install [b]Comp[/b].").withCause(Error(L"Disk full."));
+    const Error error = Error(L"Could not install [c=x|y].").withCause(Error(L"Disk full."));
     const ptr<ErrorDialog> dialog = open(error, false);
-    EXPECT_EQ(dialog->getMessage()->getText(), L"Could not install [b]Comp[/b].\nDisk full.");
-    EXPECT_EQ(dialog->getDetailsLabel()->getText(), buildErrorReport(error).fullText);
+    clickButton(*dialog->getDetailsLink());
+    runFrames(*window, clock, 10);
+    EXPECT_EQ(dialog->getMessage()->getText(), L"Could not install [c=x|y].\nDisk full.");
+    EXPECT_EQ(dialog->getMessage()->getPlainText(), L"Could not install [c=x|y].\nDisk full.");
+    const std::wstring report = buildErrorReport(error).fullText;
+    EXPECT_NE(report.find(L"[c=x|y]"), std::wstring::npos);
+    EXPECT_EQ(dialog->getDetailsLabel()->getText(), report);
+    EXPECT_EQ(dialog->getDetailsLabel()->getPlainText(), report);
     EXPECT_EQ(buildErrorReport(error).fullText.rfind(L"2.4.3\n", 0), 0u);
 }
 

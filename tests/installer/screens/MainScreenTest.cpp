@@ -53,11 +53,7 @@ protected:
     void open(const std::string& catalogue = standardCatalogue())
     {
         openController(catalogue);
-        screen = makePtr<MainScreen>(
-            controller, commandClient, configuration, repository, executor, loader, nullptr, nullptr, errorHandler);
-        screen->setHorizontalAlignment(Alignment::fill);
-        screen->setVerticalAlignment(Alignment::fill);
-        controller->getContent()->addChild(screen);
+        screen = controller->getMainScreen();
         show(InstallerMode::Install);
     }
 

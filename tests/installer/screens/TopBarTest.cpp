@@ -32,24 +32,16 @@ enum Tab { products, user, update, settings, warning, help };
 
 class TopBarTest : public MainWindowTest {
 protected:
-    void TearDown() override
-    {
-        FixScreen::oldBundleFiles.clear();
-        MainWindowTest::TearDown();
-    }
-
     void open(const std::string& catalogueText = catalogue)
     {
         openController(catalogueText);
-        bar = makePtr<TopBar>(controller, repository);
-        bar->setHorizontalAlignment(Alignment::fill);
-        controller->getUI()->getRoot()->addChild(bar);
+        bar = controller->getTopBar();
     }
 
     void finishStartup()
     {
-        controller->setStartupDoneForShim();
-        show(InstallerMode::Install);
+        controller->goToMain();
+        runFrames(*window, clock, 1);
     }
 
     void setInstalledAndRefresh(const std::wstring& id, std::uint32_t version)
@@ -108,6 +100,9 @@ TEST_F(TopBarTest, MarksTheTabOfTheModeAndDisablesWhatMayNotBeUsed)
     const Color alert = bar->readStyle<styles::AlertColor>();
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
+        // The product list leaves Progress at once while no task runs.
+        if (c.mode == InstallerMode::Progress)
+            controller->installEngine(6);
         show(c.mode);
         for (int i = products; i <= help; ++i) {
             SCOPED_TRACE(i);

@@ -13,6 +13,7 @@
 #include "common/app/StartupInfo.h"
 #include "common/app/SuperSoaker.h"
 #include "common/engine/PluginRepository.h"
+#include "common/screens/FixScreen.h"
 #include "common/system/ImmediateTaskExecutor.h"
 #include "common/system/NamedPipe.h"
 #include "common/system/Session.h"
@@ -38,6 +39,11 @@ protected:
     {
         boost::filesystem::create_directories(PathLayout::get().dataFolder);
         createSessionSingleton();
+        // The issue scan keeps its results for the process; each test is a run of its own.
+        FixScreen::issueScanDone = false;
+        FixScreen::oldBundleFiles.clear();
+        FixScreen::duplicateFiles.clear();
+        FixScreen::inconsistentPlugins.clear();
     }
     void TearDown() override { releaseSessionSingleton(); }
 

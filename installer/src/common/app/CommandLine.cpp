@@ -13,6 +13,14 @@ bool hasArgument(const std::vector<std::wstring>& arguments, const std::wstring&
     return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
 }
 
+std::wstring findInstallId(const std::vector<std::wstring>& arguments)
+{
+    const auto found = std::find_if(arguments.rbegin(), arguments.rend(), [](const std::wstring& argument) {
+        return argument.size() > 3 && argument.front() == L'[' && argument.back() == L']';
+    });
+    return found == arguments.rend() ? std::wstring() : found->substr(1, found->size() - 2);
+}
+
 std::vector<std::wstring> argumentsFromFileName(const std::wstring& executablePath)
 {
     const std::size_t slash = executablePath.find_last_of(L'/');

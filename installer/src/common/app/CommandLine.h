@@ -16,6 +16,11 @@ std::vector<std::wstring> argumentsFromFileName(const std::wstring& executablePa
 // The same for the running executable.
 std::vector<std::wstring> argumentsFromFileName();
 
+// The install id the installer was handed out with: the text inside the last
+// argument that is longer than three characters, starts with "[" and ends
+// with "]". Empty when there is none.
+std::wstring findInstallId(const std::vector<std::wstring>& arguments);
+
 // "[" + each argument in double quotation marks, separated by ", " + "]".
 std::wstring quotedArgumentList(const std::vector<std::wstring>& arguments);
 

@@ -1,7 +1,7 @@
 #include "common/app/ProcessEntry.h"
 
-#include "common/channel/CommandClientArguments.h"
 #include "common/app/CommandLine.h"
+#include "common/channel/CommandClientArguments.h"
 #include "common/platform/MessageLoop.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"

@@ -1,29 +1,29 @@
 #include "common/app/RunApplication.h"
 
 #include "common/account/AffiliateManager.h"
-#include "common/channel/CommandClient.h"
+#include "common/account/ServerApi.h"
 #include "common/app/CommandLine.h"
-#include "common/engine/Configuration.h"
+#include "common/app/ProcessEntry.h"
+#include "common/app/StartupInfo.h"
+#include "common/app/UnattendedInstaller.h"
+#include "common/app/Updater.h"
+#include "common/app/UsageTester.h"
+#include "common/channel/CommandClient.h"
 #include "common/data/DataFolderPreparation.h"
 #include "common/data/OfflineDataLoader.h"
 #include "common/data/OfflinePayload.h"
 #include "common/data/OnlineDataLoader.h"
 #include "common/data/PayloadDeployTask.h"
+#include "common/engine/Configuration.h"
 #include "common/engine/PluginRepository.h"
-#include "common/app/ProcessEntry.h"
-#include "common/account/ServerApi.h"
-#include "common/app/StartupInfo.h"
-#include "common/app/UnattendedInstaller.h"
-#include "common/app/Updater.h"
-#include "common/app/UsageTester.h"
 #include "common/platform/ProcessMutex.h"
+#include "common/services/ServiceStartup.h"
 #include "common/system/BackgroundTaskExecutor.h"
 #include "common/system/ErrorHandler.h"
 #include "common/system/ImmediateTaskExecutor.h"
 #include "common/system/Log.h"
 #include "common/system/NamedPipe.h"
 #include "common/system/PathLayout.h"
-#include "common/services/ServiceStartup.h"
 #include "common/system/Session.h"
 #include "common/system/TaskQueue.h"
 #include "common/ui/ThemeColors.h"
@@ -54,8 +54,8 @@ bool takeFirstInstanceTest(ProcessMutex& mutex)
     if (mutex.isHeld())
         mutex.release();
     else
-        logWarningLine(L"First-instance test not possible, running as the first instance: ",
-            mutex.getError().toString());
+        logWarningLine(
+            L"First-instance test not possible, running as the first instance: ", mutex.getError().toString());
     return true;
 }
 
@@ -101,8 +101,8 @@ int runServices(const std::vector<std::wstring>& arguments, const ApplicationHos
     } else if (!quiet) {
         ptr<BackgroundTaskExecutor> executor = makePtr<BackgroundTaskExecutor>(errorHandler);
         executor->getTaskQueue()->setCancelOnFailure(true);
-        runUiApplication(errorHandler, serverApi, executor, startupInfo, affiliateManager, instancePipe,
-            commandClient, dataLoader, host);
+        runUiApplication(errorHandler, serverApi, executor, startupInfo, affiliateManager, instancePipe, commandClient,
+            dataLoader, host);
         executor.reset();
         result = 0;
     } else {
@@ -143,9 +143,9 @@ void runUiApplication(const ptr<ErrorHandler>& errorHandler, const ptr<ServerApi
         = makePtr<PluginRepository>(dataLoader, configuration, session, executor, errorHandler);
     ptr<UsageTester> usageTester = makePtr<UsageTester>();
     if (startupInfo->firstInstance) {
-        ptr<SuperSoaker> controller = makePtr<SuperSoaker>(errorHandler, serverApi, executor, startupInfo,
-            affiliateManager, instancePipe, configuration, session, repository, usageTester, commandClient, dataLoader,
-            host.makeMainWindow);
+        ptr<SuperSoaker> controller
+            = makePtr<SuperSoaker>(errorHandler, serverApi, executor, startupInfo, affiliateManager, instancePipe,
+                configuration, session, repository, usageTester, commandClient, dataLoader, host.makeMainWindow);
         processMessages();
         controller.reset();
     } else {

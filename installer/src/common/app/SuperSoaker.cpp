@@ -1,15 +1,29 @@
 #include "common/app/SuperSoaker.h"
 
+#include "common/account/AffiliateManager.h"
+#include "common/account/ServerApi.h"
 #include "common/app/CommandLine.h"
-#include "common/engine/Configuration.h"
 #include "common/app/ProcessEntry.h"
 #include "common/app/StartupInfo.h"
+#include "common/engine/Configuration.h"
+#include "common/engine/PluginRepository.h"
+#include "common/screens/ConfigurationScreen.h"
+#include "common/screens/DiagScreen.h"
+#include "common/screens/ErrorDialog.h"
+#include "common/screens/EulaScreen.h"
+#include "common/screens/FixScreen.h"
+#include "common/screens/InstallerStyles.h"
+#include "common/screens/LoadingIcon.h"
+#include "common/screens/MainScreen.h"
+#include "common/screens/TopBar.h"
+#include "common/screens/UninstallScreen.h"
+#include "common/screens/UpdateScreen.h"
+#include "common/screens/UserScreen.h"
+#include "common/system/Log.h"
 #include "common/system/NamedPipe.h"
 #include "common/system/PathLayout.h"
 #include "common/system/Session.h"
-#include "common/screens/ErrorDialog.h"
-#include "common/screens/InstallerStyles.h"
-#include "common/screens/LoadingIcon.h"
+#include "common/system/Utf8.h"
 #include "common/ui/PopupHost.h"
 #include "common/ui/StyleKeys.h"
 #include "common/ui/UI.h"
@@ -26,8 +40,8 @@ namespace {
 ColorMatrix disabledColorMatrix()
 {
     ColorMatrix matrix;
-    matrix.values = { 0.15f, 0.295f, 0.055f, 0, 0, 0.15f, 0.295f, 0.055f, 0, 0, 0.15f, 0.295f, 0.055f, 0, 0, 0, 0,
-        0, 0.5f, 0 };
+    matrix.values
+        = { 0.15f, 0.295f, 0.055f, 0, 0, 0.15f, 0.295f, 0.055f, 0, 0, 0.15f, 0.295f, 0.055f, 0, 0, 0, 0, 0, 0.5f, 0 };
     return matrix;
 }
 
@@ -61,6 +75,7 @@ SuperSoaker::SuperSoaker(ptr<ErrorHandler> errorHandler, ptr<ServerApi> serverAp
 
     timer.tick().then(this, &SuperSoaker::pollInstancePipe);
     timer.start(200, true);
+    retireTimer.tick().then(this, &SuperSoaker::releaseRetiredScreens);
 
     initUi(makeWindow);
     enterStartupFlow();
@@ -96,8 +111,17 @@ void SuperSoaker::initUi(const MainWindowFactory& makeWindow)
 
     showScreen(InstallerMode::Loading);
 
+    topBar = makePtr<TopBar>(sharedFromRaw(this), repository);
+    topBar->setHorizontalAlignment(Alignment::fill);
+    root->addChild(topBar);
+
     content = makePtr<UIComponent>();
     content->setMargin(54, 0, 0, 0);
+    mainScreen = makePtr<MainScreen>(sharedFromRaw(this), commandClient, configuration, repository, executor,
+        dataLoader, usageTester, affiliateManager, errorHandler);
+    mainScreen->setHorizontalAlignment(Alignment::fill);
+    mainScreen->setVerticalAlignment(Alignment::fill);
+    content->addChild(mainScreen);
     root->addChild(content);
 
     loadingOverlay = makePtr<UIComponent>();
@@ -110,19 +134,6 @@ void SuperSoaker::initUi(const MainWindowFactory& makeWindow)
     loadingOverlay->setVisibility(Visibility::collapsed);
     loadingOverlay->setBackgroundColor(0x80000000);
     root->addChild(loadingOverlay);
-}
-
-void SuperSoaker::enterStartupFlow()
-{
-    loadingOverlay->setVisibility(Visibility::visible);
-}
-
-void SuperSoaker::showScreen(InstallerMode mode)
-{
-    if (mode == currentMode)
-        return;
-    currentMode = mode;
-    onModeChanged.emit(mode);
 }
 
 void SuperSoaker::onError(Severity severity, const Error& error)

@@ -60,9 +60,8 @@ private:
 
 } // namespace
 
-UnattendedInstaller::UnattendedInstaller(ptr<ErrorHandler> handler, ptr<TaskExecutor> taskExecutor,
-                                         ptr<ServerApi> api, ptr<AffiliateManager> affiliate,
-                                         ptr<StartupInfo> info, ptr<CommandClient> client, ptr<DataLoader> loader)
+UnattendedInstaller::UnattendedInstaller(ptr<ErrorHandler> handler, ptr<TaskExecutor> taskExecutor, ptr<ServerApi> api,
+    ptr<AffiliateManager> affiliate, ptr<StartupInfo> info, ptr<CommandClient> client, ptr<DataLoader> loader)
     : errorHandler(std::move(handler))
     , executor(std::move(taskExecutor))
     , reportingExecutor(makePtr<ReportingExecutor>(executor, errorHandler))
@@ -118,8 +117,8 @@ std::vector<ptr<Plugin>> UnattendedInstaller::pluginsToInstall(const ptr<PluginR
 
 int UnattendedInstaller::run()
 {
-    const ptr<PluginRepository> repository =
-        makePtr<PluginRepository>(dataLoader, configuration(), getSessionSingleton(), executor, errorHandler);
+    const ptr<PluginRepository> repository
+        = makePtr<PluginRepository>(dataLoader, configuration(), getSessionSingleton(), executor, errorHandler);
     repository->reload();
     if (fatal)
         return 1;
@@ -176,8 +175,8 @@ int UnattendedInstaller::uninstall(std::vector<ptr<Plugin>> plugins)
 int UnattendedInstaller::sync()
 {
     const ptr<Session> session = getSessionSingleton();
-    const ptr<GetSessionFuture> future =
-        serverApi->getSession(session->getSessionId(), affiliateManager ? affiliateManager->code : L"", true);
+    const ptr<GetSessionFuture> future
+        = serverApi->getSession(session->getSessionId(), affiliateManager ? affiliateManager->code : L"", true);
     while (future->getState() == TaskState::NotStarted || future->getState() == TaskState::Running)
         boost::this_thread::sleep_for(boost::chrono::milliseconds(syncPollMs));
     if (future->getState() != TaskState::Succeeded) {

@@ -9,13 +9,13 @@
 // Main thread only; no message loop runs meanwhile.
 
 #include "common/account/AffiliateManager.h"
-#include "common/channel/CommandClient.h"
-#include "common/engine/Configuration.h"
-#include "common/data/DataLoader.h"
-#include "common/engine/Plugin.h"
-#include "common/engine/PluginRepository.h"
 #include "common/account/ServerApi.h"
 #include "common/app/StartupInfo.h"
+#include "common/channel/CommandClient.h"
+#include "common/data/DataLoader.h"
+#include "common/engine/Configuration.h"
+#include "common/engine/Plugin.h"
+#include "common/engine/PluginRepository.h"
 #include "common/system/ErrorHandler.h"
 #include "common/system/Ptr.h"
 #include "common/system/TaskExecutor.h"
@@ -28,8 +28,8 @@ namespace vld {
 class UnattendedInstaller : public SharedFromRaw {
 public:
     UnattendedInstaller(ptr<ErrorHandler> errorHandler, ptr<TaskExecutor> executor, ptr<ServerApi> serverApi,
-                        ptr<AffiliateManager> affiliateManager, ptr<StartupInfo> startupInfo,
-                        ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader);
+        ptr<AffiliateManager> affiliateManager, ptr<StartupInfo> startupInfo, ptr<CommandClient> commandClient,
+        ptr<DataLoader> dataLoader);
     UnattendedInstaller(const UnattendedInstaller&) = delete;
     UnattendedInstaller& operator=(const UnattendedInstaller&) = delete;
 

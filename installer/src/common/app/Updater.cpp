@@ -42,7 +42,7 @@ std::uint32_t versionOf(const fs::path& path)
 } // namespace
 
 Updater::Updater(bool quietRun, ptr<ErrorHandler> handler, ptr<TaskQueue> taskQueue, ptr<StartupInfo> info,
-                 ptr<ProcessMutex> instanceMutex, UpdaterServices servicesToUse)
+    ptr<ProcessMutex> instanceMutex, UpdaterServices servicesToUse)
     : quiet(quietRun)
     , errorHandler(std::move(handler))
     , queue(std::move(taskQueue))
@@ -73,8 +73,8 @@ Updater::Updater(bool quietRun, ptr<ErrorHandler> handler, ptr<TaskQueue> taskQu
                 shown->setText(L"Checking for updates...");
         });
         download = makePtr<DownloadTask>(URL(services.layout.webBaseUrl + installerServerPath),
-                                         (fs::path(services.layout.dataFolder) / installerUpdateFileName).wstring(),
-                                         HttpHeaders {}, false, std::wstring(updaterUserAgent));
+            (fs::path(services.layout.dataFolder) / installerUpdateFileName).wstring(), HttpHeaders {}, false,
+            std::wstring(updaterUserAgent));
         download->finished.then(this, &Updater::onCheckDone);
         queue->add(download);
     }
@@ -156,8 +156,8 @@ void Updater::onCheckDone()
     logInfo(isProcessElevated() ? L"Has elevated privileges" : L"Does not have elevated privileges");
 
     const fs::path existingPath = isPresent(installedPath) || !isPresent(layout.legacyInstallerExePath())
-                                      ? installedPath
-                                      : layout.legacyInstallerExePath();
+        ? installedPath
+        : layout.legacyInstallerExePath();
     const std::uint32_t thisVersion = versionOf(layout.executablePath);
     const std::uint32_t existingVersion = versionOf(existingPath);
     logInfoLine(L"This version:     ", thisVersion);
@@ -248,13 +248,12 @@ bool Updater::relaunch()
 }
 
 bool runUpdater(bool quiet, ptr<ErrorHandler> errorHandler, ptr<StartupInfo> startupInfo, ptr<ProcessMutex> mutex,
-                UpdaterServices services)
+    UpdaterServices services)
 {
     const ptr<TaskQueue> queue = makePtr<TaskQueue>(false, 1000);
     queue->start();
-    ptr<Updater> updater
-        = makePtr<Updater>(quiet, std::move(errorHandler), queue, std::move(startupInfo), std::move(mutex),
-                           std::move(services));
+    ptr<Updater> updater = makePtr<Updater>(
+        quiet, std::move(errorHandler), queue, std::move(startupInfo), std::move(mutex), std::move(services));
     MessageLoop loop;
     loop.run();
     queue->requestStop();

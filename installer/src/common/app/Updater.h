@@ -56,14 +56,13 @@ struct UpdaterServices {
     UpdaterProgress::Clock clock;
     // Replaces target by a copy of source, atomically, as a program; without
     // one, copyFileAtomically with mode 0755.
-    std::function<Result<>(const boost::filesystem::path& source, const boost::filesystem::path& target)>
-        replaceFile;
+    std::function<Result<>(const boost::filesystem::path& source, const boost::filesystem::path& target)> replaceFile;
 };
 
 class Updater : public SharedFromRaw {
 public:
     Updater(bool quiet, ptr<ErrorHandler> errorHandler, ptr<TaskQueue> queue, ptr<StartupInfo> startupInfo,
-            ptr<ProcessMutex> mutex, UpdaterServices services = {});
+        ptr<ProcessMutex> mutex, UpdaterServices services = {});
     Updater(const Updater&) = delete;
     Updater& operator=(const Updater&) = delete;
     ~Updater();
@@ -107,6 +106,6 @@ private:
 // Runs the check in a message loop of its own. True when the normal start of
 // this process may continue; false ends the run with exit code 2.
 bool runUpdater(bool quiet, ptr<ErrorHandler> errorHandler, ptr<StartupInfo> startupInfo, ptr<ProcessMutex> mutex,
-                UpdaterServices services = {});
+    UpdaterServices services = {});
 
 } // namespace vld

@@ -5,8 +5,13 @@
 // maker's plug-ins outside the configured folders. What a scan finds is kept
 // for the whole process and shared by everyone who shows or acts on it.
 // Main thread only; a scan blocks it for its file reads.
+//
+// As a screen it is, until its lists are built, an empty screen of the fix
+// mode whose done event leads back to the product list.
 
+#include "common/system/Event.h"
 #include "common/system/Ptr.h"
+#include "common/ui/UIComponent.h"
 
 #include <set>
 #include <string>
@@ -20,8 +25,10 @@ class DataLoader;
 class Plugin;
 class PluginRepository;
 
-class FixScreen {
+class FixScreen : public UIComponent {
 public:
+    EventSlot<FixScreen&>& done() { return onDone; }
+
     // Scans when forced or when no scan has run in this process; otherwise
     // leaves the results alone and returns false. True only when this scan
     // found files of the former bundle: the other issues never count here.
@@ -44,6 +51,9 @@ public:
     // the distinct texts those tasks gave.
     static std::set<ptr<Plugin>> inconsistentPlugins;
     static std::set<std::wstring> missingFileTexts;
+
+private:
+    Event<FixScreen&> onDone;
 };
 
 } // namespace vld

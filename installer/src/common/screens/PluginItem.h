@@ -8,8 +8,8 @@
 //
 // Main thread only. The product must outlive the row.
 
-#include "common/ui/ClickHandler.h"
 #include "common/screens/LinearFade.h"
+#include "common/ui/ClickHandler.h"
 #include "common/ui/UIComponent.h"
 
 namespace vld {

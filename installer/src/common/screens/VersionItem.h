@@ -7,8 +7,8 @@
 // Main thread only.
 
 #include "common/engine/Release.h"
-#include "common/ui/ClickHandler.h"
 #include "common/screens/LinearFade.h"
+#include "common/ui/ClickHandler.h"
 #include "common/ui/UIComponent.h"
 
 #include <string>
