@@ -169,15 +169,26 @@ TEST_F(TopBarTest, WarningButtonShowsWhileTheScanFoundSomething)
     EXPECT_EQ(bar->getWarningButton()->getIconName(), L"icons/warning.vec");
 }
 
-TEST_F(TopBarTest, ProductsLeadsBackToTheInstallMode)
+TEST_F(TopBarTest, EachTabLeadsToItsMode)
 {
+    const std::pair<Tab, InstallerMode> cases[] = {
+        { user, InstallerMode::User },
+        { update, InstallerMode::Update },
+        { settings, InstallerMode::Settings },
+        { help, InstallerMode::Diagnostics },
+        { warning, InstallerMode::Fix },
+        { products, InstallerMode::Install },
+    };
     open();
     finishStartup();
     setInstalledAndRefresh(L"core", 6);
-    show(InstallerMode::Update);
-    test::clickButton(*bar->getTabs().at(products));
-    EXPECT_EQ(controller->getMode(), InstallerMode::Install);
-    EXPECT_TRUE(isMarked(products));
+    for (const auto& [which, mode] : cases) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        test::clickButton(*bar->getTabs().at(which));
+        runFrames(*window, clock, 1);
+        EXPECT_EQ(controller->getMode(), mode);
+        EXPECT_TRUE(isMarked(which));
+    }
 }
 
 } // namespace
