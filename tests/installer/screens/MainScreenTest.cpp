@@ -2,12 +2,15 @@
 // the layout of each mode, the selection, and the queue an action makes.
 
 #include "installer/support/MainWindowTest.h"
+#include "support/ChildProcess.h"
 
+#include "common/app/UsageTester.h"
 #include "common/screens/ButtonBar.h"
 #include "common/screens/MainScreen.h"
 #include "common/screens/PlugContainerWrapper.h"
 #include "common/screens/PluginItem.h"
 #include "common/screens/UsageTestContainer.h"
+#include "common/screens/WarningContainer.h"
 #include "common/system/Utf8.h"
 #include "common/ui/GridContainer.h"
 #include "common/ui/Label.h"
@@ -17,8 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace vld;
 using namespace vld::test;
+namespace fs = boost::filesystem;
 
 namespace {
 
@@ -356,6 +362,30 @@ TEST_F(MainScreenTest, ReloadKeepsTheCheckedProductsByTheirId)
 
     test::clickButton(*screen->getActionButton());
     EXPECT_EQ(queuedProducts(), (std::vector<std::wstring> { L"core", L"comp9" }));
+}
+
+// A program that has a file named like the engine's library mapped is named
+// in the warning while it runs; another capitalisation is not the engine's.
+TEST_F(MainScreenTest, UsageWarningNamesProgramsThatMapTheEngine)
+{
+    const fs::path folder = makeScratchFolder("mapped");
+    writeFile(folder / "Tess.core_64", "engine");
+    writeFile(folder / "Tess.Core_64", "other");
+    const int capitals = startHelper("module_mapper", { (folder / "Tess.Core_64").string(), "capitals" });
+    const int mapper = startHelper("module_mapper", { (folder / "Tess.core_64").string(), "mapper" });
+    usageTester = makePtr<UsageTester>();
+    open();
+    const Label& text = *screen->getWarningBlock()->getWarning()->getLabel();
+    // A scan and its pause take about two seconds.
+    EXPECT_TRUE(pumpUntil([&] { return text.getText().find(L"mapper") != std::wstring::npos; }, 10000));
+    EXPECT_EQ(text.getText().find(L"capitals"), std::wstring::npos);
+    EXPECT_TRUE(screen->getWarningBlock()->getWarning()->isExpanded());
+
+    ::kill(mapper, SIGTERM);
+    waitForExit(mapper);
+    EXPECT_TRUE(pumpUntil([&] { return !screen->getWarningBlock()->getWarning()->isExpanded(); }, 10000));
+    ::kill(capitals, SIGTERM);
+    waitForExit(capitals);
 }
 
 } // namespace

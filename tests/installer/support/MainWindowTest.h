@@ -56,7 +56,7 @@ protected:
             loader, configuration, getSessionSingleton(), makePtr<ImmediateTaskExecutor>(), errorHandler);
         repository->reload();
         controller = makePtr<SuperSoaker>(errorHandler, nullptr, executor, startupInfo, nullptr, makePtr<NamedPipe>(),
-            configuration, getSessionSingleton(), repository, nullptr, commandClient, loader,
+            configuration, getSessionSingleton(), repository, usageTester, commandClient, loader,
             [](const ptr<UI>& ui) -> ptr<UIWindow> {
                 return OffscreenWindow::create(ui, Size { 1425, 675 });
             });
@@ -86,6 +86,8 @@ protected:
     ptr<StartupInfo> startupInfo = makePtr<StartupInfo>(StartupInfo { true, {} });
     ptr<Configuration> configuration = makePtr<Configuration>(PathLayout::get());
     ptr<CommandClient> commandClient = makeDeclinedCommandClient();
+    // None unless the test sets one before it opens the window.
+    ptr<UsageTester> usageTester;
     ptr<DataLoader> loader;
     ptr<PluginRepository> repository;
     ptr<SuperSoaker> controller;
