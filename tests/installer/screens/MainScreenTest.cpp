@@ -2,6 +2,7 @@
 // the layout of each mode, the selection, and the queue an action makes.
 
 #include "installer/support/MainWindowTest.h"
+#include "sdk/common/ui/GoldenImage.h"
 #include "support/ChildProcess.h"
 
 #include "common/app/UsageTester.h"
@@ -60,7 +61,9 @@ protected:
     {
         openController(catalogue);
         screen = controller->getMainScreen();
-        show(InstallerMode::Install);
+        // The end of the start-up: the product list in install mode under the top bar.
+        controller->goToMain();
+        runFrames(*window, clock, 1);
     }
 
     // The engine, "Comp 9" and "Comp 10" are installed.
@@ -92,6 +95,8 @@ protected:
         ui->mouseMove((area.left + area.right) / 2, (area.top + area.bottom) / 2);
         ui->mouseDown(MouseButton::left);
         ui->mouseUp(MouseButton::left);
+        // Away again, so that no hover look or tool tip stays behind.
+        ui->mouseMove(5, 600);
         window->pump();
     }
 
@@ -362,6 +367,21 @@ TEST_F(MainScreenTest, ReloadKeepsTheCheckedProductsByTheirId)
 
     test::clickButton(*screen->getActionButton());
     EXPECT_EQ(queuedProducts(), (std::vector<std::wstring> { L"core", L"comp9" }));
+}
+
+// The main window in the product list's choosing modes, after the fades. (In
+// Progress the spinner turns with the real clock, so no picture is stable.)
+TEST_F(MainScreenTest, LooksOfTheModes)
+{
+    openWithTwoInstalled();
+    clickRow(L"twinA");
+    runFrames(*window, clock, 10);
+    expectMatchesReference(window->getBackBuffer(), "product-list-install");
+
+    show(InstallerMode::Uninstall);
+    clickRow(L"comp9");
+    runFrames(*window, clock, 10);
+    expectMatchesReference(window->getBackBuffer(), "product-list-uninstall");
 }
 
 // A program that has a file named like the engine's library mapped is named

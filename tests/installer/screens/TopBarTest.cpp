@@ -2,6 +2,7 @@
 // in each mode, the update badge, the warning button and the clicks.
 
 #include "installer/support/MainWindowTest.h"
+#include "sdk/common/ui/GoldenImage.h"
 
 #include "common/screens/FixScreen.h"
 #include "common/screens/TopBar.h"
@@ -167,6 +168,18 @@ TEST_F(TopBarTest, WarningButtonShowsWhileTheScanFoundSomething)
     bar->refresh();
     EXPECT_TRUE(bar->getWarningButton()->isVisible());
     EXPECT_EQ(bar->getWarningButton()->getIconName(), L"icons/warning.vec");
+}
+
+// The update screen's tab marked, the badge on it and the warning button shown.
+TEST_F(TopBarTest, Looks)
+{
+    open();
+    finishStartup();
+    setInstalledAndRefresh(L"core", 5);
+    FixScreen::oldBundleFiles = { L"/old/bundle/file" };
+    show(InstallerMode::Update);
+    runFrames(*window, clock, 10);
+    expectMatchesReference(window->getBackBuffer(), "top-bar-update");
 }
 
 TEST_F(TopBarTest, EachTabLeadsToItsMode)
