@@ -117,8 +117,8 @@ void SuperSoaker::initUi(const MainWindowFactory& makeWindow)
 
     content = makePtr<UIComponent>();
     content->setMargin(54, 0, 0, 0);
-    mainScreen = makePtr<MainScreen>(sharedFromRaw(this), commandClient, configuration, repository, executor,
-        dataLoader, usageTester, affiliateManager, errorHandler);
+    mainScreen = makePtr<MainScreen>(
+        sharedFromRaw(this), commandClient, configuration, repository, executor, dataLoader, usageTester, errorHandler);
     mainScreen->setHorizontalAlignment(Alignment::fill);
     mainScreen->setVerticalAlignment(Alignment::fill);
     content->addChild(mainScreen);

@@ -51,8 +51,7 @@ std::wstring summary(std::size_t count, const wchar_t* idle, const wchar_t* coun
 
 MainScreen::MainScreen(const ptr<SuperSoaker>& controller, ptr<CommandClient> commandClient,
     ptr<Configuration> configuration, ptr<PluginRepository> repository, ptr<TaskExecutor> executor,
-    ptr<DataLoader> dataLoader, ptr<UsageTester> usageTester, ptr<AffiliateManager> affiliateManager,
-    ptr<ErrorHandler> errorHandler)
+    ptr<DataLoader> dataLoader, ptr<UsageTester> usageTester, ptr<ErrorHandler> errorHandler)
     : controller(controller)
     , commandClient(std::move(commandClient))
     , configuration(std::move(configuration))
@@ -60,7 +59,6 @@ MainScreen::MainScreen(const ptr<SuperSoaker>& controller, ptr<CommandClient> co
     , executor(std::move(executor))
     , dataLoader(std::move(dataLoader))
     , usageTester(std::move(usageTester))
-    , affiliateManager(std::move(affiliateManager))
     , errorHandler(std::move(errorHandler))
 {
     setBackgroundColor(0xff222222);

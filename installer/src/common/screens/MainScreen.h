@@ -18,7 +18,6 @@
 
 namespace vld {
 
-class AffiliateManager;
 class ButtonBar;
 class CommandClient;
 class Configuration;
@@ -40,7 +39,7 @@ class MainScreen : public UIComponent {
 public:
     MainScreen(const ptr<SuperSoaker>& controller, ptr<CommandClient> commandClient, ptr<Configuration> configuration,
         ptr<PluginRepository> repository, ptr<TaskExecutor> executor, ptr<DataLoader> dataLoader,
-        ptr<UsageTester> usageTester, ptr<AffiliateManager> affiliateManager, ptr<ErrorHandler> errorHandler);
+        ptr<UsageTester> usageTester, ptr<ErrorHandler> errorHandler);
     ~MainScreen() override;
 
     // Follows the running tasks on every frame while there are any.
@@ -95,7 +94,6 @@ private:
     ptr<TaskExecutor> executor;
     ptr<DataLoader> dataLoader;
     ptr<UsageTester> usageTester;
-    ptr<AffiliateManager> affiliateManager;
     ptr<ErrorHandler> errorHandler;
     ptr<PlugContainerWrapper> premiumGroup;
     ptr<PlugContainerWrapper> groundkitGroup;

@@ -8,6 +8,7 @@
 #include "common/ui/TextStyles.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace vld {
 
