@@ -10,6 +10,7 @@
 #include "common/screens/MainScreen.h"
 #include "common/screens/PlugContainerWrapper.h"
 #include "common/screens/PluginItem.h"
+#include "common/screens/TopBar.h"
 #include "common/ui/GridContainer.h"
 #include "common/ui/Label.h"
 #include "common/ui/TextButton.h"
@@ -152,6 +153,25 @@ TEST_F(ProductListWindowTest, FailingPackageEndsWithTheErrorDialog)
     EXPECT_TRUE(controller().isErrorDialogOpen());
     EXPECT_FALSE(barReads(L"Done!"));
     EXPECT_FALSE(services.repository->findPlugin(L"verb")->isInstalled());
+}
+
+TEST_F(ProductListWindowTest, TopBarTabsLeadToTheirScreens)
+{
+    const TopBar& bar = *controller().getTopBar();
+    // In creation order: "Products", "User", "Update", "Settings", the warning button, "?".
+    const std::pair<std::size_t, InstallerMode> tabs[] = {
+        { 3, InstallerMode::Settings },
+        { 1, InstallerMode::User },
+        { 5, InstallerMode::Diagnostics },
+        { 0, InstallerMode::Install },
+    };
+    for (const auto& [index, mode] : tabs) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        click(*bar.getTabs().at(index));
+        EXPECT_TRUE(pumpUntil([&] { return controller().getMode() == mode; }));
+        // The tab of the shown mode does not react, but for "Products" in install mode.
+        EXPECT_EQ(bar.getTabs().at(index)->isEnabled(), mode == InstallerMode::Install);
+    }
 }
 
 } // namespace
