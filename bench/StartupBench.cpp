@@ -1,12 +1,15 @@
 // Start-up of the window program: the time from spawning it to its first
-// presented frame and its resident memory (VmRSS) at that moment, the median
-// of ten starts. An empty GTK window of the same size, started the same way
-// in the same run, is the yardstick:
+// presented frame and its resident memory (VmRSS) at that moment, and the
+// time until the product list is presented, the median of ten starts. An
+// empty GTK window of the same size, started the same way in the same run,
+// is the yardstick:
 //   startup first frame ms: <ours>
 //   startup memory MB: <ours, MiB>
 //   startup reference first frame ms: <empty GTK window>
 //   startup reference memory MB: <empty GTK window>
 //   startup speedup vs empty GTK window: <reference time / our time>
+//   product list ms: <ours, until the product list>
+//   product list speedup vs empty GTK window: <reference time / product list time>
 //
 // Both run on a private Xvfb (a display and authorisation cookie of its own,
 // no TCP) without a window manager or compositor, so what is drawn into a
@@ -21,24 +24,26 @@
 // moved before its first paint carries the root's colour along; only the
 // program's own painting covers it.
 //
+// The product list is presented at the drawing after which the content area
+// shows the list's own background: until then the loading overlay darkens it.
+//
 // The program runs in a root folder of its own whose data folder holds a
-// cached catalogue and a logged-in session; "--offlineMode" serves files from
-// the cache only, "--skipUpdate" leaves out the self-update check, and
-// "server.txt" sends anything that still tried the network to a closed port
-// of 127.0.0.1.
+// cached catalogue, a logged-in session and stored settings; "--offlineMode"
+// serves files from the cache only, "--skipUpdate" leaves out the self-update
+// check, and "server.txt" sends the session request, the only one left, to a
+// server of this process on 127.0.0.1.
+
+#include "support/ScriptedHttpServer.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xdamage.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/shm.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,22 +136,6 @@ std::string readText(const fs::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::uint16_t closedLoopbackPort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool bound = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    if (probe >= 0)
-        ::close(probe);
-    if (!bound)
-        throw std::runtime_error("no free port on 127.0.0.1");
-    return ntohs(address.sin_port);
 }
 
 // An Xauthority entry for any display: family "wild", no address, no number.
@@ -412,6 +401,8 @@ private:
 struct Sample {
     double firstFrameMs;
     double memoryMegabytes;
+    // Only when asked for.
+    double productListMs = 0;
 };
 
 // Follows the top-level windows and every drawing on the screen.
@@ -437,14 +428,20 @@ public:
 
     ~FrameWatcher() { XDamageDestroy(display, damage); }
 
-    Sample measure(const Launch& launch, const std::string& title)
+    Sample measure(const Launch& launch, const std::string& title, bool untilProductList)
     {
         drain();
         const Clock::time_point start = Clock::now();
         const pid_t child = spawn(launch);
         try {
-            const auto [window, presented] = waitForFirstFrame(child, title, launch.errorFile);
-            const Sample sample { milliseconds(presented - start), residentMegabytes(child) };
+            const auto isPainted = [this](Window window) { return isPaintedAllOver(window); };
+            const auto [window, presented] = waitForFrame(child, title, launch.errorFile, isPainted);
+            Sample sample { milliseconds(presented - start), residentMegabytes(child) };
+            if (untilProductList) {
+                const auto showsList = [this](Window window) { return showsProductList(window); };
+                sample.productListMs
+                    = milliseconds(waitForFrame(child, title, launch.errorFile, showsList).second - start);
+            }
             endProcess(child);
             waitForDestruction(window);
             return sample;
@@ -461,8 +458,10 @@ private:
     // been painted all over.
     static constexpr unsigned long unpaintedPixel = 0x5a0a3c;
 
-    std::pair<Window, Clock::time_point> waitForFirstFrame(
-        pid_t child, const std::string& title, const fs::path& errorFile)
+    // The drawing after which a mapped window of that title passes the test.
+    template <class Test>
+    std::pair<Window, Clock::time_point> waitForFrame(
+        pid_t child, const std::string& title, const fs::path& errorFile, const Test& passes)
     {
         const Clock::time_point deadline = Clock::now() + frameLimit;
         for (;;) {
@@ -477,7 +476,7 @@ private:
             }
             if (lastDrawing) {
                 for (const Window window : mapped) {
-                    if (titleOf(window) == title && isPaintedAllOver(window))
+                    if (titleOf(window) == title && passes(window))
                         return { window, *lastDrawing };
                 }
             }
@@ -511,6 +510,21 @@ private:
                 return false;
         }
         return true;
+    }
+
+    // The product list's background, 0xff222222, left of its groups at half
+    // the window's height; the loading overlay halves it.
+    bool showsProductList(Window window) const
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+            return false;
+        const int x = attributes.x + 10;
+        const int y = attributes.y + attributes.height / 2;
+        if (x < 0 || y < 0 || x >= screen.width() || y >= screen.height())
+            return false;
+        screen.read();
+        return (screen.row(y)[x] & 0xffffff) == 0x222222;
     }
 
     // The next start must not find this one's window still on the screen.
@@ -582,8 +596,9 @@ std::vector<std::string> childEnvironment(const fs::path& root, const PrivateXSe
         "TMPDIR=" + (root / "tmp").string(), "GDK_BACKEND=x11", "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1" };
 }
 
-// What a returning, logged-in user has in the data folder.
-void prepareDataFolder(const fs::path& root)
+// What a returning, logged-in user has in the data folder; the session
+// request goes to the server at that address.
+void prepareDataFolder(const fs::path& root, const std::string& serverAddress)
 {
     const fs::path data = root / "var" / "lib" / "Vostrelind";
     const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
@@ -592,8 +607,9 @@ void prepareDataFolder(const fs::path& root)
         = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
     writeText(data / "cache" / "index.json", cachedCatalogue, shared);
     writeText(data / "session", loggedInSession, shared);
+    writeText(data / "vostreLind.conf", R"({"vst3_64_enabled": "true", "startMenu": "false"})", shared);
     // Honoured only when nobody else may write it.
-    writeText(data / "server.txt", "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/\n", ownerOnly);
+    writeText(data / "server.txt", serverAddress + "\n", ownerOnly);
 }
 
 } // namespace
@@ -611,8 +627,13 @@ int main()
     try {
         if (::access(VLD_INSTALLER_EXECUTABLE, X_OK) != 0)
             throw std::runtime_error(std::string("the program is missing: ") + VLD_INSTALLER_EXECUTABLE);
+        const vld::test::ScriptedHttpServer sessionServer([](const vld::test::RecordedRequest&) {
+            vld::test::ScriptedReply reply;
+            reply.body = std::string(R"({"session": )") + loggedInSession + "}";
+            return reply;
+        });
         const fs::path root = scratch / "root";
-        prepareDataFolder(root);
+        prepareDataFolder(root, sessionServer.baseUrl());
         PrivateXServer server(scratch);
         FrameWatcher watcher(server.display);
 
@@ -625,13 +646,14 @@ int main()
         reference.environment = ours.environment;
         reference.errorFile = scratch / "reference.stderr";
 
-        std::vector<double> ourFrames, ourMemory, referenceFrames, referenceMemory;
+        std::vector<double> ourFrames, ourMemory, ourLists, referenceFrames, referenceMemory;
         // Alternating, so that a busy moment of the machine weighs on both.
         for (int round = 0; round < starts; ++round) {
-            const Sample our = watcher.measure(ours, ourTitle);
+            const Sample our = watcher.measure(ours, ourTitle, true);
             ourFrames.push_back(our.firstFrameMs);
             ourMemory.push_back(our.memoryMegabytes);
-            const Sample empty = watcher.measure(reference, referenceTitle);
+            ourLists.push_back(our.productListMs);
+            const Sample empty = watcher.measure(reference, referenceTitle, false);
             referenceFrames.push_back(empty.firstFrameMs);
             referenceMemory.push_back(empty.memoryMegabytes);
         }
@@ -640,6 +662,8 @@ int main()
         std::printf("startup reference first frame ms: %.1f\n", median(referenceFrames));
         std::printf("startup reference memory MB: %.1f\n", median(referenceMemory));
         std::printf("startup speedup vs empty GTK window: %.2f\n", median(referenceFrames) / median(ourFrames));
+        std::printf("product list ms: %.1f\n", median(ourLists));
+        std::printf("product list speedup vs empty GTK window: %.2f\n", median(referenceFrames) / median(ourLists));
     } catch (const std::exception& error) {
         std::cerr << "startup benchmark: " << error.what() << "\n";
         exitCode = 1;

@@ -3,6 +3,7 @@
 // products when the settings change.
 
 #include "installer/app/ControllerServices.h"
+#include "sdk/common/system/TestTasks.h"
 
 #include "common/screens/ConfigurationScreen.h"
 #include "common/screens/DiagScreen.h"
@@ -109,13 +110,20 @@ TEST_F(ControllerOperationsTest, OneServiceScreenAtATime)
             InstallerMode::Update, InstallerMode::Install }));
 }
 
-// Leaving Progress scans for issues afresh; entering it does not.
+// Leaving Progress scans for issues afresh; entering it does not. A task
+// held at a gate keeps the product list from leaving Progress by itself.
 TEST_F(ControllerOperationsTest, LeavingProgressScansAgain)
 {
     const ptr<SuperSoaker>& controller = startLaterRun();
+    test::Gate gate;
+    services.executor->submit(makePtr<test::FunctionTask>([&gate](test::FunctionTask&) {
+        gate.wait();
+        return TaskState::Succeeded;
+    }));
     FixScreen::issueScanDone = false;
     controller->showScreen(InstallerMode::Progress);
     EXPECT_FALSE(FixScreen::issueScanDone);
+    gate.open();
     controller->showScreen(InstallerMode::Done);
     EXPECT_TRUE(FixScreen::issueScanDone);
 }

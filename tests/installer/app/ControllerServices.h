@@ -63,14 +63,16 @@ public:
     ControllerServices(const ControllerServices&) = delete;
     ControllerServices& operator=(const ControllerServices&) = delete;
 
-    const ptr<SuperSoaker>& start(std::vector<std::wstring> arguments = {})
+    // Off screen unless the test makes the window.
+    const ptr<SuperSoaker>& start(
+        std::vector<std::wstring> arguments = {},
+        const MainWindowFactory& makeWindow = [](const ptr<UI>& ui) -> ptr<UIWindow> {
+            return OffscreenWindow::create(ui, Size { 1425, 675 });
+        })
     {
         startupInfo->arguments = std::move(arguments);
         controller = makePtr<SuperSoaker>(errorHandler, serverApi, executor, startupInfo, affiliateManager,
-            instancePipe, configuration, session, repository, nullptr, commandClient, loader,
-            [](const ptr<UI>& ui) -> ptr<UIWindow> {
-                return OffscreenWindow::create(ui, Size { 1425, 675 });
-            });
+            instancePipe, configuration, session, repository, nullptr, commandClient, loader, makeWindow);
         return controller;
     }
 

@@ -83,7 +83,7 @@ TEST_F(CatalogueTest, ReleasesNewestFirstAndTheNewestRegularOneIsLatestAndCopied
         versions.push_back(release.version);
     EXPECT_EQ(versions, (std::vector<std::uint32_t> { 7, 5, 3 }));
     EXPECT_EQ(repository->getLatestRelease().version, 5u);
-    EXPECT_EQ(repository->findLatestRelease().value(), &repository->getLatestRelease());
+    EXPECT_EQ(repository->findLatestRelease(), &repository->getLatestRelease());
     EXPECT_EQ(repository->getLatestRelease().date, -1);
     EXPECT_EQ(repository->findRelease(3).value()->date, 1);
     EXPECT_EQ(repository->findRelease(5).value()->dependencies.at(L"redist"), L"redist-2.zip");
@@ -165,9 +165,7 @@ TEST_F(CatalogueTest, OnlyPreviewsLoadsWithoutCopyAndWithoutLatest)
     ASSERT_TRUE(repository->reload());
     EXPECT_FALSE(fs::exists(PathLayout::get().indexJsonPath()));
     EXPECT_THROW(repository->getLatestRelease(), std::runtime_error);
-    const Result<const Release*> latest = repository->findLatestRelease();
-    ASSERT_FALSE(latest.ok());
-    EXPECT_EQ(latest.error().getMessage(), L"No releases found");
+    EXPECT_EQ(repository->findLatestRelease(), nullptr);
     EXPECT_EQ(repository->getInstalledVersion(), 0u);
 }
 

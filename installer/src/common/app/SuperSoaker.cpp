@@ -99,13 +99,14 @@ void SuperSoaker::initUi(const MainWindowFactory& makeWindow)
 
     showScreen(InstallerMode::Loading);
 
-    topBar = makePtr<TopBar>();
+    topBar = makePtr<TopBar>(sharedFromRaw(this), repository);
     topBar->setHorizontalAlignment(Alignment::fill);
     root->addChild(topBar);
 
     content = makePtr<UIComponent>();
     content->setMargin(54, 0, 0, 0);
-    mainScreen = makePtr<MainScreen>();
+    mainScreen = makePtr<MainScreen>(
+        sharedFromRaw(this), commandClient, configuration, repository, executor, dataLoader, usageTester, errorHandler);
     mainScreen->setHorizontalAlignment(Alignment::fill);
     mainScreen->setVerticalAlignment(Alignment::fill);
     content->addChild(mainScreen);

@@ -51,19 +51,16 @@ Result<const Release*> PluginRepository::findRelease(std::uint32_t version) cons
 
 const Release& PluginRepository::getLatestRelease() const
 {
-    const Result<const Release*> latest = findLatestRelease();
-    if (!latest)
-        throw std::runtime_error("No releases found");
-    return *latest.value();
+    if (const Release* latest = findLatestRelease())
+        return *latest;
+    throw std::runtime_error("No releases found");
 }
 
-Result<const Release*> PluginRepository::findLatestRelease() const
+const Release* PluginRepository::findLatestRelease() const
 {
-    for (const Release& release : releases) {
-        if (!release.preview)
-            return &release;
-    }
-    return Error(L"No releases found");
+    const auto found
+        = std::find_if(releases.begin(), releases.end(), [](const Release& release) { return !release.preview; });
+    return found == releases.end() ? nullptr : &*found;
 }
 
 void PluginRepository::onLoadDone(Task& task)

@@ -42,8 +42,8 @@ public:
     std::uint32_t getInstalledVersion() const { return installedVersion; }
     // The newest release that is not a preview; throws when there is none.
     const Release& getLatestRelease() const;
-    // The same for event handlers, which must not throw: an error when there is none.
-    Result<const Release*> findLatestRelease() const;
+    // The same, or null when there is none.
+    const Release* findLatestRelease() const;
 
     const std::vector<ptr<Plugin>>& getPlugins() const { return plugins; }
     const std::vector<Release>& getReleases() const { return releases; }

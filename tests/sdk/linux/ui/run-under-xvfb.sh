@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs a test program on a private X server that lives only as long as the
-# program. Leading NAME=value arguments go into the program's environment.
+# program. Leading NAME=value arguments go into the program's environment;
+# VLD_XVFB_SCREEN among them sets the screen (default 1280x1024x24).
 # Listing the tests needs no display.
 set -u
 while [ $# -gt 0 ]; do
@@ -20,7 +21,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 # -noreset: a test that closes the last connection must not leave the next
 # one facing a server that is starting over.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${VLD_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 server=$!
 tries=0
 while [ ! -s "$scratch/display" ] && [ $tries -lt 200 ]; do
