@@ -141,7 +141,14 @@ TEST_F(ProgramStartupTest, FirstRunWaitsAtTheAgreementUntilAccepted)
     EXPECT_EQ(startupSteps(), (std::vector<std::string> { "Load repository", "Show EULA" }));
     EXPECT_EQ(requestTargets(), (std::vector<std::string> { "/files/releases/index.json" }));
 
-    clickAt(x, x.viewable(windowTitle).window, acceptButtonCentre());
+    // "Show EULA" is logged before the agreement's first frame, so a click can
+    // come before the button is there; it is repeated until one is taken.
+    bool accepted = false;
+    for (int attempt = 0; attempt < 20 && !accepted; ++attempt) {
+        clickAt(x, x.viewable(windowTitle).window, acceptButtonCentre());
+        accepted = waitFor([&] { return startupSteps().size() > 2; }, std::chrono::seconds(1));
+    }
+    ASSERT_TRUE(accepted) << programLog(root);
     ASSERT_TRUE(waitFor([&] { return startupSteps().size() == 7; })) << programLog(root);
     EXPECT_EQ(startupSteps(),
         (std::vector<std::string> { "Load repository", "Show EULA", "Load session", "Check for install id",

@@ -153,8 +153,8 @@ public:
         unsigned long remaining = 0;
         unsigned char* data = nullptr;
         long pid = 0;
-        if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
-                XA_CARDINAL, &type, &format, &count, &remaining, &data)
+        if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                &type, &format, &count, &remaining, &data)
                 == Success
             && data) {
             if (count == 1 && format == 32)
@@ -186,11 +186,10 @@ private:
     std::vector<ShownWindow> shownSizes;
 };
 
-// Polls until done holds, for at most half a minute.
-template <class Done>
-bool waitFor(Done done)
+// Polls until done holds, for at most half a minute unless told.
+template <class Done> bool waitFor(Done done, std::chrono::milliseconds deadline = std::chrono::seconds(30))
 {
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < deadline / std::chrono::milliseconds(50); ++i) {
         if (done())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
