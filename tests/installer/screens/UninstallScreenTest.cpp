@@ -129,6 +129,44 @@ TEST_F(UninstallScreenTest, RemovesTheProductsThenTheDataAndPopsThePictureUp)
     EXPECT_EQ(screen->getPicture()->getZoom(), 1.0f);
 }
 
+TEST_F(UninstallScreenTest, ThePicturePopsUpFromItsTopLeftCornerOver500Milliseconds)
+{
+    start();
+    finish();
+    const ptr<VectorDrawing> picture = screen->getPicture();
+    const VectorImage& image = picture->getImage();
+    ASSERT_GT(image.width, 0.0f);
+
+    struct Moment {
+        std::uint64_t elapsed;
+        float zoom;
+    };
+    // From nothing through an overshoot to the picture's own size, which it keeps.
+    const Moment moments[]
+        = { { 0, 0.0f }, { 100, 0.73607f }, { 250, 1.12132f }, { 400, 1.04415f }, { 500, 1.0f }, { 700, 1.0f } };
+    std::uint64_t elapsed = 0;
+    std::vector<Rect> rects;
+    for (const Moment& moment : moments) {
+        runFrames(*window, clock, static_cast<int>((moment.elapsed - elapsed) / 50));
+        elapsed = moment.elapsed;
+        EXPECT_NEAR(picture->getZoom(), moment.zoom, 1e-4f) << moment.elapsed << " ms";
+        const Rect rect = picture->getWindowRect();
+        EXPECT_NEAR(rect.width(), moment.zoom * image.width, 0.01f) << moment.elapsed << " ms";
+        EXPECT_NEAR(rect.height(), moment.zoom * image.height, 0.01f) << moment.elapsed << " ms";
+        rects.push_back(rect);
+    }
+
+    // At its own size it sits in the middle of the space above the button bar.
+    const Rect settled = rects.back();
+    const Rect stage = picture->getParent()->getParent()->getWindowRect();
+    EXPECT_NEAR(settled.left - stage.left, stage.right - settled.right, 1.0f);
+    EXPECT_NEAR(settled.top - stage.top, stage.bottom - settled.bottom, 1.0f);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        EXPECT_EQ(rects[i].left, settled.left) << moments[i].elapsed << " ms";
+        EXPECT_EQ(rects[i].top, settled.top) << moments[i].elapsed << " ms";
+    }
+}
+
 TEST_F(UninstallScreenTest, WithNothingInstalledOnlyTheDataFolderIsCleared)
 {
     writeFile(dataFolder / "session", "x");

@@ -28,6 +28,7 @@ UninstallScreen::UninstallScreen(ptr<SuperSoaker> controller, ptr<CommandClient>
     , executor(std::move(executor))
     , bar(makePtr<ButtonBar>())
     , progressList(makePtr<VListContainer>())
+    , pictureFrame(makePtr<UIComponent>())
     , picture(makePtr<VectorDrawing>())
 {
     setBackgroundColor(0xff000000);
@@ -46,13 +47,20 @@ UninstallScreen::UninstallScreen(ptr<SuperSoaker> controller, ptr<CommandClient>
     progressList->addChild(makePtr<ProgressSpinner>())->setHorizontalAlignment(Alignment::center);
     stage->addChild(progressList);
 
+    // The picture pops up from its top-left corner, which stays where the
+    // centred picture at its own size has it: a frame of that size is what
+    // is centred, and the growing picture hangs from the frame's corner.
     picture->loadResource(L"the_end.svg");
-    picture->setHorizontalAlignment(Alignment::center);
-    picture->setVerticalAlignment(Alignment::center);
+    picture->setMargin(0);
     picture->setVisible(false, true);
     picture->setOverrideColor(0xffababab);
     picture->setOverrideColorEnabled(true);
-    stage->addChild(picture);
+    pictureFrame->setMargin(0);
+    pictureFrame->setFixedSize(picture->getImage().width, picture->getImage().height);
+    pictureFrame->setHorizontalAlignment(Alignment::center);
+    pictureFrame->setVerticalAlignment(Alignment::center);
+    pictureFrame->addChild(picture);
+    stage->addChild(pictureFrame);
 
     bar->setHorizontalAlignment(Alignment::fill);
     bar->setVisible(false, false);

@@ -53,6 +53,7 @@ private:
     ptr<ButtonBar> bar;
     ptr<TextButton> closeButton;
     ptr<VListContainer> progressList;
+    ptr<UIComponent> pictureFrame;
     ptr<VectorDrawing> picture;
     // What start queued: the outcome is theirs, not the error dialog's.
     std::vector<ptr<InstallerTask>> submitted;
