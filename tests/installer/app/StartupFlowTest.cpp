@@ -4,18 +4,26 @@
 
 #include "installer/app/ControllerServices.h"
 
+#include "common/engine/Configuration.h"
 #include "common/screens/ConfigurationScreen.h"
 #include "common/screens/ErrorDialog.h"
 #include "common/screens/EulaScreen.h"
+#include "common/screens/MainScreen.h"
+#include "common/system/PathLayout.h"
+#include "common/system/Utf8.h"
 #include "common/ui/Label.h"
 #include "common/ui/TextButton.h"
 #include "installer/support/ScreenDriving.h"
 #include "support/FileContent.h"
 #include "support/LogCapture.h"
 
+#include <boost/filesystem/operations.hpp>
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +32,17 @@ using namespace vld;
 namespace {
 
 namespace fs = boost::filesystem;
+
+// The keys of the configuration file with their texts.
+std::map<std::string, std::string> storedSettings(const std::wstring& path)
+{
+    boost::property_tree::ptree tree;
+    boost::property_tree::read_json(toUtf8(path), tree);
+    std::map<std::string, std::string> settings;
+    for (const auto& [key, value] : tree)
+        settings[key] = value.data();
+    return settings;
+}
 
 class StartupFlowTest : public testing::Test {
 protected:
@@ -77,9 +96,28 @@ TEST_F(StartupFlowTest, FirstRunWaitsForTheAgreementThenAsksForTheSettings)
     EXPECT_EQ(services.requestTargets(),
         (std::vector<std::string> { "/files/releases/index.json", "/data/getSession?session_id=" }));
     EXPECT_FALSE(controller->getEulaScreen());
-    EXPECT_TRUE(controller->getConfigurationScreen());
+    ASSERT_TRUE(controller->getConfigurationScreen());
     EXPECT_FALSE(controller->isStartupDone());
     EXPECT_EQ(services.session->getSessionId(), L"s-1");
+    EXPECT_FALSE(fs::exists(test::ControllerServices::configurationPath()));
+
+    // The defaults as offered: the settings are stored, then the product list follows.
+    const ptr<TextButton> apply = controller->getConfigurationScreen()->getApplyButton();
+    ASSERT_TRUE(apply->isEnabled());
+    test::clickButton(*apply);
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->isStartupDone(); }));
+    EXPECT_EQ(controller->getMode(), InstallerMode::Install);
+    ASSERT_TRUE(controller->getMainScreen());
+    EXPECT_TRUE(controller->getMainScreen()->isVisible());
+    EXPECT_FALSE(controller->getConfigurationScreen());
+    EXPECT_EQ(startupLines().back(), L"Show config") << "the step itself logs nothing";
+    EXPECT_EQ(storedSettings(test::ControllerServices::configurationPath()),
+        (std::map<std::string, std::string> { { "aaxplugin_enabled", "false" },
+            { "aaxplugin_path", toUtf8((PathLayout::get().aaxFolder() / "Vostrelind").wstring()) },
+            { "startMenu", "true" }, { "vst2_64_enabled", "false" }, { "vst2_64_path", "" },
+            { "vst3_64_enabled", "true" },
+            { "vst3_64_path", toUtf8((PathLayout::get().vst3Folder() / "Vostrelind").wstring()) } }));
+    EXPECT_TRUE(Configuration::load(test::ControllerServices::configurationPath()).stored);
 }
 
 // Without the web service the agreement's own click leads straight to the
