@@ -78,7 +78,7 @@ protected:
     test::ControllerServices services;
 };
 
-TEST_F(StartupFlowTest, FirstRunWaitsForTheAgreementThenAsksForTheSettings)
+TEST_F(StartupFlowTest, FirstRunGoesFromTheAgreementThroughTheSettingsToTheProductList)
 {
     const ptr<SuperSoaker> controller = services.start();
     ASSERT_TRUE(test::pumpUntil([&] { return controller->getEulaScreen() != nullptr; }));

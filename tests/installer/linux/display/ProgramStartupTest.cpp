@@ -1,7 +1,7 @@
 // The window program's start-up on a private X server against a loopback
-// server, read from its log and from the requests the server sees: a first
-// run waits at the agreement until "Accept" is clicked and then asks for the
-// settings, a later run goes on to the product list.
+// server, read from its log, its settings file and the requests the server
+// sees: a first run waits at the agreement until "Accept" is clicked, asks for
+// the settings and stores them on "Apply", a later run goes on to the product list.
 
 #include "installer/support/DemoRelease.h"
 #include "installer/support/ScreenDriving.h"
@@ -11,6 +11,8 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/TemporaryRoot.h"
 
+#include "common/engine/Configuration.h"
+#include "common/screens/ConfigurationScreen.h"
 #include "common/screens/EulaScreen.h"
 #include "common/screens/InstallerStyles.h"
 #include "common/ui/OffscreenWindow.h"
@@ -26,6 +28,7 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -38,9 +41,10 @@ namespace {
 
 constexpr const char* windowTitle = "Vostrelind Installer";
 
-// The centre of the agreement's "Accept" in the main window: the same screen
-// laid out off screen, below the top bar's 54 units, in the window's body text.
-vld::Point acceptButtonCentre()
+// The centre of a screen's button in the main window: the same screen laid
+// out off screen, below the top bar's 54 units, in the window's body text.
+vld::Point buttonCentre(
+    const vld::ptr<vld::UIComponent>& screen, const std::function<vld::ptr<vld::TextButton>()>& button)
 {
     using namespace vld;
     DrivenClock clock;
@@ -50,12 +54,25 @@ vld::Point acceptButtonCentre()
     const ptr<UIComponent> content = makePtr<UIComponent>();
     content->setMargin(54, 0, 0, 0);
     ui->getRoot()->addChild(content);
-    const ptr<EulaScreen> screen = makePtr<EulaScreen>();
     screen->setMargin(0);
     content->addChild(screen);
     runFrames(*window, clock, 2);
-    const Rect button = screen->getAcceptButton()->getWindowRect();
-    return { (button.left + button.right) / 2, (button.top + button.bottom) / 2 };
+    const Rect rect = button()->getWindowRect();
+    return { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
+}
+
+vld::Point acceptButtonCentre()
+{
+    const vld::ptr<vld::EulaScreen> screen = vld::makePtr<vld::EulaScreen>();
+    return buttonCentre(screen, [&] { return screen->getAcceptButton(); });
+}
+
+// "Apply" of the first run's settings, which offer the defaults.
+vld::Point applyButtonCentre()
+{
+    const vld::ptr<vld::ConfigurationScreen> screen
+        = vld::makePtr<vld::ConfigurationScreen>(nullptr, vld::Configuration(), true);
+    return buttonCentre(screen, [&] { return screen->getApplyButton(); });
 }
 
 // A left click at a point of the window, as the pointer makes it.
@@ -74,6 +91,18 @@ void clickAt(TopLevelWindows& x, Window window, vld::Point point)
 
 class ProgramStartupTest : public testing::Test {
 protected:
+    // A screen's step is logged before its first frame, so a click can come
+    // before the button is there; it is repeated until one is taken.
+    bool clickUntil(TopLevelWindows& x, vld::Point point, const std::function<bool()>& taken)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            clickAt(x, x.viewable(windowTitle).window, point);
+            if (waitFor(taken, std::chrono::seconds(1)))
+                return true;
+        }
+        return false;
+    }
+
     ProgramStartupTest()
     {
         for (const auto& [name, content] : demoReleaseFiles())
@@ -130,7 +159,7 @@ protected:
     } };
 };
 
-TEST_F(ProgramStartupTest, FirstRunWaitsAtTheAgreementUntilAccepted)
+TEST_F(ProgramStartupTest, FirstRunGoesFromTheAgreementThroughTheSettings)
 {
     TopLevelWindows x;
     ASSERT_TRUE(x.isOpen());
@@ -141,14 +170,7 @@ TEST_F(ProgramStartupTest, FirstRunWaitsAtTheAgreementUntilAccepted)
     EXPECT_EQ(startupSteps(), (std::vector<std::string> { "Load repository", "Show EULA" }));
     EXPECT_EQ(requestTargets(), (std::vector<std::string> { "/files/releases/index.json" }));
 
-    // "Show EULA" is logged before the agreement's first frame, so a click can
-    // come before the button is there; it is repeated until one is taken.
-    bool accepted = false;
-    for (int attempt = 0; attempt < 20 && !accepted; ++attempt) {
-        clickAt(x, x.viewable(windowTitle).window, acceptButtonCentre());
-        accepted = waitFor([&] { return startupSteps().size() > 2; }, std::chrono::seconds(1));
-    }
-    ASSERT_TRUE(accepted) << programLog(root);
+    ASSERT_TRUE(clickUntil(x, acceptButtonCentre(), [&] { return startupSteps().size() > 2; })) << programLog(root);
     ASSERT_TRUE(waitFor([&] { return startupSteps().size() == 7; })) << programLog(root);
     EXPECT_EQ(startupSteps(),
         (std::vector<std::string> { "Load repository", "Show EULA", "Load session", "Check for install id",
@@ -157,7 +179,25 @@ TEST_F(ProgramStartupTest, FirstRunWaitsAtTheAgreementUntilAccepted)
         requestTargets(), (std::vector<std::string> { "/files/releases/index.json", "/data/getSession?session_id=" }));
     // Nothing is stored before the settings are confirmed: the next start shows the agreement again.
     EXPECT_FALSE(fs::exists(dataFolder / "vostreLind.conf"));
+
+    ASSERT_TRUE(clickUntil(x, applyButtonCentre(), [&] { return fs::exists(dataFolder / "vostreLind.conf"); }))
+        << programLog(root);
+    const std::string settings = readFile(dataFolder / "vostreLind.conf");
+    for (const char* key : { "vst2_64_enabled", "vst2_64_path", "vst3_64_enabled", "vst3_64_path", "aaxplugin_enabled",
+             "aaxplugin_path", "startMenu" })
+        EXPECT_NE(settings.find('"' + std::string(key) + '"'), std::string::npos) << key << " in " << settings;
     close(x, program);
+
+    // The stored settings count as the agreement's acceptance: the next run goes straight on.
+    const std::size_t before = startupSteps().size();
+    ProgramProcess next(VLD_INSTALLER_EXECUTABLE, { "--skipUpdate" }, environment);
+    ASSERT_TRUE(waitFor([&] { return startupSteps().size() == before + 6; })) << programLog(root);
+    const std::vector<std::string> steps = startupSteps();
+    EXPECT_EQ(std::vector<std::string>(steps.begin() + static_cast<std::ptrdiff_t>(before), steps.end()),
+        (std::vector<std::string> { "Load repository", "Load session", "Check for install id", "Check session",
+            "Check config", "Go to main" }));
+    ASSERT_TRUE(waitFor([&] { return x.viewable(windowTitle).viewable; })) << next.errorOutput();
+    close(x, next);
 }
 
 TEST_F(ProgramStartupTest, LaterRunReachesTheProductList)
