@@ -1,8 +1,10 @@
 // The window program's start-up on a private X server against a loopback
 // server, read from its log, its settings file and the requests the server
 // sees: a first run waits at the agreement until "Accept" is clicked, asks for
-// the settings and stores them on "Apply", a later run goes on to the product list.
+// the settings and stores them on "Apply", then shows the product list, where a
+// product is installed with clicks; a later run goes straight to the product list.
 
+#include "installer/app/ControllerServices.h"
 #include "installer/support/DemoRelease.h"
 #include "installer/support/ScreenDriving.h"
 #include "sdk/common/ui/DrivenClock.h"
@@ -15,6 +17,8 @@
 #include "common/screens/ConfigurationScreen.h"
 #include "common/screens/EulaScreen.h"
 #include "common/screens/InstallerStyles.h"
+#include "common/screens/MainScreen.h"
+#include "common/screens/PluginItem.h"
 #include "common/ui/OffscreenWindow.h"
 #include "common/ui/TextButton.h"
 #include "common/ui/UI.h"
@@ -28,6 +32,7 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -75,6 +80,39 @@ vld::Point applyButtonCentre()
     return buttonCentre(screen, [&] { return screen->getApplyButton(); });
 }
 
+// Where the product list of a later run shows the row of "comp" and, once it
+// is selected, "Install": the same controller run off screen.
+struct ProductListPoints {
+    vld::Point row;
+    vld::Point install;
+};
+
+vld::Point centreOf(const vld::UIComponent& component)
+{
+    const vld::Rect rect = component.getWindowRect();
+    return { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
+}
+
+ProductListPoints productListPoints()
+{
+    using namespace vld;
+    DrivenClock clock;
+    ControllerServices services;
+    services.storeConfiguration();
+    const ptr<SuperSoaker> controller = services.start();
+    EXPECT_TRUE(pumpUntil([&] { return controller->isStartupDone(); }));
+    auto& window = static_cast<OffscreenWindow&>(*controller->getMainWindow());
+    const ptr<MainScreen> screen = controller->getMainScreen();
+    const auto& rows = screen->getRows();
+    const ptr<PluginItem> comp
+        = *std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row->getPlugin()->id == L"comp"; });
+    runFrames(window, clock, 2);
+    const Point row = centreOf(*comp);
+    comp->selectRequested.emit(*comp);
+    runFrames(window, clock, 2);
+    return { row, centreOf(*screen->getActionButton()) };
+}
+
 // A left click at a point of the window, as the pointer makes it.
 void clickAt(TopLevelWindows& x, Window window, vld::Point point)
 {
@@ -93,9 +131,9 @@ class ProgramStartupTest : public testing::Test {
 protected:
     // A screen's step is logged before its first frame, so a click can come
     // before the button is there; it is repeated until one is taken.
-    bool clickUntil(TopLevelWindows& x, vld::Point point, const std::function<bool()>& taken)
+    bool clickUntil(TopLevelWindows& x, vld::Point point, const std::function<bool()>& taken, int attempts = 20)
     {
-        for (int attempt = 0; attempt < 20; ++attempt) {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
             clickAt(x, x.viewable(windowTitle).window, point);
             if (waitFor(taken, std::chrono::seconds(1)))
                 return true;
@@ -186,6 +224,20 @@ TEST_F(ProgramStartupTest, FirstRunGoesFromTheAgreementThroughTheSettings)
     for (const char* key : { "vst2_64_enabled", "vst2_64_path", "vst3_64_enabled", "vst3_64_path", "aaxplugin_enabled",
              "aaxplugin_path", "startMenu" })
         EXPECT_NE(settings.find('"' + std::string(key) + '"'), std::string::npos) << key << " in " << settings;
+
+    // The product list follows: "comp" is chosen and installed as a user does it.
+    const ProductListPoints points = productListPoints();
+    const auto downloaded = [&] {
+        const std::vector<std::string> targets = requestTargets();
+        return std::find(targets.begin(), targets.end(), "/files/releases/comp-1.0.zip") != targets.end();
+    };
+    bool installed = false;
+    // A row click that came before the rows were laid out leaves nothing chosen; it is made again.
+    for (int attempt = 0; attempt < 5 && !installed; ++attempt) {
+        clickAt(x, x.viewable(windowTitle).window, points.row);
+        installed = clickUntil(x, points.install, downloaded, 5);
+    }
+    ASSERT_TRUE(installed) << programLog(root);
     close(x, program);
 
     // The stored settings count as the agreement's acceptance: the next run goes straight on.
