@@ -5,7 +5,8 @@
 // button read back from the desktop clipboard.
 
 #include "installer/app/ControllerServices.h"
-#include "installer/support/PackageFixtures.h"
+#include "installer/linux/display/ComponentClick.h"
+#include "installer/support/DemoRelease.h"
 #include "installer/support/ScreenDriving.h"
 #include "sdk/linux/ui/ClipboardPeer.h"
 #include "sdk/linux/ui/XTestInput.h"
@@ -47,28 +48,6 @@ constexpr std::uint32_t v2 = 0x20000;
 constexpr unsigned long returnKey = 0xff0d;
 // Served as the session's id; it must never reach the clipboard.
 constexpr const char* sessionId = "sess-7f3a9c";
-
-// Verb is new in 2.0.0; 2.1.0 is a preview. Newest first, as the service lists them.
-const char* const catalogue = R"({"releases": [
-  {"version": "131328", "date": "1710000000", "preview": true, "notes": "Preview notes",
-   "plugins": [
-    {"id": "core", "displayName": "Tessaline", "fileName": "Tess", "packageWindows": "core-2.zip", "formats": ["tessaline"]},
-    {"id": "comp", "displayName": "Comp", "fileName": "Comp", "packageWindows": "comp-2.zip", "formats": ["vst3"]},
-    {"id": "verb", "displayName": "Verb", "fileName": "Verb", "packageWindows": "verb-2.zip", "formats": ["vst3"]}]},
-  {"version": "131072", "date": "1700000000", "notes": "Second release",
-   "plugins": [
-    {"id": "core", "displayName": "Tessaline", "fileName": "Tess", "packageWindows": "core-2.zip", "formats": ["tessaline"]},
-    {"id": "comp", "displayName": "Comp", "fileName": "Comp", "packageWindows": "comp-2.zip", "formats": ["vst3"]},
-    {"id": "verb", "displayName": "Verb", "fileName": "Verb", "packageWindows": "verb-2.zip", "formats": ["vst3"]}]},
-  {"version": "65536", "date": "1600000000", "notes": "First release",
-   "plugins": [
-    {"id": "core", "displayName": "Tessaline", "fileName": "Tess", "packageWindows": "core-1.zip", "formats": ["tessaline"]},
-    {"id": "comp", "displayName": "Comp", "fileName": "Comp", "packageWindows": "comp-1.zip", "formats": ["vst3"]}]}]})";
-
-std::string productPackage(const std::string& name, const std::string& content)
-{
-    return zipBytes({ { name + ".vst3_64/Contents/x86_64-linux/" + name + ".so", content } });
-}
 
 ScriptedReply replyWith(const std::string& status, std::string body)
 {
@@ -127,20 +106,12 @@ protected:
         removeInstalledFiles();
         fs::remove(fs::path(PathLayout::get().dataFolder) / "installer.conf");
         services.served.clear();
-        const std::pair<std::string, std::string> files[] {
-            { "index.json", catalogue },
-            { "core-1.zip", zipBytes({ { "Tess.core_64", engineFile(v1) } }) },
-            { "core-2.zip", zipBytes({ { "Tess.core_64", engineFile(v2) } }) },
-            { "comp-1.zip", productPackage("Comp", "comp 1") },
-            { "comp-2.zip", productPackage("Comp", "comp 2") },
-            { "verb-2.zip", productPackage("Verb", "verb 2") },
-        };
-        for (const auto& [name, content] : files)
+        for (const auto& [name, content] : twoReleaseFiles(true))
             services.served["/files/releases/" + name] = content;
         // 2.0.0 is installed with both of its products.
         writeFile(fs::path(PathLayout::get().dataFolder) / "Tess.core_64", engineFile(v2));
-        writeFile(productFile("Comp"), "comp 2");
-        writeFile(productFile("Verb"), "verb 2");
+        writeFile(installedProductFile("Comp"), "comp 2");
+        writeFile(installedProductFile("Verb"), "verb 2");
         services.intercept = [this](const RecordedRequest& request) { return accounts.answer(request); };
         services.storeConfiguration();
         services.start({}, [](const ptr<UI>&) -> ptr<UIWindow> { return ptr<UIWindow>(new UIWindowGtk); });
@@ -169,24 +140,9 @@ protected:
 
     static fs::path vst3Folder() { return PathLayout::get().vst3Folder() / "Vostrelind"; }
 
-    static fs::path productFile(const std::string& name)
-    {
-        return vst3Folder() / (name + ".vst3") / "Contents" / "x86_64-linux" / (name + ".so");
-    }
-
     SuperSoaker& controller() const { return *services.controller; }
 
-    // A click of the left button in the middle of a component, as a user makes it.
-    void click(const UIComponent& component)
-    {
-        const Rect area = component.getWindowRect();
-        const Point screenPoint = controller().getMainWindow()->clientToScreen(
-            { (area.left + area.right) / 2, (area.top + area.bottom) / 2 });
-        input.moveTo(static_cast<int>(screenPoint.x), static_cast<int>(screenPoint.y));
-        pumpPending();
-        input.click(1);
-        pumpPending();
-    }
+    void click(const UIComponent& component) { clickComponent(input, *controller().getMainWindow(), component); }
 
     // A screen is laid out and drawn a frame after it is made: a click that
     // came too early is repeated until it has taken effect.
@@ -300,7 +256,7 @@ TEST_F(ServiceScreensWindowTest, UpdateScreenShowsThePreviewsAnotherProcessAllow
     EXPECT_TRUE(requested("core-1.zip"));
     EXPECT_TRUE(requested("comp-1.zip"));
     EXPECT_FALSE(requested("core-2.zip"));
-    EXPECT_EQ(readFile(productFile("Comp")), "comp 1");
+    EXPECT_EQ(readFile(installedProductFile("Comp")), "comp 1");
     EXPECT_FALSE(fs::exists(vst3Folder() / "Verb.vst3"));
     EXPECT_FALSE(services.repository->findPlugin(L"verb")->isInstalled());
 }
