@@ -13,6 +13,7 @@
 #include "common/engine/PluginRepository.h"
 #include "common/screens/FixScreen.h"
 #include "common/system/BackgroundTaskExecutor.h"
+#include "common/system/Log.h"
 #include "common/system/NamedPipe.h"
 #include "common/system/PathLayout.h"
 #include "common/system/Session.h"
@@ -26,6 +27,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +38,13 @@ public:
     ControllerServices()
     {
         // Each test is a machine of its own: no settings, session, cache or products of an earlier one.
-        boost::filesystem::remove_all(PathLayout::get().dataFolder);
-        boost::filesystem::remove_all(PathLayout::get().vst3Folder());
+        // The log stays: the process goes on writing to the file it opened, and the support screen reads it back.
         boost::filesystem::create_directories(PathLayout::get().dataFolder);
+        for (const auto& entry : boost::filesystem::directory_iterator(PathLayout::get().dataFolder)) {
+            if (entry.path() != logFilePath())
+                boost::filesystem::remove_all(entry.path());
+        }
+        boost::filesystem::remove_all(PathLayout::get().vst3Folder());
         for (const auto& [name, content] : demoReleaseFiles())
             served["/files/releases/" + name] = content;
         createSessionSingleton();
@@ -99,6 +105,8 @@ public:
     };
     // Files by request target; anything else is answered 404.
     std::map<std::string, std::string> served;
+    // A service of the test's own, asked first; set before start(), runs on the server's thread.
+    std::function<std::optional<ScriptedReply>(const RecordedRequest&)> intercept;
 
     StaticWindowScope staticWindow;
     ScriptedHttpServer server { [this](const RecordedRequest& request) { return reply(request); } };
@@ -118,6 +126,10 @@ public:
 private:
     ScriptedReply reply(const RecordedRequest& request)
     {
+        if (intercept) {
+            if (std::optional<ScriptedReply> own = intercept(request))
+                return *own;
+        }
         ScriptedReply answer;
         const std::string name = request.target.substr(0, request.target.find('?'));
         if (name.starts_with("/data/") && accountReplies.contains(name.substr(6))) {

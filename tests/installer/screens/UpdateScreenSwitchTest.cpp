@@ -13,6 +13,7 @@
 #include "common/ui/TextButton.h"
 #include "common/ui/UI.h"
 
+#include "installer/support/DemoRelease.h"
 #include "installer/support/ScreenDriving.h"
 #include "support/FileContent.h"
 #include "support/MainLoop.h"
@@ -31,23 +32,6 @@ namespace {
 constexpr std::uint32_t v1 = 0x10000;
 constexpr std::uint32_t v2 = 0x20000;
 
-// Verb is new in 2.0.0; the releases are listed newest first.
-const char* const catalogue = R"({"releases": [
-  {"version": "131072", "date": "1700000000", "notes": "Second release",
-   "plugins": [
-    {"id": "core", "displayName": "Tessaline", "fileName": "Tess", "packageWindows": "core-2.zip", "formats": ["tessaline"]},
-    {"id": "comp", "displayName": "Comp", "fileName": "Comp", "packageWindows": "comp-2.zip", "formats": ["vst3"]},
-    {"id": "verb", "displayName": "Verb", "fileName": "Verb", "packageWindows": "verb-2.zip", "formats": ["vst3"]}]},
-  {"version": "65536", "date": "1600000000", "notes": "First release",
-   "plugins": [
-    {"id": "core", "displayName": "Tessaline", "fileName": "Tess", "packageWindows": "core-1.zip", "formats": ["tessaline"]},
-    {"id": "comp", "displayName": "Comp", "fileName": "Comp", "packageWindows": "comp-1.zip", "formats": ["vst3"]}]}]})";
-
-std::string productPackage(const std::string& name, const std::string& content)
-{
-    return zipBytes({ { name + ".vst3_64/Contents/x86_64-linux/" + name + ".so", content } });
-}
-
 class UpdateScreenSwitchTest : public testing::Test {
 protected:
     UpdateScreenSwitchTest()
@@ -55,15 +39,7 @@ protected:
         removeInstalledFiles();
         fs::remove(fs::path(PathLayout::get().dataFolder) / "installer.conf");
         services.served.clear();
-        const std::pair<std::string, std::string> files[] {
-            { "index.json", catalogue },
-            { "core-1.zip", zipBytes({ { "Tess.core_64", engineFile(v1) } }) },
-            { "core-2.zip", zipBytes({ { "Tess.core_64", engineFile(v2) } }) },
-            { "comp-1.zip", productPackage("Comp", "comp 1") },
-            { "comp-2.zip", productPackage("Comp", "comp 2") },
-            { "verb-2.zip", productPackage("Verb", "verb 2") },
-        };
-        for (const auto& [name, content] : files)
+        for (const auto& [name, content] : twoReleaseFiles(false))
             services.served["/files/releases/" + name] = content;
         ControllerServices::storeConfiguration();
     }
@@ -77,11 +53,6 @@ protected:
     }
 
     static fs::path vst3Folder() { return PathLayout::get().vst3Folder() / "Vostrelind"; }
-
-    static fs::path productFile(const std::string& name)
-    {
-        return vst3Folder() / (name + ".vst3") / "Contents" / "x86_64-linux" / (name + ".so");
-    }
 
     const ptr<SuperSoaker>& start()
     {
@@ -140,8 +111,8 @@ TEST_F(UpdateScreenSwitchTest, UpdateThenDowngradeRemovesWhatTheOlderReleaseLack
     clickButton(*screen->getActionButton());
     EXPECT_EQ(controller->getMode(), InstallerMode::Progress);
     ASSERT_TRUE(waitForRelease(v2));
-    EXPECT_EQ(readFile(productFile("Comp")), "comp 2");
-    EXPECT_EQ(readFile(productFile("Verb")), "verb 2");
+    EXPECT_EQ(readFile(installedProductFile("Comp")), "comp 2");
+    EXPECT_EQ(readFile(installedProductFile("Verb")), "verb 2");
 
     // A new visit makes a new screen; 2.0.0 is installed now.
     screen = openUpdateScreen(controller);
@@ -157,7 +128,7 @@ TEST_F(UpdateScreenSwitchTest, UpdateThenDowngradeRemovesWhatTheOlderReleaseLack
     ASSERT_TRUE(waitForRelease(v1));
     EXPECT_TRUE(requested("core-1.zip"));
     EXPECT_TRUE(requested("comp-1.zip"));
-    EXPECT_EQ(readFile(productFile("Comp")), "comp 1");
+    EXPECT_EQ(readFile(installedProductFile("Comp")), "comp 1");
     EXPECT_FALSE(fs::exists(vst3Folder() / "Verb.vst3"));
     EXPECT_FALSE(services.repository->findPlugin(L"verb")->isInstalled());
 }

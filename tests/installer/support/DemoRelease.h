@@ -18,4 +18,12 @@ std::string engineFile(std::uint32_t releaseVersion);
 // "files/releases/", the download cache under the same names.
 ZipEntries demoReleaseFiles();
 
+// Two releases to switch between: 2.0.0 brings Verb, which 1.0.0 lacks; with
+// the preview, 2.1.0 stands above them with the same products. Listed newest
+// first, as the service lists them; the catalogue and the packages by file name.
+ZipEntries twoReleaseFiles(bool withPreview);
+
+// Where a product's library lands once installed.
+boost::filesystem::path installedProductFile(const std::string& name);
+
 } // namespace vld::test

@@ -3,6 +3,7 @@
 // product, leave the removal mode, remove it, and a package that fails.
 
 #include "installer/app/ControllerServices.h"
+#include "installer/linux/display/ComponentClick.h"
 #include "sdk/linux/ui/XTestInput.h"
 
 #include "common/engine/PluginRepository.h"
@@ -64,17 +65,7 @@ protected:
 
     Rect rowRect(const std::wstring& id) const { return row(id).getWindowRect(); }
 
-    // A click of the left button in the middle of a component, as a user makes it.
-    void click(const UIComponent& component)
-    {
-        const Rect area = component.getWindowRect();
-        const Point screenPoint = controller().getMainWindow()->clientToScreen(
-            { (area.left + area.right) / 2, (area.top + area.bottom) / 2 });
-        input.moveTo(static_cast<int>(screenPoint.x), static_cast<int>(screenPoint.y));
-        pumpPending();
-        input.click(1);
-        pumpPending();
-    }
+    void click(const UIComponent& component) { clickComponent(input, *controller().getMainWindow(), component); }
 
     bool barReads(const std::wstring& text) const { return screen->getButtonBar()->getText() == text; }
 

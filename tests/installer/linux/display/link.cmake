@@ -13,3 +13,5 @@ target_sources(${target_name} PRIVATE
   ${VLD_INSTALLER_TEST_FIXTURES}
   ${CMAKE_SOURCE_DIR}/tests/installer/support/DemoRelease.cpp
   ${CMAKE_SOURCE_DIR}/tests/sdk/linux/ui/XTestInput.cpp)
+# The desktop clipboard as xclip reads it.
+target_sources(${target_name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/sdk/linux/ui/ClipboardPeer.cpp)

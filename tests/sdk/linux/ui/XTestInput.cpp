@@ -48,8 +48,17 @@ void XTestInput::tap(unsigned long symbol)
 
 unsigned char XTestInput::keycodeFor(unsigned long symbol)
 {
-    if (const ::KeyCode code = XKeysymToKeycode(display, symbol))
-        return code;
+    // A key that gives the symbol only with Shift ('@', capitals) would type
+    // its unshifted symbol: such symbols go on the spare key too.
+    if (const ::KeyCode code = XKeysymToKeycode(display, symbol)) {
+        int perCode = 0;
+        KeySym* mapped = XGetKeyboardMapping(display, code, 1, &perCode);
+        const bool unshifted = mapped && perCode > 0 && mapped[0] == symbol;
+        if (mapped)
+            XFree(mapped);
+        if (unshifted)
+            return code;
+    }
     int minCode = 0;
     int maxCode = 0;
     XDisplayKeycodes(display, &minCode, &maxCode);

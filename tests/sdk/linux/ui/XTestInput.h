@@ -25,7 +25,7 @@ public:
     void tap(unsigned long symbol);
 
 private:
-    // A key for the symbol, mapped on a spare key code when the keyboard has none.
+    // A key that gives the symbol unshifted, mapped on a spare key code when the keyboard has none.
     unsigned char keycodeFor(unsigned long symbol);
 
     Display* display;
