@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,15 +116,19 @@ TEST_F(ControllerOperationsTest, OneServiceScreenAtATime)
 TEST_F(ControllerOperationsTest, LeavingProgressScansAgain)
 {
     const ptr<SuperSoaker>& controller = startLaterRun();
-    test::Gate gate;
-    services.executor->submit(makePtr<test::FunctionTask>([&gate](test::FunctionTask&) {
-        gate.wait();
+    // The worker still holds the gate's lock for a moment after it opens, so
+    // the task shares the gate instead of borrowing it from this frame.
+    const auto gate = std::make_shared<test::Gate>();
+    const auto held = makePtr<test::FunctionTask>([gate](test::FunctionTask&) {
+        gate->wait();
         return TaskState::Succeeded;
-    }));
+    });
+    services.executor->submit(held);
     FixScreen::issueScanDone = false;
     controller->showScreen(InstallerMode::Progress);
     EXPECT_FALSE(FixScreen::issueScanDone);
-    gate.open();
+    gate->open();
+    ASSERT_TRUE(test::pumpUntil([&] { return hasEnded(held->getState()); }));
     controller->showScreen(InstallerMode::Done);
     EXPECT_TRUE(FixScreen::issueScanDone);
 }
