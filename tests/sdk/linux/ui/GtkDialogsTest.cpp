@@ -262,7 +262,8 @@ TEST_F(GtkDialogsTest, OpenAndSaveDialogsShowOneFilterAndSaveAddsTheExtension)
         EXPECT_EQ(window->openFileDialog(L"Presets", L"vstpreset", L"Load preset"), existing);
         EXPECT_EQ(filter, expectedFilter);
     }
-    // The typed name gets the extension; replacing a file of that name is asked first.
+    // The typed name gets the extension; replacing a file of the name written,
+    // typed whole or completed by the extension, is asked first.
     boost::filesystem::ofstream(folder / "Taken.vstpreset") << "older";
     const struct {
         const char* typed;
@@ -272,6 +273,7 @@ TEST_F(GtkDialogsTest, OpenAndSaveDialogsShowOneFilterAndSaveAddsTheExtension)
         { "Bright Lead", 0, folder / "Bright Lead.vstpreset" },
         { "Taken", GTK_RESPONSE_CANCEL, {} },
         { "Taken", GTK_RESPONSE_ACCEPT, folder / "Taken.vstpreset" },
+        { "Taken.vstpreset", GTK_RESPONSE_CANCEL, {} },
     };
     for (const auto& save : saves) {
         std::pair<std::string, std::string> filter;
