@@ -103,16 +103,18 @@ boost::filesystem::path chooseFileToSave(GtkWindow* owner, const std::wstring& d
         = gtk_file_chooser_native_new(toUtf8(title).c_str(), owner, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
     addFilter(files, description, extension);
-    gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+    // The replace question is asked here, about the file that will be written:
+    // the chooser's own question is about the name it checked, and its name
+    // completion can still extend that name (to an existing file) before it
+    // returns, nor does it know of the extension added below.
+    gtk_file_chooser_set_do_overwrite_confirmation(files, FALSE);
     if (!defaultName.empty())
         gtk_file_chooser_set_current_name(files, toUtf8(defaultName).c_str());
     std::optional<boost::filesystem::path> chosen = runChooser(chooser);
     if (!chosen)
         return {};
-    if (extension.empty() || chosen->has_extension())
-        return *chosen;
-    // The chooser confirmed the name as typed; the file written has the extension too.
-    *chosen += "." + toUtf8(extension);
+    if (!extension.empty() && !chosen->has_extension())
+        *chosen += "." + toUtf8(extension);
     if (boost::filesystem::exists(*chosen) && !confirmReplace(owner, *chosen))
         return {};
     return *chosen;
