@@ -15,8 +15,6 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include <cctype>
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -120,17 +118,11 @@ TEST_F(GtkDialogsTest, FolderChooserReturnsTheAcceptedFolderAndNothingWhenCancel
     }
 }
 
-// Types the text as a user would, with Shift for capitals and the symbols above digits.
+// Types the text as a user would, key by key (Shift where the symbol needs it).
 void typeText(test::XTestInput& input, const std::string& text)
 {
-    for (const char c : text) {
-        const bool shifted = std::isupper(static_cast<unsigned char>(c)) || std::strchr("_~!@#$%^&*()+{}|:\"<>?", c);
-        if (shifted)
-            input.key(GDK_KEY_Shift_L, true);
+    for (const char c : text)
         input.tap(static_cast<unsigned char>(c));
-        if (shifted)
-            input.key(GDK_KEY_Shift_L, false);
-    }
 }
 
 void clickWidget(test::XTestInput& input, GtkWidget* widget)

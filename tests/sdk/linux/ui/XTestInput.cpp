@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace vld::test {
 
@@ -36,7 +37,13 @@ void XTestInput::click(unsigned number)
 
 void XTestInput::key(unsigned long symbol, bool press)
 {
-    XTestFakeKeyEvent(display, keycodeFor(symbol), press, CurrentTime);
+    const Stroke stroke = strokeFor(symbol);
+    const ::KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    if (stroke.shifted && press)
+        XTestFakeKeyEvent(display, shift, True, CurrentTime);
+    XTestFakeKeyEvent(display, stroke.code, press, CurrentTime);
+    if (stroke.shifted && !press)
+        XTestFakeKeyEvent(display, shift, False, CurrentTime);
     XFlush(display);
 }
 
@@ -46,18 +53,20 @@ void XTestInput::tap(unsigned long symbol)
     key(symbol, false);
 }
 
-unsigned char XTestInput::keycodeFor(unsigned long symbol)
+XTestInput::Stroke XTestInput::strokeFor(unsigned long symbol)
 {
-    // A key that gives the symbol only with Shift ('@', capitals) would type
-    // its unshifted symbol: such symbols go on the spare key too.
+    // Capitals and symbols such as '@' sit on the second level of a key of the
+    // keyboard: Shift gives them, without remapping a key while the window
+    // under test may still read the old map.
     if (const ::KeyCode code = XKeysymToKeycode(display, symbol)) {
         int perCode = 0;
         KeySym* mapped = XGetKeyboardMapping(display, code, 1, &perCode);
         const bool unshifted = mapped && perCode > 0 && mapped[0] == symbol;
+        const bool shifted = mapped && perCode > 1 && mapped[1] == symbol;
         if (mapped)
             XFree(mapped);
-        if (unshifted)
-            return code;
+        if (unshifted || shifted)
+            return { code, !unshifted };
     }
     int minCode = 0;
     int maxCode = 0;
@@ -65,7 +74,7 @@ unsigned char XTestInput::keycodeFor(unsigned long symbol)
     KeySym symbols[] = { symbol, symbol };
     XChangeKeyboardMapping(display, maxCode - 1, 2, symbols, 1);
     XSync(display, False);
-    return static_cast<unsigned char>(maxCode - 1);
+    return { static_cast<unsigned char>(maxCode - 1), false };
 }
 
 } // namespace vld::test

@@ -25,8 +25,13 @@ public:
     void tap(unsigned long symbol);
 
 private:
-    // A key that gives the symbol unshifted, mapped on a spare key code when the keyboard has none.
-    unsigned char keycodeFor(unsigned long symbol);
+    // The key that gives the symbol, and whether it takes Shift to give it; a
+    // symbol that no key gives is mapped on a spare key code.
+    struct Stroke {
+        unsigned char code;
+        bool shifted;
+    };
+    Stroke strokeFor(unsigned long symbol);
 
     Display* display;
 };
