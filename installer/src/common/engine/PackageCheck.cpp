@@ -1,6 +1,7 @@
 #include "common/engine/PackageCheck.h"
 
 #include "common/platform/RegularFile.h"
+#include "common/system/Unzip.h"
 #include "common/system/Utf8.h"
 
 #include <zip.h>
@@ -60,7 +61,7 @@ Result<> checkPackage(const std::wstring& zipPath, const std::wstring& prefix)
             || !(stat.valid & ZIP_STAT_SIZE))
             return damaged(zipPath, std::to_wstring(position));
         const std::string name = stat.name;
-        if (name.ends_with('/') || !name.starts_with(prefixBytes))
+        if (isZipFolderEntry(archive.get(), index, name) || !name.starts_with(prefixBytes))
             continue;
         if (!readsThrough(archive.get(), index, stat, buffer))
             return damaged(zipPath, fromUtf8(name));

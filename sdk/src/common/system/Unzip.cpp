@@ -245,6 +245,14 @@ bool ownerMayExecute(zip_uint8_t system, zip_uint32_t attributes)
 
 } // namespace
 
+bool isZipFolderEntry(zip_t* archive, zip_uint64_t index, const std::string& name)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    zip_file_get_external_attributes(archive, index, 0, &system, &attributes);
+    return isFolderEntry(name, attributes);
+}
+
 void unzip(const fs::path& zipPath, const std::wstring& prefix, const fs::path& target, bool deleteMeta)
 {
     Archive archive(openZipArchive(zipPath));

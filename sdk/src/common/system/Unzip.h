@@ -11,6 +11,7 @@
 // partial file; entries extracted before it stay.
 
 #include <boost/filesystem/path.hpp>
+#include <zip.h>
 
 #include <string>
 
@@ -21,6 +22,10 @@ namespace vld {
 // beside each extracted file is removed. Throws std::runtime_error (texts in
 // UTF-8), std::system_error for failed writes, or a filesystem error.
 void unzip(const boost::filesystem::path& zipPath, const std::wstring& prefix, const boost::filesystem::path& target,
-           bool deleteMeta);
+    bool deleteMeta);
+
+// Archivers mark folders by a trailing "/" or only by the DOS directory
+// attribute: whether the entry at index, named name, is one.
+bool isZipFolderEntry(zip_t* archive, zip_uint64_t index, const std::string& name);
 
 } // namespace vld
