@@ -44,17 +44,6 @@ CommandResult fileSystemFailure(std::wstring& message, std::wstring text, const 
     return isOneOf(error, deniedConditions) ? CommandResult::PermissionDenied : CommandResult::Failed;
 }
 
-std::wstring quoted(const std::wstring& path)
-{
-    std::wstring result = L"\"";
-    for (const wchar_t c : path) {
-        if (c == L'"' || c == L'&')
-            result += L'&';
-        result += c;
-    }
-    return result + L"\"";
-}
-
 CommandResult brokenCommand(const wchar_t* name, const Tokens& tokens, std::wstring& message)
 {
     return failure(message, L"Broken " + std::wstring(name) + L" command received: " + commandListForm(tokens));

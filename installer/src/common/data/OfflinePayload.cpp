@@ -1,6 +1,7 @@
 #include "common/data/OfflinePayload.h"
 
 #include "common/system/Log.h"
+#include "common/system/TextHelpers.h"
 #include "common/system/Unzip.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -29,17 +30,6 @@ bool isPayloadFile(const fs::path& path)
 {
     const fs::file_status status = fs::status(path);
     return fs::exists(status) && !fs::is_directory(status);
-}
-
-std::wstring quoted(const std::wstring& text)
-{
-    std::wstring result = L"\"";
-    for (const wchar_t c : text) {
-        if (c == L'"' || c == L'&')
-            result += L'&';
-        result += c;
-    }
-    return result + L"\"";
 }
 
 } // namespace

@@ -158,6 +158,17 @@ std::wstring join(const std::vector<std::wstring>& pieces, const std::wstring& s
     return result;
 }
 
+std::wstring quoted(const std::wstring& text)
+{
+    std::wstring result = L"\"";
+    for (const wchar_t c : text) {
+        if (c == L'"' || c == L'&')
+            result += L'&';
+        result += c;
+    }
+    return result + L"\"";
+}
+
 int naturalCompare(const std::wstring& a, const std::wstring& b)
 {
     const auto runsA = naturalRuns(a);
@@ -168,8 +179,8 @@ int naturalCompare(const std::wstring& a, const std::wstring& b)
             return -1;
         if (i >= runsB.size())
             return 1;
-        const int result =
-            i % 2 == 0 ? collate(toLower(runsA[i]), toLower(runsB[i])) : compareDigitRuns(runsA[i], runsB[i]);
+        const int result
+            = i % 2 == 0 ? collate(toLower(runsA[i]), toLower(runsB[i])) : compareDigitRuns(runsA[i], runsB[i]);
         if (result != 0)
             return result;
     }

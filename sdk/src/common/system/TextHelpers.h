@@ -22,6 +22,10 @@ std::wstring trim(const std::wstring& text);
 std::vector<std::wstring> split(const std::wstring& text, wchar_t separator, bool trimPieces, bool dropEmpty);
 std::wstring join(const std::vector<std::wstring>& pieces, const std::wstring& separator);
 
+// The text in double quotes, each '"' and '&' inside escaped with '&', as log
+// lines and messages show paths.
+std::wstring quoted(const std::wstring& text);
+
 // -1 when a comes first, 0 when equal, +1 when b comes first; digit runs
 // compare as numbers ("file9" before "file10").
 int naturalCompare(const std::wstring& a, const std::wstring& b);
