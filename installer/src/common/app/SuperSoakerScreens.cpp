@@ -112,7 +112,7 @@ ptr<ConfigurationScreen> SuperSoaker::showConfigurationScreen(bool firstRun)
     return screen;
 }
 
-ptr<FixScreen> SuperSoaker::showFixScreen([[maybe_unused]] bool duringStartup)
+ptr<FixScreen> SuperSoaker::showFixScreen(bool duringStartup)
 {
     if (fixScreen)
         return fixScreen;
