@@ -1,7 +1,8 @@
 // Another program's file drag, for the window tests: shows a small window
-// at the given screen position, writes the marker file once it is on the
-// screen, and starts a GTK drag of the file's URI (as "text/uri-list") when
-// the left button goes down on it. Exits once that drag has ended.
+// at the given screen position, writes "shown" to the marker file once it is
+// on the screen, and starts a GTK drag of the file's URI (as
+// "text/uri-list") when the left button goes down on it, writing "dragging"
+// once the drag holds the pointer. Exits once that drag has ended.
 //
 // gtk_drag_source <file> <x> <y> <marker>
 
@@ -18,10 +19,12 @@ struct Source {
     const char* marker = nullptr;
 };
 
-void markShown(const char* marker)
+void mark(const char* marker, const char* state)
 {
-    if (FILE* file = std::fopen(marker, "w"))
+    if (FILE* file = std::fopen(marker, "w")) {
+        std::fputs(state, file);
         std::fclose(file);
+    }
 }
 
 } // namespace
@@ -43,9 +46,12 @@ int main(int argc, char** argv)
     gtk_window_move(GTK_WINDOW(window), std::atoi(argv[2]), std::atoi(argv[3]));
     gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK);
     g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer s) -> gboolean {
-        markShown(static_cast<Source*>(s)->marker);
+        mark(static_cast<Source*>(s)->marker, "shown");
         return FALSE;
     }),
+        &source);
+    g_signal_connect(window, "drag-begin",
+        G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer s) { mark(static_cast<Source*>(s)->marker, "dragging"); }),
         &source);
     g_signal_connect(window, "button-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventButton* event, gpointer) {
         GtkTargetList* targets = gtk_target_list_new(nullptr, 0);

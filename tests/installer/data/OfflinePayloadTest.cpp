@@ -1,8 +1,9 @@
 #include "common/data/OfflinePayload.h"
 
+#include "installer/support/AsNobody.h"
+#include "installer/support/PackageFixtures.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryRoot.h"
-#include "installer/support/PackageFixtures.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 using namespace vld;
 using namespace vld::test;
@@ -40,7 +42,7 @@ protected:
 
 TEST_F(OfflinePayloadTest, PayloadFillsTheCacheAndRemovesStaleMeta)
 {
-    writeZip(payload(), {{"index.json", "{\"plugins\":[]}"}, {"packages/", ""}, {"packages/core.zip", "core"}});
+    writeZip(payload(), { { "index.json", "{\"plugins\":[]}" }, { "packages/", "" }, { "packages/core.zip", "core" } });
     writeFile(cache() / "index.json", "old index");
     writeFile(cache() / "index.json.meta", "date\n\"etag\"\n");
     writeFile(cache() / "other.zip.meta", "kept\n");
@@ -54,8 +56,8 @@ TEST_F(OfflinePayloadTest, PayloadFillsTheCacheAndRemovesStaleMeta)
     EXPECT_FALSE(fs::exists(cache() / "index.json.meta"));
     EXPECT_TRUE(fs::exists(cache() / "other.zip.meta"));
     const auto infos = log.infos();
-    const std::wstring expected =
-        L"Deploying payload from " + payload().wstring() + L" to \"" + cache().wstring() + L"\"";
+    const std::wstring expected
+        = L"Deploying payload from " + payload().wstring() + L" to \"" + cache().wstring() + L"\"";
     EXPECT_NE(std::find(infos.begin(), infos.end(), expected), infos.end());
 }
 
@@ -79,15 +81,33 @@ TEST_F(OfflinePayloadTest, CopyInTheDataFolderIgnoresAPayloadBesideIt)
     folders.environment = [](const char*) { return std::nullopt; };
     const PathLayout installed(folders);
     writeFile(installed.executablePath, "program");
-    writeZip(fs::path(installed.dataFolder) / "payload.dat", {{"index.json", "{}"}});
+    writeZip(fs::path(installed.dataFolder) / "payload.dat", { { "index.json", "{}" } });
 
     LogCapture log;
     EXPECT_FALSE(hasPayload(installed));
     deployPayload(installed);
     EXPECT_FALSE(fs::exists(cache() / "index.json"));
     const auto infos = log.infos();
-    EXPECT_EQ(std::count(infos.begin(), infos.end(), L"Skipping payload check since launched from vostreLind folder"),
-              2);
+    EXPECT_EQ(
+        std::count(infos.begin(), infos.end(), L"Skipping payload check since launched from vostreLind folder"), 2);
+}
+
+// A user who may not look into the program's folder runs it without a payload.
+TEST_F(OfflinePayloadTest, PayloadThatCannotBeLookedForIsNoneWithAWarning)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    writeZip(payload(), { { "index.json", "{}" } });
+    fs::permissions(root / "download", fs::perms(0700));
+    LogCapture log;
+    {
+        AsNobody nobody;
+        EXPECT_FALSE(hasPayload(*layout));
+        EXPECT_NO_THROW(deployPayload(*layout));
+    }
+    EXPECT_FALSE(fs::exists(cache() / "index.json"));
+    const std::wstring warning = L"Could not look for a payload at \"" + payload().wstring() + L"\": Permission denied";
+    EXPECT_EQ(log.warnings(), (std::vector<std::wstring> { warning, warning }));
 }
 
 TEST_F(OfflinePayloadTest, PayloadThatIsNoArchiveThrows)

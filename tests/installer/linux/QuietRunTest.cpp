@@ -78,10 +78,17 @@ protected:
     }
 
     // The same run as another user ("nobody") on this machine: the root
-    // folder is open for searching, the runtime folder is that user's own.
+    // folder is open for searching, the runtime folder is that user's own,
+    // and the program runs from the root folder, as the folders of the build
+    // may be closed to that user.
     int runAsNobody(const std::vector<std::string>& arguments)
     {
         ::chmod(processRoot().path().c_str(), 0711);
+        const fs::path program = root / "program" / fs::path(VLD_INSTALLER_EXECUTABLE).filename();
+        if (!fs::exists(program)) {
+            fs::create_directories(program.parent_path());
+            linkProgram(VLD_INSTALLER_EXECUTABLE, program);
+        }
         const fs::path runtime = root / "run-nobody";
         fs::create_directories(runtime);
         ::chown(runtime.c_str(), nobody, nobody);
@@ -90,7 +97,7 @@ protected:
         environment["DISPLAY"] = "";
         environment["WAYLAND_DISPLAY"] = "";
         environment["XDG_RUNTIME_DIR"] = runtime.string();
-        std::vector<std::string> command { VLD_INSTALLER_EXECUTABLE };
+        std::vector<std::string> command { program.string() };
         command.insert(command.end(), arguments.begin(), arguments.end());
         ProgramProcess process("/usr/bin/setpriv", asNobody(command), environment);
         return process.wait();

@@ -3,6 +3,7 @@
 #include "common/system/Log.h"
 #include "common/system/TextHelpers.h"
 #include "common/system/Unzip.h"
+#include "common/system/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -26,9 +27,16 @@ fs::path payloadPath(const PathLayout& layout)
     return fs::path(layout.executablePath).parent_path() / payloadFileName;
 }
 
+// A payload that cannot even be looked for (a folder closed to this user)
+// is no payload: the program runs on as it would without one.
 bool isPayloadFile(const fs::path& path)
 {
-    const fs::file_status status = fs::status(path);
+    boost::system::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error && status.type() != fs::file_not_found) {
+        logWarningLine(L"Could not look for a payload at ", quoted(path.wstring()), L": ", fromUtf8(error.message()));
+        return false;
+    }
     return fs::exists(status) && !fs::is_directory(status);
 }
 

@@ -11,7 +11,6 @@
 
 #include <boost/filesystem/path.hpp>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,10 +21,19 @@ namespace vld {
 // bytes (the end of the name, which holds the extension, is kept).
 boost::filesystem::path presetFileName(const std::wstring& name);
 
-// Starts the preset's transfer when needed, calls wait until the data is
-// ready or the transfer failed, and writes all getSize() bytes to the file
-// in the folder. A failed or short transfer leaves no file behind.
-Result<boost::filesystem::path> writePresetFile(
-    socialapi::StreamPreset& preset, const boost::filesystem::path& folder, const std::function<void()>& wait);
+// The file names of the presets of one drag, in their order: each preset's
+// own file name, and where an earlier preset took that name already, the
+// name with " (2)", " (3)"... before its extension.
+std::vector<boost::filesystem::path> presetFileNames(const std::vector<std::wstring>& names);
+
+// Starts the transfers that have not started; true once every preset's data
+// is ready or one transfer has failed, when writing them waits no more.
+bool presetTransfersSettled(const std::vector<ptr<socialapi::StreamPreset>>& presets);
+
+// Writes all getSize() bytes of each settled preset to its file in the
+// folder, under the names of presetFileNames. A failed or short transfer
+// fails the whole set and leaves none of its files behind.
+Result<std::vector<boost::filesystem::path>> writePresetFiles(
+    const std::vector<ptr<socialapi::StreamPreset>>& presets, const boost::filesystem::path& folder);
 
 } // namespace vld

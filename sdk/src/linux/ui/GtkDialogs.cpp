@@ -17,14 +17,18 @@ GtkWindow* parentOf(UIWindow* owner)
     return owner ? static_cast<GtkWindow*>(owner->getNativeHandle()) : nullptr;
 }
 
-bool runMessageBox(const std::wstring& caption, const std::wstring& text, UIWindow* owner)
+// The text is shown as it is, never as markup.
+void showMessage(GtkWindow* owner, GtkMessageType type, const std::string& caption, const std::string& text)
 {
-    // The text is shown as it is, never as markup.
-    GtkWidget* dialog = gtk_message_dialog_new(
-        parentOf(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s", toUtf8(text).c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), toUtf8(caption).c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
+}
+
+bool runMessageBox(const std::wstring& caption, const std::wstring& text, UIWindow* owner)
+{
+    showMessage(parentOf(owner), GTK_MESSAGE_OTHER, toUtf8(caption), toUtf8(text));
     return true;
 }
 
@@ -99,25 +103,41 @@ boost::filesystem::path chooseFileToOpen(
 boost::filesystem::path chooseFileToSave(GtkWindow* owner, const std::wstring& defaultName,
     const std::wstring& description, const std::wstring& extension, const std::wstring& title)
 {
-    GtkFileChooserNative* chooser
-        = gtk_file_chooser_native_new(toUtf8(title).c_str(), owner, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
-    GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
-    addFilter(files, description, extension);
-    // The replace question is asked here, about the file that will be written:
-    // the chooser's own question is about the name it checked, and its name
-    // completion can still extend that name (to an existing file) before it
-    // returns, nor does it know of the extension added below.
-    gtk_file_chooser_set_do_overwrite_confirmation(files, FALSE);
-    if (!defaultName.empty())
-        gtk_file_chooser_set_current_name(files, toUtf8(defaultName).c_str());
-    std::optional<boost::filesystem::path> chosen = runChooser(chooser);
-    if (!chosen)
-        return {};
-    if (!extension.empty() && !chosen->has_extension())
-        *chosen += "." + toUtf8(extension);
-    if (boost::filesystem::exists(*chosen) && !confirmReplace(owner, *chosen))
-        return {};
-    return *chosen;
+    std::string name = toUtf8(defaultName);
+    boost::filesystem::path folder;
+    for (;;) {
+        GtkFileChooserNative* chooser
+            = gtk_file_chooser_native_new(toUtf8(title).c_str(), owner, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+        GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+        addFilter(files, description, extension);
+        // The replace question is asked here, about the file that will be written:
+        // the chooser's own question is about the name it checked, and its name
+        // completion can still extend that name (to an existing file) before it
+        // returns, nor does it know of the extension added below.
+        gtk_file_chooser_set_do_overwrite_confirmation(files, FALSE);
+        if (!folder.empty())
+            gtk_file_chooser_set_current_folder(files, folder.c_str());
+        if (!name.empty())
+            gtk_file_chooser_set_current_name(files, name.c_str());
+        std::optional<boost::filesystem::path> chosen = runChooser(chooser);
+        if (!chosen)
+            return {};
+        if (!extension.empty() && !chosen->has_extension())
+            *chosen += "." + toUtf8(extension);
+        boost::system::error_code error;
+        const boost::filesystem::file_status status = boost::filesystem::status(*chosen, error);
+        if (error == boost::system::errc::filename_too_long) {
+            // The name fitted until the extension came; the user shortens it.
+            showMessage(
+                owner, GTK_MESSAGE_ERROR, toUtf8(title), "The file name is too long. Please choose a shorter name.");
+            folder = chosen->parent_path();
+            name = chosen->filename().string();
+            continue;
+        }
+        if (boost::filesystem::exists(status) && !confirmReplace(owner, *chosen))
+            return {};
+        return *chosen;
+    }
 }
 
 void installGtkDialogs()

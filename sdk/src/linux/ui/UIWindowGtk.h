@@ -132,7 +132,7 @@ private:
     bool onDragMotion(GdkDragContext* context, int x, int y, unsigned time);
     void onDragLeave(GdkDragContext* context);
     bool onDragDrop(GdkDragContext* context, int x, int y, unsigned time);
-    void onDragDataReceived(GdkDragContext* context, int x, int y, GtkSelectionData* data, unsigned time);
+    void onDragDataReceived(GdkDragContext* context, GtkSelectionData* data, unsigned time);
     void moveDropPointer(GdkDragContext* context, int x, int y);
     void finishDrop(GdkDragContext* context, int x, int y, unsigned time);
     void leaveDrop();

@@ -53,7 +53,7 @@ PresetFolders& presetFolders()
 
 // One turn of the main loop, or a short pause when nothing was waiting, so
 // that a preset filled by another thread is polled, not spun on.
-void waitForPreset()
+void waitForData()
 {
     if (!g_main_context_iteration(nullptr, FALSE))
         g_usleep(10 * 1000);
@@ -68,9 +68,10 @@ struct UIWindowGtk::DragOffer {
     ptr<ThreadCallback> dropCallback;
     // The URI list, made when a drop target first asks; nothing when it cannot be made.
     std::function<std::optional<std::string>()> makeUriList;
+    // Whether the list can be made without waiting; always, when not given.
+    std::function<bool()> isDataSettled;
 
     std::optional<std::string> uriList;
-    bool asked = false;
     bool failed = false;
     bool dropped = false;
     bool ended = false;
@@ -110,12 +111,17 @@ Result<> UIWindowGtk::runDrag(DragOffer& offer)
     const gulong dataHandler = g_signal_connect(area, "drag-data-get",
         G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer o) {
             auto& offer = *static_cast<DragOffer*>(o);
-            // Every reader gets the same list of files, each of which it opens for itself.
-            if (!offer.asked) {
-                offer.asked = true;
+            // GTK wants the answer before this returns. The wait turns the
+            // main loop, in which other windows ask too (each on its first
+            // motion, this one included): they wait here as well, and all
+            // are answered from the one list.
+            while (!offer.uriList && !offer.failed && offer.isDataSettled && !offer.isDataSettled())
+                waitForData();
+            if (!offer.uriList && !offer.failed) {
                 offer.uriList = offer.makeUriList();
                 offer.failed = !offer.uriList;
             }
+            // Every reader gets the same list of files, each of which it opens for itself.
             if (offer.uriList)
                 gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
                     reinterpret_cast<const guchar*>(offer.uriList->data()), static_cast<gint>(offer.uriList->size()));
@@ -205,15 +211,12 @@ Result<> UIWindowGtk::doFileDrag(const ptr<ThreadCallback>& dropCallback,
             const std::optional<boost::filesystem::path> folder = presetFolders().make();
             if (!folder)
                 return std::nullopt;
-            std::vector<boost::filesystem::path> files;
-            for (const ptr<socialapi::StreamPreset>& preset : presets) {
-                Result<boost::filesystem::path> written = writePresetFile(*preset, *folder, waitForPreset);
-                if (!written)
-                    return std::nullopt;
-                files.push_back(std::move(written).value());
-            }
-            return makeUriList(files);
-        } };
+            Result<std::vector<boost::filesystem::path>> files = writePresetFiles(presets, *folder);
+            if (!files)
+                return std::nullopt;
+            return makeUriList(files.value());
+        },
+        [&presets] { return presetTransfersSettled(presets); } };
     Result<> result = runDrag(offer);
     if (!offer.dropped || offer.failed)
         for (const ptr<socialapi::StreamPreset>& preset : presets)

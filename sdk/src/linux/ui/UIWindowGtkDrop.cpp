@@ -43,8 +43,8 @@ void UIWindowGtk::registerDropTarget()
         }),
         this);
     g_signal_connect(area, "drag-data-received",
-        G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint, guint time,
-                        gpointer w) { static_cast<UIWindowGtk*>(w)->onDragDataReceived(context, x, y, data, time); }),
+        G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint time,
+                        gpointer w) { static_cast<UIWindowGtk*>(w)->onDragDataReceived(context, data, time); }),
         this);
 }
 
@@ -67,13 +67,15 @@ bool UIWindowGtk::onDragMotion(GdkDragContext* context, int x, int y, unsigned t
             gtk_drag_get_data(state->area, context, target, time);
         }
     }
+    state->dropX = x;
+    state->dropY = y;
     moveDropPointer(context, x, y);
     if (state)
         gdk_drag_status(context, GdkDragAction(dropEffect()), time);
     return TRUE;
 }
 
-void UIWindowGtk::onDragDataReceived(GdkDragContext* context, int x, int y, GtkSelectionData* data, unsigned time)
+void UIWindowGtk::onDragDataReceived(GdkDragContext* context, GtkSelectionData* data, unsigned time)
 {
     if (!state || context != state->dropContext || !state->dropAwaitingData)
         return;
@@ -93,7 +95,13 @@ void UIWindowGtk::onDragDataReceived(GdkDragContext* context, int x, int y, GtkS
         if (!state)
             return;
         state->pendingPayload = payload;
+        // The component under the pointer learns of the files from a move,
+        // even when the pointer has held still since they were asked for.
+        state->pointer.forgetDispatched();
     }
+    // GTK gives no position with data that arrives during motion: the drag
+    // is where the last motion or the drop placed it.
+    const int x = state->dropX, y = state->dropY;
     if (state->dropPending) {
         finishDrop(context, x, y, time);
         return;
@@ -133,6 +141,8 @@ bool UIWindowGtk::onDragDrop(GdkDragContext* context, int x, int y, unsigned tim
         if (!state)
             return TRUE;
     }
+    state->dropX = x;
+    state->dropY = y;
     if (state->dropAwaitingData)
         state->dropPending = true;
     else
@@ -159,10 +169,11 @@ void UIWindowGtk::finishDrop(GdkDragContext* context, int x, int y, unsigned tim
 {
     const ptr<UIWindow> keepAlive = boost::weak_from_raw(static_cast<UIWindow*>(this)).lock();
     const ptr<UI> ui = state->ui;
-    const int effect = dropEffect();
     const ptr<OSDragDropMetaModePayload> payload = state->pendingPayload;
     ui->beginInput();
     moveDropPointer(context, x, y);
+    // Taken after the move: files that arrived with the drop are offered only now.
+    const int effect = state ? dropEffect() : 0;
     ui->mouseUp(MouseButton::left);
     if (payload)
         if (const ptr<OSDragDropMetaModePayload::DropHandler> onDrop = payload->onDrop.lock()) {

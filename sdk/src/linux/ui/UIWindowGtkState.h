@@ -43,10 +43,13 @@ struct UIWindowGtk::State {
     Size restoredClientSize { -1, -1 };
     WindowSizeLimits appliedLimits { -1, -1, -1, -1 };
     MessageLoop* modalLoop = nullptr;
-    // A drag over the window: its context (referenced), whether its data is
-    // on the way, whether it was dropped before that, and the leave that GTK
-    // announces before every drop, held back until the drop can cancel it.
+    // A drag over the window: its context (referenced), where GTK last
+    // placed it, whether its data is on the way, whether it was dropped
+    // before that, and the leave that GTK announces before every drop, held
+    // back until the drop can cancel it.
     GdkDragContext* dropContext = nullptr;
+    int dropX = 0;
+    int dropY = 0;
     bool dropAwaitingData = false;
     bool dropPending = false;
     guint dropLeaveSource = 0;

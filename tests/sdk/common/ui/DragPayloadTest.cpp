@@ -169,47 +169,86 @@ std::string patternBytes(std::size_t count)
     return bytes;
 }
 
+// Waits as a drag does, one step at a time, until the transfers settle; the number of steps.
+int settle(const std::vector<ptr<socialapi::StreamPreset>>& presets, ScriptedPreset& stepped)
+{
+    int steps = 0;
+    while (!presetTransfersSettled(presets) && steps < 100) {
+        stepped.waited();
+        ++steps;
+    }
+    return steps;
+}
+
 TEST(DragPayloadTest, PresetIsWrittenWholeOnceItsDataIsReady)
 {
     const boost::filesystem::path folder = test::makeScratchFolder("preset-out");
     const std::string bytes = patternBytes(200000);
-    ScriptedPreset preset(bytes, bytes.size());
-    preset.waitsUntilReady = 3;
-    const Result<boost::filesystem::path> written = writePresetFile(preset, folder, [&] { preset.waited(); });
+    const ptr<ScriptedPreset> preset = makePtr<ScriptedPreset>(bytes, bytes.size());
+    preset->waitsUntilReady = 3;
+    EXPECT_EQ(settle({ preset }, *preset), 3);
+    const Result<std::vector<boost::filesystem::path>> written = writePresetFiles({ preset }, folder);
     ASSERT_TRUE(written.ok());
-    EXPECT_EQ(written.value(), folder / "Bass.fxp");
-    EXPECT_EQ(preset.waits, 3);
+    ASSERT_EQ(written.value(), std::vector<boost::filesystem::path> { folder / "Bass.fxp" });
+    const boost::filesystem::path file = written.value()[0];
     // Every reader of the offered file reads all of it at its own pace.
-    boost::filesystem::ifstream first(written.value(), std::ios::binary);
-    boost::filesystem::ifstream second(written.value(), std::ios::binary);
+    boost::filesystem::ifstream first(file, std::ios::binary);
+    boost::filesystem::ifstream second(file, std::ios::binary);
     std::string firstHalf(bytes.size() / 2, '\0');
     first.read(firstHalf.data(), static_cast<std::streamsize>(firstHalf.size()));
-    EXPECT_EQ(test::readFile(written.value()), bytes);
+    EXPECT_EQ(test::readFile(file), bytes);
     std::string secondAll(bytes.size(), '\0');
     second.read(secondAll.data(), static_cast<std::streamsize>(secondAll.size()));
     EXPECT_EQ(secondAll, bytes);
     EXPECT_EQ(firstHalf, bytes.substr(0, firstHalf.size()));
 }
 
-TEST(DragPayloadTest, FailedOrShortTransferEndsTheWaitAndLeavesNoFile)
+TEST(DragPayloadTest, FailedOrShortTransferEndsTheWaitAndLeavesNoFileOfTheDrag)
 {
     const boost::filesystem::path folder = test::makeScratchFolder("preset-failed");
+    // Ready at once, and written first: the set's failure removes it again.
+    const ptr<ScriptedPreset> ready = makePtr<ScriptedPreset>("ready", 5);
     {
         // Never ready: the failure alone ends the wait.
-        ScriptedPreset preset("", 10);
-        preset.waitsUntilReady = 1000000;
-        preset.failAfterWaits = 5;
-        const Result<boost::filesystem::path> written = writePresetFile(preset, folder, [&] { preset.waited(); });
-        EXPECT_FALSE(written.ok());
-        EXPECT_EQ(preset.waits, 5);
+        const ptr<ScriptedPreset> failing = makePtr<ScriptedPreset>("", 10);
+        failing->waitsUntilReady = 1000000;
+        failing->failAfterWaits = 5;
+        EXPECT_EQ(settle({ ready, failing }, *failing), 5);
+        EXPECT_FALSE(writePresetFiles({ ready, failing }, folder).ok());
     }
     {
         // A size beyond 32 bits whose low bits match what arrived is still short.
-        ScriptedPreset preset("abc", (std::uint64_t { 1 } << 32) + 3);
-        const Result<boost::filesystem::path> written = writePresetFile(preset, folder, [&] { preset.waited(); });
-        EXPECT_FALSE(written.ok());
+        const ptr<ScriptedPreset> shortOne = makePtr<ScriptedPreset>("abc", (std::uint64_t { 1 } << 32) + 3);
+        EXPECT_EQ(settle({ shortOne }, *shortOne), 0);
+        EXPECT_FALSE(writePresetFiles({ ready, shortOne }, folder).ok());
     }
     EXPECT_TRUE(boost::filesystem::is_empty(folder));
+}
+
+TEST(DragPayloadTest, PresetsOfOneDragThatShareANameGetNamesOfTheirOwn)
+{
+    const std::wstring longStart = std::wstring(300, L'a');
+    const struct {
+        const char* what;
+        std::vector<std::wstring> names;
+        std::vector<std::string> files;
+    } cases[] = {
+        { "distinct names", { L"A.fxp", L"B.fxp" }, { "A.fxp", "B.fxp" } },
+        { "one name thrice", { L"Pad.fxp", L"Pad.fxp", L"Pad.fxp" }, { "Pad.fxp", "Pad (2).fxp", "Pad (3).fxp" } },
+        { "a name that a number would make", { L"Pad (2).fxp", L"Pad.fxp", L"Pad.fxp" },
+            { "Pad (2).fxp", "Pad.fxp", "Pad (3).fxp" } },
+        { "no extension", { L"Pad", L"Pad" }, { "Pad", "Pad (2)" } },
+        { "a leading dot starts no extension", { L".pad", L".pad" }, { ".pad", ".pad (2)" } },
+        { "names made alike by their safe form", { L"a/b", L"a_b" }, { "a_b", "a_b (2)" } },
+        { "long names alike in their last 255 bytes", { L"x" + longStart + L".fxp", L"y" + longStart + L".fxp" },
+            { std::string(251, 'a') + ".fxp", std::string(247, 'a') + " (2).fxp" } },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> files;
+        for (const boost::filesystem::path& file : presetFileNames(c.names))
+            files.push_back(file.string());
+        EXPECT_EQ(files, c.files) << c.what;
+    }
 }
 
 } // namespace

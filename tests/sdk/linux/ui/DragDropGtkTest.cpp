@@ -18,8 +18,12 @@
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vld {
@@ -73,6 +77,9 @@ struct DropWindow {
         window->create(UIWindow::WindowType::normal, 0, nullptr, ui);
         window->setScreenPosition(position);
         gtkWindow = static_cast<GtkWidget*>(window->getNativeHandle());
+        ui->getRoot()
+            ->mouseEventSlot(MouseEventType::buttonDown, EventPhase::capturing)
+            .connect(token, [this](MouseEvent&) { ++presses; });
         pumpUntil([this, position] {
             GdkWindow* native = gtk_widget_get_window(gtkWindow);
             return gdk_window_is_viewable(native) && gdk_window_get_width(native) == 200
@@ -92,12 +99,18 @@ struct DropWindow {
         return { static_cast<int>(screen.x), static_cast<int>(screen.y) };
     }
 
+    // Whether the window holds the files of a drag with the pointer at the
+    // point: what the component there offers is then settled.
+    bool holdsFilesAt(Point point) const { return ui->getMetaModePayload() && ui->getPointerPosition() == point; }
+
     ptr<UI> ui;
     test::WindowTestTree tree;
     ptr<UIWindowGtk> window;
     GtkWidget* gtkWindow = nullptr;
     DropSpot accepting;
     DropSpot refusing;
+    ptr<int> token = makePtr<int>();
+    int presses = 0;
 };
 
 bool payloadIsOffered(const UI& ui)
@@ -124,27 +137,40 @@ bool reaped(int processId, bool& exited)
     return exited;
 }
 
-// Drags the file from another program's window onto the point of the tree and drops it there.
-void dropFromAnotherProgram(
-    DropWindow& target, const boost::filesystem::path& file, std::pair<int, int> point, bool offered)
+// Releases the left button once what this process told the drag's other
+// end (whether it takes the drop) has reached the X server: a release that
+// overtook it would end the drag on the answer before.
+void letGo(test::XTestInput& input)
 {
-    const boost::filesystem::path marker = test::makeScratchFolder("drag-source") / "shown";
+    gdk_display_sync(gdk_display_get_default());
+    input.button(1, false);
+}
+
+// Whether the marker file that a helper program writes says that.
+bool markerSays(const boost::filesystem::path& marker, const std::string& state)
+{
+    return boost::filesystem::exists(marker) && test::readFile(marker) == state;
+}
+
+// Drags the file from another program's window onto the point of the tree,
+// holds the pointer still there until the files have arrived, and drops them.
+void dropFromAnotherProgram(DropWindow& target, const boost::filesystem::path& file, Point point, bool offered)
+{
+    const boost::filesystem::path marker = test::makeScratchFolder("drag-source") / "state";
     const int source = test::startHelper("gtk_drag_source", { file.string(), "600", "500", marker.string() });
     ASSERT_GT(source, 0);
-    ASSERT_TRUE(pumpUntil([&] { return boost::filesystem::exists(marker); }));
-    pumpUntil([] { return false; }, 200);
+    ASSERT_TRUE(pumpUntil([&] { return markerSays(marker, "shown"); }));
     test::XTestInput input;
     input.moveTo(650, 550);
-    pumpUntil([] { return false; }, 100);
     input.button(1, true);
-    glide(input, { 650, 550 }, point);
-    ASSERT_TRUE(pumpUntil([&] { return target.ui->getMetaModePayload() != nullptr; }));
-    input.moveTo(point.first + 1, point.second + 1);
-    EXPECT_EQ(pumpUntil([&] { return payloadIsOffered(*target.ui); }, offered ? 20000 : 500), offered);
-    input.button(1, false);
+    // Motion before the drag holds the pointer would be lost to it.
+    ASSERT_TRUE(pumpUntil([&] { return markerSays(marker, "dragging"); }));
+    glide(input, { 650, 550 }, target.screenPoint(point.x, point.y));
+    ASSERT_TRUE(pumpUntil([&] { return target.holdsFilesAt(point); }));
+    EXPECT_EQ(payloadIsOffered(*target.ui), offered);
+    letGo(input);
     bool exited = false;
-    EXPECT_TRUE(pumpUntil([&] { return reaped(source, exited); }));
-    EXPECT_EQ(target.ui->getMetaModePayload(), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return reaped(source, exited) && !target.ui->getMetaModePayload(); }));
 }
 
 TEST(DragDropGtkTest, FileFromAnotherProgramReachesTheAcceptingComponentOnly)
@@ -154,11 +180,11 @@ TEST(DragDropGtkTest, FileFromAnotherProgramReachesTheAcceptingComponentOnly)
     test::writeFile(file, "preset");
     DropWindow target({ 40, 40 });
 
-    dropFromAnotherProgram(target, file, target.screenPoint(60, 50), true);
+    dropFromAnotherProgram(target, file, { 60, 50 }, true);
     ASSERT_EQ(target.accepting.drops.size(), 1u);
     EXPECT_EQ(target.accepting.drops[0], std::vector<boost::filesystem::path> { file });
 
-    dropFromAnotherProgram(target, file, target.screenPoint(150, 50), false);
+    dropFromAnotherProgram(target, file, { 150, 50 }, false);
     EXPECT_TRUE(target.refusing.drops.empty());
     EXPECT_EQ(target.accepting.drops.size(), 1u);
 }
@@ -201,29 +227,33 @@ struct HandDrag {
     bool heldTooLong = false;
 };
 
+// Presses the left button on the window's point, once the window has seen the press.
+void pressOn(test::XTestInput& input, DropWindow& window, std::pair<int, int> point)
+{
+    input.moveTo(point.first, point.second);
+    const int presses = window.presses;
+    input.button(1, true);
+    EXPECT_TRUE(pumpUntil([&] { return window.presses > presses; }));
+}
+
 // A drag out of the source window by hand: the button goes down on the
 // source point and the drag starts; from inside the drag's own loop the hand
-// glides to the target point. There it lets go once the target offers the
-// drop, or, when told to hold, keeps the button down and lets go only after
-// a long while.
-HandDrag dragByHand(DropWindow& source, std::pair<int, int> from, DropWindow& target, std::pair<int, int> to, bool hold,
-    const std::function<Result<>()>& drag)
+// glides to the target point. There it lets go once mayRelease holds, or,
+// without one, keeps the button down and lets go only after a long while.
+HandDrag dragByHand(DropWindow& source, std::pair<int, int> from, std::pair<int, int> to,
+    const std::function<bool()>& mayRelease, const std::function<Result<>()>& drag)
 {
     HandDrag outcome;
     test::XTestInput input;
-    input.moveTo(from.first, from.second);
-    input.button(1, true);
-    EXPECT_TRUE(pumpUntil([&] { return source.ui->getHovered() != nullptr; }));
-    pumpUntil([] { return false; }, 100);
+    pressOn(input, source, from);
     bool moved = false;
     guint giveUp = 0;
     std::function<void()> hand = [&] {
         moved = true;
         glide(input, from, to);
-        input.moveTo(to.first + 1, to.second + 1);
-        if (!hold) {
-            pumpUntil([&] { return payloadIsOffered(*target.ui); });
-            input.button(1, false);
+        if (mayRelease) {
+            EXPECT_TRUE(pumpUntil(mayRelease));
+            letGo(input);
             return;
         }
         giveUp = g_timeout_add(
@@ -235,8 +265,8 @@ HandDrag dragByHand(DropWindow& source, std::pair<int, int> from, DropWindow& ta
             },
             &outcome.heldTooLong);
     };
-    const guint handSource = g_timeout_add(
-        300,
+    // The hand moves once the drag runs its loop.
+    const guint handSource = g_idle_add(
         [](gpointer data) -> gboolean {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
@@ -249,6 +279,12 @@ HandDrag dragByHand(DropWindow& source, std::pair<int, int> from, DropWindow& ta
     if (giveUp && !outcome.heldTooLong)
         g_source_remove(giveUp);
     return outcome;
+}
+
+// Lets go over the window's point once the component there offers the drop.
+std::function<bool()> offeredAt(DropWindow& target, Point point)
+{
+    return [&target, point] { return target.holdsFilesAt(point) && payloadIsOffered(*target.ui); };
 }
 
 TEST(DragDropGtkTest, PresetDraggedOutArrivesAsAFileWithTheOfferedBytes)
@@ -279,8 +315,8 @@ TEST(DragDropGtkTest, PresetDraggedOutArrivesAsAFileWithTheOfferedBytes)
     passed.ui->dragStarted.connect(token, [&](const ptr<MetaModePayload>&) { ++passedPayloads; });
 
     const Image icon(16, 16);
-    const HandDrag drag = dragByHand(source, source.screenPoint(60, 50), target, target.screenPoint(60, 50), false,
-        [&] { return source.window->doFileDrag(dropped, { preset }, icon); });
+    const HandDrag drag = dragByHand(source, source.screenPoint(60, 50), target.screenPoint(60, 50),
+        offeredAt(target, { 60, 50 }), [&] { return source.window->doFileDrag(dropped, { preset }, icon); });
     EXPECT_TRUE(drag.result.ok());
     EXPECT_TRUE(finished);
     // Both windows got the files; the second reader still finds every byte.
@@ -288,6 +324,107 @@ TEST(DragDropGtkTest, PresetDraggedOutArrivesAsAFileWithTheOfferedBytes)
     EXPECT_EQ(receivedPath.filename(), "Warm Pad.vstpreset");
     EXPECT_TRUE(received == offered);
     EXPECT_FALSE(preset->abandoned);
+    EXPECT_TRUE(pumpUntil([&] { return dropReported; }));
+}
+
+// A preset whose bytes are ready a while after its transfer started, as a
+// download's would be.
+class SlowPreset : public ReadyPreset {
+public:
+    using ReadyPreset::ReadyPreset;
+    void startTransfer() override
+    {
+        ReadyPreset::startTransfer();
+        readyAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    }
+    bool isDataReady() const override { return hasStartedTransfer() && std::chrono::steady_clock::now() >= readyAt; }
+
+private:
+    std::chrono::steady_clock::time_point readyAt;
+};
+
+// A hand on a thread of its own, for a drag whose source turns its loop only
+// while it waits for data: glides from one screen point to another and lets
+// go once mayRelease holds, or after 20 seconds.
+class HandThread {
+public:
+    HandThread(std::pair<int, int> from, std::pair<int, int> to, std::function<bool()> mayRelease)
+        : thread([from, to, mayRelease] {
+            test::XTestInput input;
+            for (int step = 1; step <= 8; ++step) {
+                input.moveTo(from.first + (to.first - from.first) * step / 8,
+                    from.second + (to.second - from.second) * step / 8);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!mayRelease() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            input.button(1, false);
+        })
+    {
+    }
+    HandThread(const HandThread&) = delete;
+    HandThread& operator=(const HandThread&) = delete;
+    ~HandThread() { thread.join(); }
+
+private:
+    std::thread thread;
+};
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        result.push_back(line);
+    return result;
+}
+
+// Another program asks for the files while the source still waits for the
+// presets it asked for first (on the first motion over the source window):
+// both are answered once the presets are there, and presets that share a
+// name arrive as two files.
+TEST(DragDropGtkTest, SlowPresetsReachAnotherProgramEachAsAFileOfItsOwn)
+{
+    test::StaticWindowScope staticWindow;
+    DropWindow source({ 40, 40 });
+    const boost::filesystem::path scratch = test::makeScratchFolder("drop-target");
+    const boost::filesystem::path marker = scratch / "state";
+    const boost::filesystem::path dropped = scratch / "dropped";
+    const int target = test::startHelper("gtk_drop_target", { "700", "300", marker.string(), dropped.string() });
+    ASSERT_GT(target, 0);
+    ASSERT_TRUE(pumpUntil([&] { return markerSays(marker, "shown"); }));
+    const std::vector<ptr<SlowPreset>> presets { makePtr<SlowPreset>(L"Warm Pad.vstpreset", "first pad"),
+        makePtr<SlowPreset>(L"Warm Pad.vstpreset", "second pad") };
+    const ptr<ThreadCallback> dropCallback = makePtr<ThreadCallback>();
+    bool dropReported = false;
+    const ptr<int> token = makePtr<int>();
+    dropCallback->event().connect(token, [&] { dropReported = true; });
+
+    test::XTestInput input;
+    const std::pair<int, int> from = source.screenPoint(60, 50);
+    pressOn(input, source, from);
+    Result<> result;
+    {
+        HandThread hand(from, { 775, 375 }, [&] { return markerSays(marker, "offered"); });
+        result = source.window->doFileDrag(dropCallback, { presets[0], presets[1] }, Image(16, 16));
+    }
+
+    EXPECT_TRUE(result.ok());
+    bool exited = false;
+    if (!pumpUntil([&] { return reaped(target, exited); })) {
+        ::kill(target, SIGKILL);
+        pumpUntil([&] { return reaped(target, exited); });
+        FAIL() << "the drop target did not get the drop";
+    }
+    const std::vector<std::string> files = lines(test::readFile(dropped));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(boost::filesystem::path(files[0]).filename(), "Warm Pad.vstpreset");
+    EXPECT_EQ(boost::filesystem::path(files[1]).filename(), "Warm Pad (2).vstpreset");
+    EXPECT_EQ(test::readFile(files[0]), "first pad");
+    EXPECT_EQ(test::readFile(files[1]), "second pad");
+    for (const ptr<SlowPreset>& preset : presets)
+        EXPECT_FALSE(preset->abandoned);
     EXPECT_TRUE(pumpUntil([&] { return dropReported; }));
 }
 
@@ -319,8 +456,8 @@ TEST(DragDropGtkTest, InternalDragOnItsOwnWindowMovesUnlessCtrlIsHeld)
     for (const bool ctrl : { false, true }) {
         if (ctrl)
             keys.key(GDK_KEY_Control_L, true);
-        const HandDrag drag = dragByHand(window, window.screenPoint(150, 50), window, window.screenPoint(60, 50), false,
-            [&] { return window.window->doFileDrag(nullptr, { file }, true); });
+        const HandDrag drag = dragByHand(window, window.screenPoint(150, 50), window.screenPoint(60, 50),
+            offeredAt(window, { 60, 50 }), [&] { return window.window->doFileDrag(nullptr, { file }, true); });
         if (ctrl)
             keys.key(GDK_KEY_Control_L, false);
         EXPECT_TRUE(drag.result.ok());
@@ -349,7 +486,7 @@ TEST(DragDropGtkTest, FailedPresetTransferEndsTheDragAsAborted)
     DropWindow target({ 400, 300 });
     const ptr<FailingPreset> preset = makePtr<FailingPreset>();
     // The hand holds the button over the target: the failed transfer alone ends the drag.
-    const HandDrag drag = dragByHand(source, source.screenPoint(60, 50), target, target.screenPoint(60, 50), true,
+    const HandDrag drag = dragByHand(source, source.screenPoint(60, 50), target.screenPoint(60, 50), nullptr,
         [&] { return source.window->doFileDrag(nullptr, { preset }, Image()); });
     EXPECT_FALSE(drag.result.ok());
     EXPECT_FALSE(drag.heldTooLong);

@@ -62,6 +62,28 @@ private:
     guint source = 0;
 };
 
+// A window of the test tree, which the dialogs belong to.
+struct OwnerWindow {
+    OwnerWindow()
+        : ui(makePtr<UI>())
+        , tree(ui)
+        , window(new UIWindowGtk)
+    {
+        window->create(UIWindow::WindowType::normal, 0, nullptr, ui);
+    }
+    OwnerWindow(const OwnerWindow&) = delete;
+    OwnerWindow& operator=(const OwnerWindow&) = delete;
+    ~OwnerWindow()
+    {
+        window->destroy();
+        test::pumpPending();
+    }
+
+    ptr<UI> ui;
+    test::WindowTestTree tree;
+    ptr<UIWindowGtk> window;
+};
+
 class GtkDialogsTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(ensureGtk()); }
@@ -164,10 +186,8 @@ TEST_F(GtkDialogsTest, WindowFolderDialogReturnsTheFolderTypedIntoIt)
 {
     test::StaticWindowScope staticWindow;
     const boost::filesystem::path chosen = test::makeScratchFolder("typed-folder");
-    const ptr<UI> ui = makePtr<UI>();
-    test::WindowTestTree tree(ui);
-    const ptr<UIWindowGtk> window(new UIWindowGtk);
-    window->create(UIWindow::WindowType::normal, 0, nullptr, ui);
+    const OwnerWindow owner;
+    const ptr<UIWindowGtk>& window = owner.window;
     test::XTestInput input;
     // The user opens the location field, types the folder and accepts it. The
     // answerer polls every 20 ms; a step whose effect has not shown is repeated
@@ -233,8 +253,6 @@ TEST_F(GtkDialogsTest, WindowFolderDialogReturnsTheFolderTypedIntoIt)
         EXPECT_EQ(window->browseForFolder(L"Plug-in folder"), chosen);
     }
     EXPECT_TRUE(answerer.answered());
-    window->destroy();
-    test::pumpPending();
 }
 
 // The one filter of the dialog: its name and its pattern.
@@ -261,10 +279,8 @@ TEST_F(GtkDialogsTest, OpenAndSaveDialogsShowOneFilterAndSaveAddsTheExtension)
     const boost::filesystem::path folder = test::makeScratchFolder("presets");
     const boost::filesystem::path existing = folder / "Warm Pad.vstpreset";
     boost::filesystem::ofstream(existing) << "preset";
-    const ptr<UI> ui = makePtr<UI>();
-    test::WindowTestTree tree(ui);
-    const ptr<UIWindowGtk> window(new UIWindowGtk);
-    window->create(UIWindow::WindowType::normal, 0, nullptr, ui);
+    const OwnerWindow owner;
+    const ptr<UIWindowGtk>& window = owner.window;
     const std::pair<std::string, std::string> expectedFilter { "Presets", "('Presets', [(0, '*.vstpreset')])" };
     {
         std::pair<std::string, std::string> filter;
@@ -336,8 +352,61 @@ TEST_F(GtkDialogsTest, OpenAndSaveDialogsShowOneFilterAndSaveAddsTheExtension)
             EXPECT_NE(question.find("Taken.vstpreset"), std::string::npos) << question;
         }
     }
-    window->destroy();
-    test::pumpPending();
+}
+
+// A name the chooser takes may be too long once the extension is added: the
+// user is told so and chooses again, in the same folder.
+TEST_F(GtkDialogsTest, SaveDialogSaysWhenTheNameWithItsExtensionIsTooLong)
+{
+    test::StaticWindowScope staticWindow;
+    const boost::filesystem::path folder = test::makeScratchFolder("long-names");
+    const OwnerWindow owner;
+    const ptr<UIWindowGtk>& window = owner.window;
+    const std::string longName(250, 'x');
+    std::string told;
+    std::string offeredAgain;
+    std::string folderAgain;
+    DialogAnswerer first(GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* dialog) {
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+        gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+        gchar* current = gtk_file_chooser_get_current_folder(chooser);
+        const bool ready = current && folder == current;
+        g_free(current);
+        if (ready) {
+            gtk_file_chooser_set_current_name(chooser, longName.c_str());
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+        }
+        return ready;
+    });
+    DialogAnswerer tooLong(GTK_TYPE_MESSAGE_DIALOG, [&](GtkWidget* dialog) {
+        gchar* text = nullptr;
+        g_object_get(dialog, "text", &text, nullptr);
+        told = text;
+        g_free(text);
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        return true;
+    });
+    DialogAnswerer second(GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* dialog) {
+        if (!tooLong.answered())
+            return false;
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+        gchar* name = gtk_file_chooser_get_current_name(chooser);
+        gchar* current = gtk_file_chooser_get_current_folder(chooser);
+        offeredAgain = name ? name : "";
+        folderAgain = current ? current : "";
+        g_free(name);
+        g_free(current);
+        if (folderAgain != folder.string())
+            return false;
+        gtk_file_chooser_set_current_name(chooser, "Short");
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+        return true;
+    });
+    EXPECT_EQ(window->saveFileDialog(L"Init.vstpreset", L"Presets", L"vstpreset", L"Save preset"),
+        folder / "Short.vstpreset");
+    EXPECT_EQ(told, "The file name is too long. Please choose a shorter name.");
+    EXPECT_EQ(offeredAgain, longName + ".vstpreset");
+    EXPECT_EQ(folderAgain, folder.string());
 }
 
 } // namespace
