@@ -325,6 +325,7 @@ TEST_F(UserScreenTest, VerifiesTheFirstAddressTypedPollingEveryTwoSeconds)
 TEST_F(UserScreenTest, AddressesThatAreNotSent)
 {
     logIn({ "ann@x.test", "Ann", "7" });
+    logIn({ "[x|y]@x.test", "Odd", "10" });
     open();
     struct Case {
         std::wstring typed;
@@ -336,11 +337,15 @@ TEST_F(UserScreenTest, AddressesThatAreNotSent)
         { L"", L"Please enter a valid email." },
         { L"no-at-sign other@x.test", L"Please enter a valid email." },
         { L" ann@x.test\t", L"User 'ann@x.test' already logged in." },
+        // The address is shown as typed, not read as markup.
+        { L"[x|y]@x.test", L"User '[x|y]@x.test' already logged in." },
     };
     for (const Case& c : cases) {
         screen->getEmailBox()->setText(c.typed);
         clickButton(*screen->getSendButton());
+        window->pump();
         EXPECT_EQ(status(), c.status) << testing::PrintToString(c.typed);
+        EXPECT_EQ(screen->getButtonBar()->getMessage()->getPlainText(), c.status) << testing::PrintToString(c.typed);
         EXPECT_TRUE(screen->getOkButton()->isVisible());
         EXPECT_TRUE(inputsEnabled());
     }
