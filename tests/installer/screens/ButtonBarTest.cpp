@@ -138,5 +138,14 @@ TEST(ButtonBarTest, textGoesToTheMessageAndAnEqualTextChangesNothing)
     EXPECT_EQ(f.bar->getMessage()->getParent(), f.bar);
 }
 
+// Messages name products of the catalogue and e-mail addresses.
+TEST(ButtonBarTest, bracketsInAMessageAreShownAsTheyAre)
+{
+    BarFixture f;
+    f.bar->setText(L"Installing [x|y]...");
+    f.window->pump();
+    EXPECT_EQ(f.bar->getMessage()->getPlainText(), L"Installing [x|y]...");
+}
+
 } // namespace
 } // namespace vld

@@ -4,16 +4,16 @@
 #include "sdk/common/ui/DrivenClock.h"
 
 #include "common/engine/PluginRepository.h"
+#include "common/screens/ColorLevel.h"
+#include "common/screens/PluginItem.h"
+#include "common/screens/ToolTip.h"
 #include "common/system/ImmediateTaskExecutor.h"
 #include "common/system/Utf8.h"
-#include "common/screens/ColorLevel.h"
 #include "common/ui/FadeContainer.h"
 #include "common/ui/Label.h"
 #include "common/ui/ListContainer.h"
 #include "common/ui/OffscreenWindow.h"
-#include "common/screens/PluginItem.h"
 #include "common/ui/ThemeColors.h"
-#include "common/screens/ToolTip.h"
 #include "common/ui/UI.h"
 #include "common/ui/UIRoot.h"
 
@@ -29,7 +29,8 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-// Release 5 holds the engine, a free product and a bank; release 6 adds "verb".
+// Release 5 holds the engine, a free product and a bank; release 6 adds "verb" and "odd", whose texts
+// look like markup.
 const char* const catalogue = R"({
   "releases": [
     {"version": 5, "date": 0, "notes": "",
@@ -43,7 +44,9 @@ const char* const catalogue = R"({
      "plugins": [{"id": "core", "displayName": "Engine", "fileName": "Core", "packageWindows": "core.zip",
                   "formats": ["tessaline"]},
                  {"id": "verb", "displayName": "Verb", "fileName": "Verb", "packageWindows": "verb.zip",
-                  "formats": ["vst3"]}]}
+                  "formats": ["vst3"]},
+                 {"id": "odd", "displayName": "Odd [x|y]", "fileName": "Odd", "packageWindows": "odd.zip",
+                  "tagLine": "[b|Loud] and clear", "formats": ["vst3"]}]}
   ]
 })";
 
@@ -134,6 +137,11 @@ TEST_F(PluginItemTest, ShowsTheProductAndStartsUncheckedWithoutMarks)
     EXPECT_TRUE(row->isBank());
     EXPECT_FALSE(row->getFreeBadge());
     EXPECT_EQ(row->getTagLineLabel()->getText(), L"");
+
+    // The catalogue's texts are shown as written.
+    show(L"odd");
+    EXPECT_EQ(row->getNameLabel()->getPlainText(), L"Odd [x|y]");
+    EXPECT_EQ(row->getTagLineLabel()->getPlainText(), L"[b|Loud] and clear");
 }
 
 TEST_F(PluginItemTest, CheckingFadesTheMarkAndTheLevelOverATenthOfASecond)

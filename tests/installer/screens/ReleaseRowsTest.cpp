@@ -45,15 +45,16 @@ protected:
         window->pump();
     }
 
-    // The texts of the notes list: labels as they are, bullet rows as "• " and their text.
-    static std::vector<std::wstring> noteTexts(const ReleaseInfoItem& item)
+    // The texts of the notes list, as set or as shown: labels as they are, bullet rows as "• " and their text.
+    static std::vector<std::wstring> noteTexts(
+        const ReleaseInfoItem& item, const std::wstring& (Label::*text)() const = &Label::getText)
     {
         std::vector<std::wstring> texts;
         for (const ptr<UIComponent>& child : item.getNotes()->getChildren()) {
             if (const auto* label = dynamic_cast<Label*>(child.get()))
-                texts.push_back(label->getText());
+                texts.push_back((label->*text)());
             else
-                texts.push_back(L"• " + dynamic_cast<Label&>(*child->getChildren().at(1)).getText());
+                texts.push_back(L"• " + (dynamic_cast<Label&>(*child->getChildren().at(1)).*text)());
         }
         return texts;
     }
@@ -74,6 +75,8 @@ TEST_F(ReleaseRowsTest, NotesBecomeLinesAndBullets)
         { L"Faster start.\n* Fixed the meter\n*Not a bullet",
             { L"Faster start.", L"• Fixed the meter", L"*Not a bullet" } },
         { L"One\n\nTwo\n", { L"One", L"", L"Two" } },
+        // Brackets in the catalogue's notes are text, not markup.
+        { L"Fixed [x|y] paths\n* [b|Bold] claims", { L"Fixed [x|y] paths", L"• [b|Bold] claims" } },
     };
     for (const Case& c : cases) {
         const ptr<ReleaseInfoItem> item = add(makePtr<ReleaseInfoItem>());
@@ -82,7 +85,7 @@ TEST_F(ReleaseRowsTest, NotesBecomeLinesAndBullets)
         release.notes = c.notes;
         item->setRelease(release);
         window->pump();
-        EXPECT_EQ(noteTexts(*item), c.shown) << "notes: " << testing::PrintToString(c.notes);
+        EXPECT_EQ(noteTexts(*item, &Label::getPlainText), c.shown) << "notes: " << testing::PrintToString(c.notes);
         item->removeFromParent();
     }
 }
@@ -125,6 +128,9 @@ TEST_F(ReleaseRowsTest, APreviewWarnsAboveItsNotesAndLinksToSupport)
     EXPECT_EQ(texts[0],
         L"This is an update preview and has not been fully tested so there may be bugs.\n"
         L"If you find any please report them to [c=support|support@vostrelind.com].");
+    EXPECT_EQ(noteTexts(*item, &Label::getPlainText)[0],
+        L"This is an update preview and has not been fully tested so there may be bugs.\n"
+        L"If you find any please report them to support@vostrelind.com.");
     EXPECT_EQ(texts[1], L"New engine.");
     EXPECT_EQ(item->supportMailLink(),
         L"mailto:support@vostrelind.com?subject=Bug Report from Vostrelind Installer - Preview Version 2.1.0%20-%20"

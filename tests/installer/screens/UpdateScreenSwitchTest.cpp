@@ -18,6 +18,7 @@
 #include "support/FileContent.h"
 #include "support/MainLoop.h"
 
+#include <boost/algorithm/string/replace.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
@@ -131,6 +132,19 @@ TEST_F(UpdateScreenSwitchTest, UpdateThenDowngradeRemovesWhatTheOlderReleaseLack
     EXPECT_EQ(readFile(installedProductFile("Comp")), "comp 1");
     EXPECT_FALSE(fs::exists(vst3Folder() / "Verb.vst3"));
     EXPECT_FALSE(services.repository->findPlugin(L"verb")->isInstalled());
+}
+
+TEST_F(UpdateScreenSwitchTest, TheMissingProductsAreNamedAsTheCatalogueWritesThem)
+{
+    boost::algorithm::replace_all(
+        services.served["/files/releases/index.json"], R"("displayName": "Verb")", R"("displayName": "Verb [x|y]")");
+    // 2.0.0 is installed with the product that 1.0.0 lacks.
+    writeFile(fs::path(PathLayout::get().dataFolder) / "Tess.core_64", engineFile(v2));
+    writeFile(installedProductFile("Verb"), "verb 2");
+    const ptr<UpdateScreen> screen = openUpdateScreen(start());
+    choose(*screen, v1);
+    EXPECT_EQ(screen->getMissingProductsWarning()->getLabel()->getPlainText(),
+        L"These products are not available in the selected release, and will be uninstalled:\nVerb [x|y]");
 }
 
 TEST_F(UpdateScreenSwitchTest, WithoutTheControllerTheButtonDoesNothing)

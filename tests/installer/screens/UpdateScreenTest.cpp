@@ -69,6 +69,8 @@ class UpdateScreenTest : public testing::Test {
 protected:
     UpdateScreenTest()
     {
+        // The setting is written there also when no engine is.
+        fs::create_directories(PathLayout::get().dataFolder);
         fs::remove(settingsPath());
         fs::remove(enginePath());
     }
@@ -243,16 +245,39 @@ TEST_F(UpdateScreenTest, ACatalogueWithoutPreviewsSaysSoWhilePreviewsAreShown)
     EXPECT_FALSE(screen->getNoPreviewsLabel()->isVisible());
 }
 
-TEST_F(UpdateScreenTest, ACatalogueOfPreviewsAloneHasNoLatestRelease)
+struct PreviewsOnlyCase {
+    std::uint32_t installed;
+    // With previews shown.
+    std::wstring row;
+    std::wstring action;
+};
+
+void PrintTo(const PreviewsOnlyCase& c, std::ostream* out)
 {
+    *out << "installed 0x" << std::hex << c.installed;
+}
+
+class UpdateScreenPreviewsOnlyTest : public UpdateScreenTest, public testing::WithParamInterface<PreviewsOnlyCase> { };
+
+// While previews are hidden no row is chosen, and no button offers to switch to nothing.
+TEST_P(UpdateScreenPreviewsOnlyTest, ACatalogueOfPreviewsAloneHasNoLatestRelease)
+{
+    if (GetParam().installed != 0)
+        installEngine(GetParam().installed);
     open(previewsOnly);
     EXPECT_TRUE(shownRows().empty());
-    EXPECT_FALSE(screen->getButtonBar()->isVisible());
+    EXPECT_EQ(actionShown(), L"");
     screen->togglePreviewVersions();
     window->pump();
-    EXPECT_EQ(shownRows(), std::vector<std::wstring> { L"*2.2.0 - Preview" });
-    EXPECT_EQ(actionShown(), L"Update");
+    EXPECT_EQ(shownRows(), std::vector<std::wstring> { GetParam().row });
+    EXPECT_EQ(actionShown(), GetParam().action);
 }
+
+INSTANTIATE_TEST_SUITE_P(Installed, UpdateScreenPreviewsOnlyTest,
+    testing::Values(PreviewsOnlyCase { 0, L"*2.2.0 - Preview", L"Update" },
+        PreviewsOnlyCase { v1_0_0, L"*2.2.0 - Preview", L"Update" },
+        PreviewsOnlyCase { 0x20200, L"*2.2.0 - Preview - Installed", L"" },
+        PreviewsOnlyCase { 0x30000, L"*2.2.0 - Preview", L"Downgrade" }));
 
 TEST_F(UpdateScreenTest, ASettingWrittenByAnotherProcessShowsThePreviews)
 {

@@ -6,14 +6,14 @@
 #include "support/MainLoop.h"
 
 #include "common/app/UsageTester.h"
-#include "common/ui/Label.h"
 #include "common/screens/LoadingIcon.h"
+#include "common/screens/UsageTestContainer.h"
+#include "common/screens/WarningContainer.h"
+#include "common/ui/Label.h"
 #include "common/ui/OffscreenWindow.h"
 #include "common/ui/ProgressSpinner.h"
 #include "common/ui/UI.h"
 #include "common/ui/UIRoot.h"
-#include "common/screens/UsageTestContainer.h"
-#include "common/screens/WarningContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -120,13 +120,16 @@ TEST_F(UsageWarningTest, NoProgramTakesNoRoom)
 
 TEST_F(UsageWarningTest, NamesTheProgramsUnlessSuppressed)
 {
-    const ptr<UsageTester> tester = makePtr<UsageTester>(processesUsingTheEngine({ L"Host.exe", L"Other", L"Host.exe" }));
+    const ptr<UsageTester> tester
+        = makePtr<UsageTester>(processesUsingTheEngine({ L"Host.exe", L"Other", L"Host.exe", L"[x|y]" }));
     const ptr<UsageTestContainer> container = ui->getRoot()->addChild(makePtr<UsageTestContainer>(tester));
     const ptr<WarningContainer>& warning = container->getWarning();
     firstScan(*tester);
     runFrames(*window, clock, 10);
     EXPECT_EQ(usageSentence.size(), 125u);
-    EXPECT_EQ(warning->getLabel()->getText(), usageSentence + L"Host, Other, Host");
+    EXPECT_EQ(warning->getLabel()->getText(), usageSentence + L"Host, Other, Host, [x|y]");
+    // A program's name is shown as it is, not read as markup.
+    EXPECT_EQ(warning->getLabel()->getPlainText(), usageSentence + L"Host, Other, Host, [x|y]");
     EXPECT_EQ(warning->getValue(), 1);
 
     container->setSuppressed(true);
@@ -136,7 +139,7 @@ TEST_F(UsageWarningTest, NamesTheProgramsUnlessSuppressed)
     container->setSuppressed(false);
     runFrames(*window, clock, 10);
     EXPECT_EQ(warning->getValue(), 1);
-    EXPECT_EQ(warning->getLabel()->getText(), usageSentence + L"Host, Other, Host");
+    EXPECT_EQ(warning->getLabel()->getText(), usageSentence + L"Host, Other, Host, [x|y]");
 }
 
 } // namespace

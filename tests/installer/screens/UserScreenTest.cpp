@@ -27,6 +27,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 
@@ -74,12 +76,18 @@ public:
 
     ScriptedReply answer(const RecordedRequest& request)
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         const std::string& target = request.target;
         const std::string email = queryValue(target, "email");
         if (target.starts_with("/data/getSession?"))
             return reply("200 OK", sessionJson());
         if (target.starts_with("/data/registerEmail?")) {
+            if (held && *held == email) {
+                holding = true;
+                holdChanged.notify_all();
+                holdChanged.wait(lock, [this] { return !held; });
+                holding = false;
+            }
             if (registerReply)
                 return *registerReply;
             const auto known = std::find_if(
@@ -109,7 +117,33 @@ public:
         }
     }
 
+    // A slow reply: the request for this address is answered once the test lets it go.
+    void hold(const std::string& email)
+    {
+        std::lock_guard lock(mutex);
+        held = email;
+    }
+
+    // The request reaches the service on its worker, which the main loop does not hear of.
+    bool waitUntilHolding()
+    {
+        std::unique_lock lock(mutex);
+        return holdChanged.wait_for(lock, std::chrono::seconds(20), [this] { return holding; });
+    }
+
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            held.reset();
+        }
+        holdChanged.notify_all();
+    }
+
     std::mutex mutex;
+    std::condition_variable holdChanged;
+    std::optional<std::string> held;
+    bool holding = false;
     std::vector<Account> accounts;
     std::vector<Account> loggedIn;
     std::set<std::string> mailed;
@@ -148,6 +182,9 @@ protected:
         session->changed().connect(token, [this](Session&) { ++sessionChanges; });
         window = OffscreenWindow::create(ui, Size { 1000, 800 });
     }
+
+    // The server cannot stop while it holds a reply back.
+    ~UserScreenTest() override { service.release(); }
 
     void logIn(const AccountService::Account& account)
     {
@@ -288,6 +325,7 @@ TEST_F(UserScreenTest, VerifiesTheFirstAddressTypedPollingEveryTwoSeconds)
 TEST_F(UserScreenTest, AddressesThatAreNotSent)
 {
     logIn({ "ann@x.test", "Ann", "7" });
+    logIn({ "[x|y]@x.test", "Odd", "10" });
     open();
     struct Case {
         std::wstring typed;
@@ -299,11 +337,15 @@ TEST_F(UserScreenTest, AddressesThatAreNotSent)
         { L"", L"Please enter a valid email." },
         { L"no-at-sign other@x.test", L"Please enter a valid email." },
         { L" ann@x.test\t", L"User 'ann@x.test' already logged in." },
+        // The address is shown as typed, not read as markup.
+        { L"[x|y]@x.test", L"User '[x|y]@x.test' already logged in." },
     };
     for (const Case& c : cases) {
         screen->getEmailBox()->setText(c.typed);
         clickButton(*screen->getSendButton());
+        window->pump();
         EXPECT_EQ(status(), c.status) << testing::PrintToString(c.typed);
+        EXPECT_EQ(screen->getButtonBar()->getMessage()->getPlainText(), c.status) << testing::PrintToString(c.typed);
         EXPECT_TRUE(screen->getOkButton()->isVisible());
         EXPECT_TRUE(inputsEnabled());
     }
@@ -391,6 +433,47 @@ TEST_F(UserScreenTest, CancelEndsTheWaitAndLateRepliesOnlyUpdateTheSession)
     linger();
     EXPECT_EQ(server.requests().size(), 2u);
 }
+
+// The first address is held back by the service until a second login waits:
+// the service does not know it, or knows it and mails its link.
+class UserScreenLateReplyTest : public UserScreenTest, public testing::WithParamInterface<const char*> { };
+
+TEST_P(UserScreenLateReplyTest, RepliesOfACancelledLoginLeaveTheNextOneWaiting)
+{
+    const std::string first = GetParam();
+    service.hold(first);
+    open();
+    screen->getEmailBox()->setText(fromUtf8(first));
+    clickButton(*screen->getSendButton());
+    ASSERT_TRUE(service.waitUntilHolding());
+    clickButton(*screen->getCancelButton());
+    screen->getEmailBox()->setText(L"user@x.test");
+    clickButton(*screen->getSendButton());
+    service.release();
+
+    // Both logins' polls have been answered, so every reply is in.
+    ASSERT_TRUE(waitFor([&] { return sessionChanges == 2; }));
+    EXPECT_EQ(status(), L"An email has been sent to 'user@x.test' with an activation link. Click it to continue...");
+    EXPECT_TRUE(screen->isPending());
+    EXPECT_TRUE(screen->getCancelButton()->isVisible());
+    EXPECT_TRUE(screen->getButtonBar()->isBusy());
+    EXPECT_FALSE(inputsEnabled());
+    // Only the second login's poll asks for the next one.
+    EXPECT_EQ(timer->delays, std::vector<int> { 2000 });
+    EXPECT_TRUE(reported.empty());
+
+    timer->fire();
+    ASSERT_TRUE(waitFor([&] { return timer->delays.size() == 2; }));
+    EXPECT_TRUE(doneEvents.empty());
+    service.verify("user@x.test");
+    timer->fire();
+    ASSERT_TRUE(waitFor([&] { return !doneEvents.empty(); }));
+    EXPECT_EQ(status(), L"Successfully verified 'user@x.test'.");
+    // Two requests of each login and one poll per tick: nothing else was sent.
+    EXPECT_EQ(server.requests().size(), 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstAddress, UserScreenLateReplyTest, testing::Values("nobody@x.test", "ann@x.test"));
 
 TEST_F(UserScreenTest, PanelsAlternateTheirTintAndShowNameAndAddress)
 {

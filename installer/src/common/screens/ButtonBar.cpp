@@ -34,6 +34,8 @@ ButtonBar::ButtonBar()
     // Filling the row pushes the buttons to the right edge.
     message->setHorizontalAlignment(Alignment::fill);
     message->setVerticalAlignment(Alignment::center);
+    // Status lines carry product names and e-mail addresses: brackets in them are text.
+    message->setMarkupEnabled(false);
     addChild(message);
 }
 

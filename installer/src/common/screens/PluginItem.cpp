@@ -3,16 +3,16 @@
 #include "common/engine/Plugin.h"
 #include "common/engine/PluginRepository.h"
 #include "common/screens/ColorLevel.h"
+#include "common/screens/InstallerStyles.h"
+#include "common/screens/ToolTip.h"
 #include "common/ui/FadeContainer.h"
 #include "common/ui/FormatVersion.h"
 #include "common/ui/GraphicsCaches.h"
-#include "common/screens/InstallerStyles.h"
 #include "common/ui/Label.h"
 #include "common/ui/ListContainer.h"
 #include "common/ui/Resource.h"
 #include "common/ui/StaticBitmap.h"
 #include "common/ui/TextStyles.h"
-#include "common/screens/ToolTip.h"
 #include "common/ui/VectorDrawing.h"
 
 #include <numbers>
@@ -96,6 +96,8 @@ void PluginItem::buildContent()
     const ptr<HListContainer> titleRow = textColumn->addChild(makePtr<HListContainer>());
     nameLabel = titleRow->addChild(makePtr<Label>());
     nameLabel->setStyles(headingTextStyle());
+    // The catalogue's texts are shown as written, brackets included.
+    nameLabel->setMarkupEnabled(false);
     nameLabel->setText(plugin->displayName);
     nameLabel->setPaddingBottom(10);
     if (plugin->free)
@@ -106,6 +108,7 @@ void PluginItem::buildContent()
     tagLineLabel->setMarginBottom(0);
     tagLineLabel->setStyles(itemTextStyle());
     tagLineLabel->setStyle<styles::TextColor>(tagLineColor);
+    tagLineLabel->setMarkupEnabled(false);
     tagLineLabel->setText(plugin->tagLine);
 }
 

@@ -25,6 +25,14 @@ ptr<Label> wrappedLine(const std::wstring& text)
     return line;
 }
 
+// The catalogue's notes are shown as written, brackets included.
+ptr<Label> noteLine(const std::wstring& text)
+{
+    const ptr<Label> line = wrappedLine(text);
+    line->setMarkupEnabled(false);
+    return line;
+}
+
 ptr<UIComponent> bulletRow(const std::wstring& text)
 {
     const ptr<UIComponent> row = makePtr<UIComponent>();
@@ -34,7 +42,7 @@ ptr<UIComponent> bulletRow(const std::wstring& text)
     dot->setCornerRadius(2);
     dot->setMargin(8);
     dot->setBackgroundColor(StyleLink<styles::TextColor> {});
-    const ptr<Label> label = row->addChild(wrappedLine(text));
+    const ptr<Label> label = row->addChild(noteLine(text));
     label->setMarginLeft(20);
     label->setMarginRight(0);
     return row;
@@ -126,7 +134,7 @@ void ReleaseInfoItem::onReleaseChanged()
         if (startsWith(line, L"* ")) {
             notes->addChild(bulletRow(line.substr(2)));
         } else {
-            const ptr<Label> plain = notes->addChild(wrappedLine(line));
+            const ptr<Label> plain = notes->addChild(noteLine(line));
             plain->setHorizontalAlignment(Alignment::fill);
         }
     }

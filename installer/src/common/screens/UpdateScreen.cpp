@@ -232,8 +232,8 @@ void UpdateScreen::refresh()
         }
     }
 
-    // Choosing the installed release offers nothing to do.
-    buttonBar->setVisible(chosen.version != installed, true);
+    // Neither the installed release nor no release at all (previews alone, hidden) offers anything to do.
+    buttonBar->setVisible(chosen.version != 0 && chosen.version != installed, true);
     actionButton->setText(chosen.version < installed ? L"Downgrade" : L"Update");
 
     std::wstring missing;

@@ -267,15 +267,17 @@ void UserScreen::requestLogin()
     cancelButton->setVisible(true, false);
     setInputsEnabled(false);
     pendingEmail = address;
+    ++login;
 
     serverApi->registerEmail(session->getSessionId(), address)
-        ->finished.then(this, &UserScreen::onLoginRequestCompleted);
+        ->finished.connect(sharedFromRaw(this),
+            [this, forLogin = login](Task& request) { onLoginRequestCompleted(request, forLogin); });
     requestSessionUpdate();
 }
 
-void UserScreen::onLoginRequestCompleted(Task& request)
+void UserScreen::onLoginRequestCompleted(Task& request, std::uint64_t forLogin)
 {
-    if (!pending)
+    if (!isCurrentLogin(forLogin))
         return;
     if (request.getState() == TaskState::Succeeded) {
         setStatus(L"An email has been sent to '" + pendingEmail + L"' with an activation link. Click it to continue...",
@@ -299,7 +301,8 @@ void UserScreen::requestSessionUpdate()
 {
     pending = true;
     serverApi->getSession(session->getSessionId(), affiliateManager->code, false)
-        ->finished.then(this, &UserScreen::pollVerification);
+        ->finished.connect(
+            sharedFromRaw(this), [this, forLogin = login](Task& request) { pollVerification(request, forLogin); });
 }
 
 void UserScreen::onPollTimer()
@@ -308,11 +311,11 @@ void UserScreen::onPollTimer()
         requestSessionUpdate();
 }
 
-void UserScreen::pollVerification(Task& request)
+void UserScreen::pollVerification(Task& request, std::uint64_t forLogin)
 {
     if (request.getState() == TaskState::Succeeded)
         takeOverSession(*session, static_cast<const GetSessionFuture&>(request).getSession());
-    if (!pending)
+    if (!isCurrentLogin(forLogin))
         return;
     if (!isLoggedIn(pendingEmail)) {
         pollTimer->start(pollDelayMs);

@@ -12,6 +12,7 @@
 #include "common/ui/HoverHandler.h"
 #include "common/ui/UIComponent.h"
 
+#include <cstdint>
 #include <string>
 
 namespace vld {
@@ -57,10 +58,12 @@ public:
 private:
     void setStatus(const std::wstring& text, bool showOk);
     void updateUserList();
-    void onLoginRequestCompleted(Task& request);
+    // Each reply carries the number of the login it was sent for.
+    void onLoginRequestCompleted(Task& request, std::uint64_t forLogin);
     void requestSessionUpdate();
     void onPollTimer();
-    void pollVerification(Task& request);
+    void pollVerification(Task& request, std::uint64_t forLogin);
+    bool isCurrentLogin(std::uint64_t forLogin) const { return pending && forLogin == login; }
     void onOkClicked();
     void onCancelClicked();
     void setInputsEnabled(bool enabled);
@@ -89,6 +92,9 @@ private:
     ptr<HoverFadeContainer> helpPopup;
     ptr<ButtonBar> buttonBar;
     bool pending = false;
+    // Counts the logins started. A cancelled login's request may still be
+    // answered while the next one waits; its reply must not act on that one.
+    std::uint64_t login = 0;
     std::wstring pendingEmail;
     ptr<PollTimer> pollTimer;
     HoverHandler helpHover;

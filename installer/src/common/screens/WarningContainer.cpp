@@ -19,6 +19,8 @@ WarningContainer::WarningContainer()
     label->setTextAlignment(Alignment::start);
     label->setWrapMode(WrapMode::wrap);
     label->setHorizontalAlignment(Alignment::fill);
+    // Warnings name products of the catalogue and running programs: brackets in them are text.
+    label->setMarkupEnabled(false);
     addChild(label);
 }
 
