@@ -169,6 +169,8 @@ TEST_F(ControllerOperationsTest, ChangedVst3FolderMovesTheInstalledProducts)
     EXPECT_FALSE(fs::exists(vst3Folder / "Comp.vst3"));
     EXPECT_EQ(test::readFile(newVst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp");
     EXPECT_EQ(Configuration::load(services.configurationPath()).findFormat(1)->folder, newVst3Folder.wstring());
+    for (const wchar_t* id : { L"comp", L"verb" })
+        EXPECT_TRUE(services.repository->findPlugin(id)->isInstalled()) << toUtf8(id);
     EXPECT_FALSE(controller->isErrorDialogOpen());
 }
 

@@ -8,7 +8,6 @@
 #include "common/screens/ButtonBar.h"
 #include "common/screens/ConfigurationScreen.h"
 #include "common/screens/ErrorDialog.h"
-#include "common/screens/EulaScreen.h"
 #include "common/screens/FixScreen.h"
 #include "common/screens/FolderBrowseBox.h"
 #include "common/screens/FormatConfiguration.h"
@@ -21,6 +20,7 @@
 #include "sdk/common/system/VersionFixtures.h"
 #include "sdk/common/ui/DrivenClock.h"
 #include "support/FileContent.h"
+#include "support/LogCapture.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/json_parser.hpp>
@@ -80,6 +80,14 @@ protected:
         frames(1);
     }
 
+    std::wstring lastStartupStep() const
+    {
+        const std::vector<std::wstring> lines = log.infos();
+        const auto step = std::find_if(
+            lines.rbegin(), lines.rend(), [](const std::wstring& line) { return line.starts_with(L"Startup: "); });
+        return step == lines.rend() ? L"" : step->substr(9);
+    }
+
     static bool shows(const UIComponent& screen, const std::wstring& text)
     {
         const std::vector<std::wstring> texts = shownTexts(screen);
@@ -99,30 +107,48 @@ protected:
 
     const fs::path dataFolder = PathLayout::get().dataFolder;
     const fs::path vst3Root = PathLayout::get().vst3Folder();
+    LogCapture log;
     ControllerServices services;
     DrivenClock clock;
     ptr<OffscreenWindow> window;
 };
 
-TEST_F(ServiceScreensTest, FilesOfTheFormerBundleStopTheStartUpAtTheFixScreen)
+struct FormerBundleCase {
+    const char* name;
+    bool repairFirst;
+};
+
+class FormerBundleTest : public ServiceScreensTest, public testing::WithParamInterface<FormerBundleCase> { };
+
+// Files of the former bundle are dealt with before anything else; going on
+// from there does not scan again, so files left behind do not bring the
+// screen back.
+TEST_P(FormerBundleTest, StopTheStartUpAtTheFixScreen)
 {
     writeFile(vst3Root / "Plenarch.vst3", "no version resource");
     const ptr<SuperSoaker>& controller = startStored();
     const ptr<FixScreen> screen = controller->getFixScreen();
     ASSERT_TRUE(screen);
     EXPECT_EQ(controller->getMode(), InstallerMode::Fix);
+    EXPECT_EQ(lastStartupStep(), L"Go to main");
     EXPECT_FALSE(controller->isStartupDone());
     EXPECT_EQ(findButtons(screen, L"Continue").size(), 1u);
 
-    click(screen, L"Uninstall old Plenarch files");
-    EXPECT_FALSE(fs::exists(vst3Root / "Plenarch.vst3"));
-    EXPECT_TRUE(shows(*screen, L"No issues found."));
+    if (GetParam().repairFirst) {
+        click(screen, L"Uninstall old Plenarch files");
+        EXPECT_TRUE(shows(*screen, L"No issues found."));
+    }
+    EXPECT_EQ(fs::exists(vst3Root / "Plenarch.vst3"), !GetParam().repairFirst);
 
     click(screen, L"Continue");
     EXPECT_EQ(controller->getMode(), InstallerMode::Install);
     EXPECT_TRUE(controller->isStartupDone());
     EXPECT_FALSE(controller->getFixScreen());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FormerBundleTest,
+    testing::Values(FormerBundleCase { "repairFirst", true }, FormerBundleCase { "continueAtOnce", false }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServiceScreensTest, RepairInstallsAnInconsistentProductAgain)
 {
@@ -137,23 +163,6 @@ TEST_F(ServiceScreensTest, RepairInstallsAnInconsistentProductAgain)
     EXPECT_EQ(controller->getMode(), InstallerMode::Progress);
     ASSERT_TRUE(waitForTasks());
     EXPECT_TRUE(fs::exists(dataFolder / "dependencies" / "runtime" / "lib" / "runtime.so"));
-}
-
-TEST_F(ServiceScreensTest, TheFirstRunStoresTheSettingsAndGoesOnToTheProducts)
-{
-    const ptr<SuperSoaker>& controller = services.start();
-    window = boost::dynamic_pointer_cast<OffscreenWindow>(controller->getMainWindow());
-    ASSERT_TRUE(pumpUntil([&] { return bool(controller->getEulaScreen()); }));
-    clickButton(*controller->getEulaScreen()->getAcceptButton());
-    ASSERT_TRUE(pumpUntil([&] { return bool(controller->getConfigurationScreen()); }));
-    const ptr<ConfigurationScreen> screen = controller->getConfigurationScreen();
-    frames(1);
-    EXPECT_FALSE(screen->getUninstallSection()->isNotCollapsed());
-
-    click(screen, L"Apply");
-    EXPECT_EQ(controller->getMode(), InstallerMode::Install);
-    EXPECT_TRUE(services.configuration->stored);
-    EXPECT_TRUE(fs::exists(ControllerServices::configurationPath()));
 }
 
 TEST_F(ServiceScreensTest, ApplyWritesTheChosenFormatsAndFolders)
@@ -177,23 +186,6 @@ TEST_F(ServiceScreensTest, ApplyWritesTheChosenFormatsAndFolders)
         stored.get<std::string>("vst2_64_path"), (fs::path(PathLayout::get().commonFilesFolder) / "vst").string());
     EXPECT_EQ(stored.get<std::string>("vst3_64_enabled"), "true");
     EXPECT_EQ(stored.get<std::string>("aaxplugin_enabled"), "false");
-}
-
-TEST_F(ServiceScreensTest, AChangedVst3FolderMovesTheInstalledProducts)
-{
-    const ptr<SuperSoaker>& controller = startStored();
-    installEngineAndComp(controller);
-    const fs::path oldItem = vst3Root / "Vostrelind" / "Comp.vst3";
-    ASSERT_TRUE(fs::exists(oldItem));
-
-    // The screen offers no box for this folder; the configuration it hands on may still name another.
-    Configuration changed = *services.configuration;
-    changed.formatSettings[1].folder = (vst3Root / "Moved").wstring();
-    controller->onConfigurationChanged(changed);
-    ASSERT_TRUE(waitForTasks());
-    EXPECT_FALSE(fs::exists(oldItem));
-    EXPECT_TRUE(fs::exists(vst3Root / "Moved" / "Comp.vst3"));
-    EXPECT_TRUE(services.repository->findPlugin(L"comp")->isInstalled());
 }
 
 class FullUninstallTest : public ServiceScreensTest {

@@ -100,6 +100,8 @@ TEST_F(StartupFlowTest, FirstRunGoesFromTheAgreementThroughTheSettingsToTheProdu
     EXPECT_FALSE(controller->isStartupDone());
     EXPECT_EQ(services.session->getSessionId(), L"s-1");
     EXPECT_FALSE(fs::exists(test::ControllerServices::configurationPath()));
+    // There is nothing to remove yet.
+    EXPECT_FALSE(controller->getConfigurationScreen()->getUninstallSection()->isNotCollapsed());
 
     // The defaults as offered: the settings are stored, then the product list follows.
     const ptr<TextButton> apply = controller->getConfigurationScreen()->getApplyButton();
@@ -118,6 +120,7 @@ TEST_F(StartupFlowTest, FirstRunGoesFromTheAgreementThroughTheSettingsToTheProdu
             { "vst3_64_enabled", "true" },
             { "vst3_64_path", toUtf8((PathLayout::get().vst3Folder() / "Vostrelind").wstring()) } }));
     EXPECT_TRUE(Configuration::load(test::ControllerServices::configurationPath()).stored);
+    EXPECT_TRUE(services.configuration->stored);
 }
 
 // Without the web service the agreement's own click leads straight to the
@@ -217,24 +220,6 @@ TEST_F(StartupFlowTest, SessionOfElevenUsersIsClearedAndTheFlowGoesOn)
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), L"Sanitizing session ***"), 1);
     for (const std::wstring& line : warnings)
         EXPECT_EQ(line.find(L"secret-session"), std::wstring::npos) << line;
-}
-
-// Files of the former bundle are repaired before anything else; going back to
-// the product list from there does not scan again.
-TEST_F(StartupFlowTest, FormerBundleFilesShowTheFixScreenFirst)
-{
-    services.storeConfiguration();
-    test::writeFile(PathLayout::get().vst3Folder() / "Plenarch.vst3", "no version resource");
-    const ptr<SuperSoaker> controller = services.start();
-    ASSERT_TRUE(test::pumpUntil([&] { return controller->getMode() == InstallerMode::Fix; }));
-    EXPECT_EQ(startupLines().back(), L"Go to main");
-    EXPECT_TRUE(controller->getFixScreen());
-    EXPECT_FALSE(controller->isStartupDone());
-
-    controller->goToMain();
-    EXPECT_EQ(controller->getMode(), InstallerMode::Install);
-    EXPECT_FALSE(controller->getFixScreen());
-    EXPECT_TRUE(controller->isStartupDone());
 }
 
 TEST_F(StartupFlowTest, NoCatalogueAndNoCacheEndsTheFlowBehindTheDialog)

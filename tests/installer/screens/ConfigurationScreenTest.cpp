@@ -64,10 +64,11 @@ protected:
         runFrames(*window, clock, 1);
     }
 
+    // Empty also for a row without a folder chooser, which has no message line.
     std::wstring message(const std::wstring& name) const
     {
         const ptr<Label>& line = row(name)->getErrorLine();
-        return line->isVisible() ? line->getText() : L"";
+        return line && line->isVisible() ? line->getText() : L"";
     }
 
     // What the bar offers: its text and its buttons that take room, with "!" for a disabled one.
@@ -162,16 +163,35 @@ INSTANTIATE_TEST_SUITE_P(Table, ApplyFolder,
         FolderCase { "trailingBlank", L"/opt/vst ", L"", L"/opt/vst" }),
     [](const auto& info) { return info.param.name; });
 
+// Only the VST2 row of the standard table has a folder chooser; the AAX row
+// gets one here, so that a failing row stands before another one.
 TEST_F(ConfigurationScreenTest, EveryRowShowsItsMessageWhenOneFails)
 {
     Configuration configuration;
     configuration.setFormatPath(0, L"/opt/vst");
+    configuration.formatSettings.at(2).hasDefaultFolder = false;
     open(false, configuration);
     typeFolder(L"VST2", L"");
     click(row(L"AAX")->getCheckBox());
+    typeFolder(L"AAX", L"aax");
     click(screen->getApplyButton());
     EXPECT_FALSE(done);
     EXPECT_EQ(message(L"VST2"), L"Installation folder cannot be empty.");
+    EXPECT_EQ(message(L"VST3"), L"");
+    EXPECT_EQ(message(L"AAX"), L"The installation folder cannot be a relative path.");
+
+    // Mending one row leaves the other's message in place.
+    typeFolder(L"AAX", L"/opt/aax");
+    click(screen->getApplyButton());
+    EXPECT_FALSE(done);
+    EXPECT_EQ(message(L"VST2"), L"Installation folder cannot be empty.");
+    EXPECT_EQ(message(L"AAX"), L"");
+
+    typeFolder(L"VST2", L"/opt/vst");
+    click(screen->getApplyButton());
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->findFormat(4)->folder, L"/opt/aax");
+    EXPECT_EQ(message(L"VST2"), L"");
 }
 
 TEST_F(ConfigurationScreenTest, EnterChecksTheFoldersAndLeavesTheBoxWithoutApplying)

@@ -2,6 +2,8 @@
 // the layout of each mode, the selection, and the queue an action makes.
 
 #include "installer/support/MainWindowTest.h"
+#include "installer/support/ProcessesUsingTheEngine.h"
+#include "sdk/common/system/TestTasks.h"
 #include "sdk/common/ui/GoldenImage.h"
 #include "support/ChildProcess.h"
 
@@ -196,7 +198,7 @@ TEST_F(MainScreenTest, SelectingCountsTheProducts)
     EXPECT_FALSE(row(L"comp9")->isChecked());
 }
 
-// What each mode shows of the list, the header, the bar and its buttons.
+// What each mode shows of the list, the header, the bar, its buttons and the usage warning.
 TEST_F(MainScreenTest, EachModeHasItsLayout)
 {
     struct Case {
@@ -210,6 +212,9 @@ TEST_F(MainScreenTest, EachModeHasItsLayout)
     const Case cases[] = {
         { InstallerMode::Install, V::visible, V::visible, V::visible, V::visible, V::collapsed, V::visible, true, false,
             L"Select products to install." },
+        // The queued task has no words of its own, so the bar keeps the text it had.
+        { InstallerMode::Progress, V::visible, V::hidden, V::visible, V::collapsed, V::collapsed, V::hidden, false,
+            true, L"Select products to install." },
         { InstallerMode::Uninstall, V::visible, V::visible, V::visible, V::visible, V::visible, V::visible, false,
             false, L"Select products to uninstall." },
         { InstallerMode::Done, V::visible, V::hidden, V::collapsed, V::collapsed, V::collapsed, V::hidden, false, true,
@@ -217,11 +222,18 @@ TEST_F(MainScreenTest, EachModeHasItsLayout)
         { InstallerMode::Update, V::collapsed, V::hidden, V::collapsed, V::collapsed, V::collapsed, V::hidden, false,
             true, L"" },
     };
+    // A program that uses the engine gives the warning something to say wherever it is not suppressed.
+    usageTester = makePtr<UsageTester>(processesUsingTheEngine({ L"Host" }));
     open();
+    ASSERT_TRUE(pumpUntil([&] { return !usageTester->usingPrograms().empty(); }));
     setInstalled(L"comp9", 6);
+    // The list stays in progress while a task is queued.
+    executor->submit(makeTask(TaskState::Succeeded));
+    const WarningContainer& warning = *screen->getWarningBlock()->getWarning();
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         show(c.mode);
+        EXPECT_EQ(controller->getMode(), c.mode);
         EXPECT_EQ(screen->getVisibility(), c.screen);
         EXPECT_EQ(screen->getSelectionHeader()->getVisibility(), c.header);
         EXPECT_EQ(screen->getButtonBar()->getVisibility(), c.bar);
@@ -229,8 +241,10 @@ TEST_F(MainScreenTest, EachModeHasItsLayout)
         EXPECT_EQ(screen->getCancelButton()->getVisibility(), c.cancel);
         EXPECT_EQ(screen->getRemovalButton()->getVisibility(), c.removal);
         EXPECT_EQ(screen->getRemovalButton()->isEnabled(), c.removalEnabled);
+        EXPECT_EQ(warning.isExpanded(), !c.warningSuppressed);
         EXPECT_EQ(barText(*screen), c.text);
     }
+    executor->finishAll();
     // In removal mode only installed products can be chosen.
     show(InstallerMode::Uninstall);
     EXPECT_TRUE(row(L"comp9")->isSelectable());

@@ -1,6 +1,7 @@
 // The loading icon, the warning block and the usage warning that names the
 // programs the usage tester reports.
 
+#include "installer/support/ProcessesUsingTheEngine.h"
 #include "installer/support/ScreenDriving.h"
 #include "sdk/common/ui/DrivenClock.h"
 #include "support/MainLoop.h"
@@ -24,23 +25,6 @@ namespace {
 
 const std::wstring usageSentence = L"The following programs seem to be currently using Vostrelind files and may cause "
                                    L"installation issues if they are not closed:\n";
-
-// Every process of the made-up table has the engine loaded.
-ProcessSource processesUsingTheEngine(std::vector<std::wstring> names)
-{
-    ProcessSource source;
-    source.snapshot = [names] {
-        std::vector<ProcessSnapshotEntry> entries;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            entries.push_back({ static_cast<std::int32_t>(i + 1), names[i] });
-        return std::optional(entries);
-    };
-    source.visitModules = [](std::int32_t, const std::function<bool(const std::wstring&)>& visit) {
-        visit(L"Tess.core_64");
-        return true;
-    };
-    return source;
-}
 
 class UsageWarningTest : public testing::Test {
 protected:

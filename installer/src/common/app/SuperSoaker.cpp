@@ -17,12 +17,16 @@
 #include "common/ui/UI.h"
 #include "common/ui/UIRoot.h"
 #include "common/ui/UIWindow.h"
+#include "common/ui/WindowGeometry.h"
 
 #include <boost/filesystem/path.hpp>
 
 namespace vld {
 
 namespace {
+
+constexpr Size designedSize { 1425, 675 };
+constexpr Size minimumSize { 1000, 400 };
 
 // Grey at half the luminance weights, at half opacity: how disabled controls look.
 ColorMatrix disabledColorMatrix()
@@ -75,12 +79,15 @@ void SuperSoaker::initUi(const MainWindowFactory& makeWindow)
 {
     ui = makePtr<UI>();
     const ptr<UIRoot>& root = ui->getRoot();
-    root->setFixedSize(1425, 675);
-    root->setMinSize(1000, 400);
+    mainWindow = makeWindow(ui);
+    // On a screen smaller than the design the window opens as large as the
+    // work area allows: edges off the screen would hide the top bar's ends
+    // and the bar's buttons where no window manager moves the window.
+    root->setFixedSize(openingSize(designedSize, minimumSize, mainWindow->getWorkAreaSize(), mainWindow->getScale()));
+    root->setMinSize(minimumSize);
     root->setBackgroundColor(0xFF000000);
     root->setKeepChildrenInside(true);
 
-    mainWindow = makeWindow(ui);
     mainWindow->create(UIWindow::WindowType::normal, UIWindow::resizable, nullptr, ui);
     mainWindow->setTitle(L"Vostrelind Installer");
     mainWindow->setIcon(L"installer.ico");

@@ -99,6 +99,10 @@ Size UIWindow::getMonitorSize()
 {
     return { FLT_MAX, FLT_MAX };
 }
+Size UIWindow::getWorkAreaSize()
+{
+    return { FLT_MAX, FLT_MAX };
+}
 Size UIWindow::getRestoredClientSize()
 {
     return { -1, -1 };

@@ -110,6 +110,10 @@ public:
     virtual void setScreenPosition(Point screenPosition);
     // (FLT_MAX, FLT_MAX) when unknown.
     virtual Size getMonitorSize();
+    // The work area (the monitor less the desktop's panels) of the monitor
+    // the window is on, or opens on before it is created, in window pixels;
+    // (FLT_MAX, FLT_MAX) when unknown.
+    virtual Size getWorkAreaSize();
     // The client size of the normal (not minimised or maximised) placement.
     virtual Size getRestoredClientSize();
     virtual void* getNativeHandle() const;

@@ -2,6 +2,7 @@
 
 #include "common/ui/UIComponent.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vld {
@@ -14,6 +15,11 @@ int maxPixels(float logical, float scale)
     if (logical > maxTrackSize)
         return static_cast<int>(maxTrackSize);
     return static_cast<int>(std::ceil(std::fmin(logical * scale, maxTrackSize)));
+}
+
+float openingExtent(float designed, float minimum, float workArea, float scale)
+{
+    return std::max(minimum, std::min(designed, std::floor(workArea / scale)));
 }
 
 } // namespace
@@ -46,6 +52,12 @@ IntRect centerRectIn(int width, int height, const IntRect& area)
     const int left = area.left + (area.width() - width) / 2;
     const int top = area.top + (area.height() - height) / 2;
     return { left, top, left + width, top + height };
+}
+
+Size openingSize(Size designed, Size minimum, Size workArea, float scale)
+{
+    return { openingExtent(designed.width, minimum.width, workArea.width, scale),
+        openingExtent(designed.height, minimum.height, workArea.height, scale) };
 }
 
 } // namespace vld

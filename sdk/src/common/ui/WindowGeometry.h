@@ -2,6 +2,7 @@
 // Placement arithmetic of the window hosts, in whole screen pixels.
 
 #include "common/ui/graphics/IntRect.h"
+#include "common/ui/graphics/Size.h"
 
 namespace vld {
 
@@ -24,5 +25,11 @@ IntRect keepRectInside(const IntRect& window, const IntRect& bounds);
 
 // The rectangle of the given size centred in the area, divisions truncated.
 IntRect centerRectIn(int width, int height, const IntRect& area);
+
+// The client size, in logical units, that a window designed at one size opens
+// at on a work area given in window pixels at the scale: on each axis the
+// designed extent where the area holds it, else the area's whole units, and
+// never less than the minimum.
+Size openingSize(Size designed, Size minimum, Size workArea, float scale);
 
 } // namespace vld

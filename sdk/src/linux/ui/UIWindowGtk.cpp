@@ -58,13 +58,19 @@ GdkRectangle frameRect(GtkWidget* window)
     return rect;
 }
 
+// Where a window opens that has not been placed yet.
+GdkMonitor* defaultMonitor(GdkDisplay* display)
+{
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    return primary ? primary : gdk_display_get_monitor(display, 0);
+}
+
 GdkMonitor* monitorOf(GtkWidget* window)
 {
     GdkDisplay* display = gtk_widget_get_display(window);
     if (GdkWindow* native = gtk_widget_get_window(window))
         return gdk_display_get_monitor_at_window(display, native);
-    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
-    return primary ? primary : gdk_display_get_monitor(display, 0);
+    return defaultMonitor(display);
 }
 
 IntRect toIntRect(const GdkRectangle& rect)
@@ -1046,6 +1052,19 @@ Size UIWindowGtk::getMonitorSize()
     gdk_monitor_get_geometry(monitor, &geometry);
     const float scale = static_cast<float>(deviceScale());
     return { static_cast<float>(geometry.width) * scale, static_cast<float>(geometry.height) * scale };
+}
+
+Size UIWindowGtk::getWorkAreaSize()
+{
+    if (!state && !ensureGtk())
+        return UIWindow::getWorkAreaSize();
+    GdkMonitor* monitor = state ? monitorOf(state->window) : defaultMonitor(gdk_display_get_default());
+    if (!monitor)
+        return UIWindow::getWorkAreaSize();
+    GdkRectangle work;
+    gdk_monitor_get_workarea(monitor, &work);
+    const float scale = static_cast<float>(state ? deviceScale() : gdk_monitor_get_scale_factor(monitor));
+    return { static_cast<float>(work.width) * scale, static_cast<float>(work.height) * scale };
 }
 
 Size UIWindowGtk::getRestoredClientSize()

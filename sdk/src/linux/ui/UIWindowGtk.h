@@ -66,6 +66,7 @@ public:
     Point getScreenPosition() override;
     void setScreenPosition(Point screenPosition) override;
     Size getMonitorSize() override;
+    Size getWorkAreaSize() override;
     Size getRestoredClientSize() override;
     // The GtkWindow.
     void* getNativeHandle() const override;

@@ -2,24 +2,16 @@
 // user drives it, against the loopback server's small release: install a
 // product, leave the removal mode, remove it, and a package that fails.
 
-#include "installer/app/ControllerServices.h"
-#include "installer/linux/display/ComponentClick.h"
-#include "sdk/linux/ui/XTestInput.h"
+#include "installer/linux/display/ProductListOnScreen.h"
 
 #include "common/engine/PluginRepository.h"
-#include "common/screens/ButtonBar.h"
-#include "common/screens/MainScreen.h"
 #include "common/screens/PlugContainerWrapper.h"
-#include "common/screens/PluginItem.h"
 #include "common/screens/TopBar.h"
 #include "common/ui/GridContainer.h"
 #include "common/ui/Label.h"
 #include "common/ui/TextButton.h"
-#include "linux/ui/GtkSession.h"
-#include "linux/ui/UIWindowGtk.h"
 
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include <algorithm>
 
@@ -28,62 +20,13 @@ using namespace vld::test;
 
 namespace {
 
-class ProductListWindowTest : public testing::Test {
+class ProductListWindowTest : public ProductListOnScreen {
 protected:
-    // A later run on the window of this process, on the product list.
-    void SetUp() override
-    {
-        ASSERT_TRUE(ensureGtk());
-        ASSERT_TRUE(input.isOpen());
-        services.storeConfiguration();
-        services.start({}, [](const ptr<UI>&) -> ptr<UIWindow> { return ptr<UIWindow>(new UIWindowGtk); });
-        ASSERT_TRUE(pumpUntil([&] { return controller().isStartupDone(); }));
-        screen = controller().getMainScreen();
-        // Clicks reach the window once the X server shows it at its size and
-        // the group has as many columns as fit: the two rows stand side by side.
-        ASSERT_TRUE(pumpUntil([&] {
-            GdkWindow* native
-                = gtk_widget_get_window(static_cast<GtkWidget*>(controller().getMainWindow()->getNativeHandle()));
-            return native && gdk_window_is_viewable(native) && rowRect(L"verb").left > rowRect(L"comp").right;
-        }));
-    }
-
-    void TearDown() override
-    {
-        if (services.controller)
-            services.controller->getMainWindow()->destroy();
-        pumpPending();
-    }
-
-    SuperSoaker& controller() const { return *services.controller; }
-
-    const PluginItem& row(const std::wstring& id) const
-    {
-        const auto& rows = screen->getRows();
-        return **std::find_if(rows.begin(), rows.end(), [&](const auto& item) { return item->getPlugin()->id == id; });
-    }
-
-    Rect rowRect(const std::wstring& id) const { return row(id).getWindowRect(); }
-
-    void click(const UIComponent& component) { clickComponent(input, *controller().getMainWindow(), component); }
-
-    bool barReads(const std::wstring& text) const { return screen->getButtonBar()->getText() == text; }
-
-    bool finishedWith(const std::wstring& text) const
-    {
-        return controller().getMode() == InstallerMode::Done && barReads(text)
-            && screen->getActionButton()->isVisible();
-    }
-
     std::size_t requestIndex(const std::string& target) const
     {
         const std::vector<std::string> targets = services.requestTargets();
         return static_cast<std::size_t>(std::find(targets.begin(), targets.end(), target) - targets.begin());
     }
-
-    ControllerServices services;
-    XTestInput input;
-    ptr<MainScreen> screen;
 };
 
 TEST_F(ProductListWindowTest, InstallThenRemoveAProduct)

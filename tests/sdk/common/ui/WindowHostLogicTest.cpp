@@ -97,6 +97,32 @@ TEST(WindowGeometryTest, CentresWithTruncatingDivisions)
     EXPECT_EQ(centerRectIn(101, 51, IntRect { 10, 20, 310, 220 }), (IntRect { 109, 94, 210, 145 }));
 }
 
+struct OpeningCase {
+    const char* name;
+    Size workArea;
+    float scale;
+    Size expected;
+};
+
+class OpeningSizeTest : public testing::TestWithParam<OpeningCase> { };
+
+TEST_P(OpeningSizeTest, DesignedSizeWhereItFitsElseTheWorkAreaAboveTheMinimum)
+{
+    const OpeningCase& c = GetParam();
+    EXPECT_EQ(openingSize(Size { 1425, 675 }, Size { 1000, 400 }, c.workArea, c.scale), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, OpeningSizeTest,
+    testing::Values(OpeningCase { "roomy", { 1600, 1000 }, 1, { 1425, 675 } },
+        OpeningCase { "exactlyTheDesign", { 1425, 675 }, 1, { 1425, 675 } },
+        OpeningCase { "narrow", { 1280, 800 }, 1, { 1280, 675 } },
+        OpeningCase { "narrowAndLow", { 1366, 640 }, 1, { 1366, 640 } },
+        OpeningCase { "belowTheMinimum", { 800, 300 }, 1, { 1000, 400 } },
+        OpeningCase { "doubleScale", { 2560, 1600 }, 2, { 1280, 675 } },
+        OpeningCase { "partUnitsDropped", { 1366, 768 }, 1.25f, { 1092, 614 } },
+        OpeningCase { "unknown", { FLT_MAX, FLT_MAX }, 1, { 1425, 675 } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A window whose destroy only counts.
 class CountingWindow : public UIWindow {
 public:
