@@ -236,4 +236,48 @@ TEST_F(StartupFlowTest, NoCatalogueAndNoCacheEndsTheFlowBehindTheDialog)
     EXPECT_EQ(controller->getMode(), InstallerMode::Loading);
 }
 
+struct UnwritableSessionCase {
+    const char* name;
+    int users;
+    std::vector<std::wstring> arguments;
+    std::size_t failedWrites;
+};
+
+class StartupWithAnUnwritableSession : public StartupFlowTest,
+                                       public testing::WithParamInterface<UnwritableSessionCase> { };
+
+// A folder with content in place of the session file stops every write of it,
+// for root too: the session reply, the install claim, the log-out of too many
+// users and "--resetSession". Each failed write is logged and the flow goes on
+// with the session in memory, as it does after a failed request.
+TEST_P(StartupWithAnUnwritableSession, ReachesTheProductListWithTheSessionInMemory)
+{
+    services.storeConfiguration();
+    saveSession(L"s-9", GetParam().users);
+    fs::remove(sessionFilePath());
+    fs::create_directories(sessionFilePath() / "occupied");
+    const ptr<SuperSoaker> controller = services.start(GetParam().arguments);
+    ASSERT_TRUE(test::pumpUntil([&] { return controller->isStartupDone(); }));
+    EXPECT_EQ(controller->getMode(), InstallerMode::Install);
+    EXPECT_EQ(startupLines().back(), L"Go to main");
+    EXPECT_EQ(services.session->getSessionId(), L"s-1");
+    EXPECT_TRUE(services.session->getUsers().empty());
+    std::size_t failedWrites = 0;
+    for (const std::wstring& line : log.warnings()) {
+        if (!line.starts_with(L"Could not store the session: "))
+            continue;
+        ++failedWrites;
+        EXPECT_NE(line.find(L"Could not replace file."), std::wstring::npos) << line;
+    }
+    EXPECT_EQ(failedWrites, GetParam().failedWrites);
+    EXPECT_TRUE(fs::is_directory(sessionFilePath() / "occupied"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartupWithAnUnwritableSession,
+    testing::Values(UnwritableSessionCase { "SessionReply", 1, {}, 1 },
+        UnwritableSessionCase { "InstallClaim", 1, { L"[abcd]" }, 2 },
+        UnwritableSessionCase { "ElevenUsers", 11, {}, 2 },
+        UnwritableSessionCase { "ResetSession", 1, { L"--resetSession" }, 2 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

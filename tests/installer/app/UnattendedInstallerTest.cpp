@@ -292,7 +292,7 @@ TEST_F(UnattendedInstallerTest, PackageThatStallsAtEveryAttemptFailsTheRun)
 
     EXPECT_FALSE(fs::exists(vst3Folder / "Comp.vst3"));
     EXPECT_TRUE(warned(L"(attempt 5/5)"));
-    EXPECT_TRUE(warned(L"CURL error: : " + std::to_wstring(CURLE_OPERATION_TIMEDOUT)));
+    EXPECT_TRUE(warned(L"CURL error: Timeout was reached: " + std::to_wstring(CURLE_OPERATION_TIMEDOUT)));
 }
 
 TEST_F(UnattendedInstallerTest, SyncStoresTheSessionWithoutLoggingItsId)

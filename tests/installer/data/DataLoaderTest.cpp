@@ -113,7 +113,7 @@ TEST_P(UnreachableServerTest, CachedCopyStandsInOnlyWhenAllowed)
     const std::wstring path = cacheFile("index.json").wstring();
     EXPECT_EQ(future->getError().getMessage(), L"Download failed for file '" + path + c.messageEnd);
     ASSERT_NE(future->getError().getCause(), nullptr);
-    EXPECT_EQ(future->getError().getCause()->getEntries().at(0).first, L"CURL error: ");
+    EXPECT_EQ(future->getError().getCause()->getEntries().at(0).first, L"CURL error: Couldn't connect to server");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -186,7 +186,7 @@ int UnattendedInstaller::sync()
     // The request only reads the reply; the process's session writes the file,
     // which fails when the file cannot be locked or written (it is shared).
     try {
-        session->update(future->getSession());
+        session->assign(future->getSession());
     } catch (const std::exception& exception) {
         errorHandler->reportError(
             Severity::Fatal, Error(L"Failed to sync session.").withCause(Error(fromUtf8(exception.what()))));

@@ -8,7 +8,6 @@
 #include "common/screens/InstallerStyles.h"
 #include "common/screens/PollTimer.h"
 #include "common/system/ErrorHandler.h"
-#include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 #include "common/system/Session.h"
 #include "common/system/TextHelpers.h"
@@ -25,7 +24,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace vld {
 
@@ -46,17 +44,6 @@ bool isUnknownEmailReply(const std::string& body)
     const wexon::Node::Object& reply = decoded.value().asObject();
     const auto code = reply.find("error_code");
     return code != reply.end() && code->second.equals("unknown_email");
-}
-
-// A file that cannot be written must not end the program: the session in
-// memory is already current, and the next change writes the file again.
-void takeOverSession(Session& session, const Session& reply)
-{
-    try {
-        session.update(reply);
-    } catch (const std::exception& exception) {
-        logWarningLine(L"Could not store the session: ", exception.what());
-    }
 }
 
 } // namespace
@@ -314,7 +301,7 @@ void UserScreen::onPollTimer()
 void UserScreen::pollVerification(Task& request, std::uint64_t forLogin)
 {
     if (request.getState() == TaskState::Succeeded)
-        takeOverSession(*session, static_cast<const GetSessionFuture&>(request).getSession());
+        session->update(static_cast<const GetSessionFuture&>(request).getSession());
     if (!isCurrentLogin(forLogin))
         return;
     if (!isLoggedIn(pendingEmail)) {
@@ -410,7 +397,7 @@ void UserScreen::logoutUser(const std::wstring& userId)
 void UserScreen::onSessionSynced(Task& request)
 {
     if (request.getState() == TaskState::Succeeded)
-        takeOverSession(*session, static_cast<const GetSessionFuture&>(request).getSession());
+        session->update(static_cast<const GetSessionFuture&>(request).getSession());
     else
         session->notifyChanged();
     // A login under way keeps its busy bar and disabled inputs until it ends.

@@ -121,7 +121,10 @@ TaskState HTTPRequestTaskBase::runRequest(URL url, HttpHeaders headers)
             return TaskState::Failed;
         }
         if (result != CURLE_OK) {
-            ErrorContext context { { L"CURL error: ", std::to_wstring(result) } };
+            // The code alone names nothing: libcurl's text for it joins the key,
+            // so the line reads "CURL error: Couldn't connect to server: 7".
+            const std::wstring text = fromUtf8(curl_easy_strerror(result));
+            ErrorContext context { { L"CURL error: " + text, std::to_wstring(result) } };
             if (errorBuffer[0] != 0)
                 context.emplace_back(L"message from buffer", fromUtf8(errorBuffer));
             else

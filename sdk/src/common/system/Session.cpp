@@ -153,6 +153,20 @@ void Session::assign(const Session& other)
     onChanged.emit(*this);
 }
 
+// A full disk, a read-only data folder or a file that is not ours must not end
+// the program: a failed request changes nothing either, and the next change
+// writes the whole file again.
+void Session::update(const Session& other)
+{
+    takeData(other);
+    try {
+        save();
+    } catch (const std::exception& failure) {
+        logWarningLine("Could not store the session: ", failure.what());
+    }
+    onChanged.emit(*this);
+}
+
 void Session::notifyChanged()
 {
     onChanged.emit(*this);
@@ -186,7 +200,7 @@ void Session::clear()
     fs::remove(sessionFilePath(), ignored);
     if (ptr<Session> session = getSessionSingleton()) {
         const Session empty;
-        session->assign(empty);
+        session->update(empty);
     }
 }
 

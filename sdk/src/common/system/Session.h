@@ -45,10 +45,13 @@ public:
     // does not parse is kept aside as "session.bad" and the session stays empty.
     void load();
     // Replaces the data by other's (also for self-assignment), writes the file, fires changed.
+    // Throws when the file cannot be written; the data is replaced all the same.
     void assign(const Session& other);
-    void update(const Session& other) { assign(other); }
+    // The same for the main thread's take-over of a reply: a file that cannot
+    // be written is logged as a warning and the session in memory goes on.
+    void update(const Session& other);
     void notifyChanged();
-    // Logs out every account: the file is rewritten empty.
+    // Logs out every account: the file is rewritten empty, or the failed write is logged.
     void clear();
 
     const std::vector<SessionUser>& getUsers() const { return users; }

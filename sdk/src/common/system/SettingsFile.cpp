@@ -13,6 +13,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <optional>
+#include <sstream>
 
 namespace fs = boost::filesystem;
 namespace pt = boost::property_tree;
@@ -34,6 +35,22 @@ std::optional<bool> toBool(const std::string& text)
 pt::ptree::path_type keyPath(const std::wstring& key)
 {
     return pt::ptree::path_type(toUtf8(key), '.');
+}
+
+// The document with the setting in place of whatever the key held (an
+// object, an array). When JSON cannot carry the result, because the document
+// read was a bare value or a dotted key runs through one, the setting alone
+// replaces it, as it replaces a damaged file.
+std::string withSetting(pt::ptree tree, const std::wstring& key, bool value)
+{
+    tree.put_child(keyPath(key), pt::ptree(value ? "true" : "false"));
+    std::ostringstream text;
+    try {
+        pt::write_json(text, tree, true);
+    } catch (const pt::ptree_error&) {
+        return withSetting({}, key, value);
+    }
+    return text.str();
 }
 
 } // namespace
@@ -76,10 +93,7 @@ void SettingsFile::setBool(const std::wstring& key, bool value)
             tree.clear();
         }
     }
-    tree.put(keyPath(key), value ? "true" : "false");
-    std::ostringstream text;
-    pt::write_json(text, tree, true);
-    const auto written = writeFileAtomically(path, text.str());
+    const auto written = writeFileAtomically(path, withSetting(std::move(tree), key, value));
     if (!written)
         logWarning(written.error().toString().c_str());
 }

@@ -22,7 +22,8 @@ public:
 
     // "true", "false", "1" or "0" (blanks around allowed); anything else gives the default.
     bool getBool(const std::wstring& key, bool defaultValue) const;
-    // Keeps the other members; a damaged file is replaced by the new setting alone.
+    // Keeps the other members and replaces whatever the key held; a damaged file,
+    // or one that cannot carry the setting, is replaced by the new setting alone.
     void setBool(const std::wstring& key, bool value);
 
     const boost::filesystem::path& getPath() const { return path; }

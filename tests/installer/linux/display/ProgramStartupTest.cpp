@@ -27,6 +27,11 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 // After gtest: the X headers define macros such as None.
 #include "installer/linux/display/TopLevelWindows.h"
 
@@ -113,6 +118,23 @@ ProductListPoints productListPoints()
     return { row, centreOf(*screen->getActionButton()) };
 }
 
+// Sets or clears the file's immutable flag as chattr does; false where the
+// file system or the process's rights keep no such flag.
+bool setImmutable(const fs::path& file, bool immutable)
+{
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(descriptor);
+    return done;
+}
+
 // A left click at a point of the window, as the pointer makes it.
 void clickAt(TopLevelWindows& x, Window window, vld::Point point)
 {
@@ -136,6 +158,23 @@ protected:
         for (int attempt = 0; attempt < attempts; ++attempt) {
             clickAt(x, x.viewable(windowTitle).window, point);
             if (waitFor(taken, std::chrono::seconds(1)))
+                return true;
+        }
+        return false;
+    }
+
+    // "comp" chosen in the product list and installed as a user does it, until its package is asked for.
+    bool installCompByClicks(TopLevelWindows& x)
+    {
+        const ProductListPoints points = productListPoints();
+        const auto downloaded = [&] {
+            const std::vector<std::string> targets = requestTargets();
+            return std::find(targets.begin(), targets.end(), "/files/releases/comp-1.0.zip") != targets.end();
+        };
+        // A row click that came before the rows were laid out leaves nothing chosen; it is made again.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            clickAt(x, x.viewable(windowTitle).window, points.row);
+            if (clickUntil(x, points.install, downloaded, 5))
                 return true;
         }
         return false;
@@ -173,6 +212,18 @@ protected:
         for (const RecordedRequest& request : server.requests())
             targets.push_back(request.target);
         return targets;
+    }
+
+    // A run after the first, from its window to the product list: no agreement, no settings.
+    void expectLaterRunStartup(TopLevelWindows& x, const ProgramProcess& program) const
+    {
+        ASSERT_TRUE(waitFor([&] { return x.viewable(windowTitle).viewable; })) << program.errorOutput();
+        ASSERT_TRUE(waitFor([&] { return startupSteps().size() == 6; })) << programLog(root);
+        EXPECT_EQ(startupSteps(),
+            (std::vector<std::string> { "Load repository", "Load session", "Check for install id", "Check session",
+                "Check config", "Go to main" }));
+        EXPECT_EQ(requestTargets(),
+            (std::vector<std::string> { "/files/releases/index.json", "/data/getSession?session_id=" }));
     }
 
     // Closes the window as its close button does; the run ends normally.
@@ -226,18 +277,7 @@ TEST_F(ProgramStartupTest, FirstRunGoesFromTheAgreementThroughTheSettings)
         EXPECT_NE(settings.find('"' + std::string(key) + '"'), std::string::npos) << key << " in " << settings;
 
     // The product list follows: "comp" is chosen and installed as a user does it.
-    const ProductListPoints points = productListPoints();
-    const auto downloaded = [&] {
-        const std::vector<std::string> targets = requestTargets();
-        return std::find(targets.begin(), targets.end(), "/files/releases/comp-1.0.zip") != targets.end();
-    };
-    bool installed = false;
-    // A row click that came before the rows were laid out leaves nothing chosen; it is made again.
-    for (int attempt = 0; attempt < 5 && !installed; ++attempt) {
-        clickAt(x, x.viewable(windowTitle).window, points.row);
-        installed = clickUntil(x, points.install, downloaded, 5);
-    }
-    ASSERT_TRUE(installed) << programLog(root);
+    ASSERT_TRUE(installCompByClicks(x)) << programLog(root);
     close(x, program);
 
     // The stored settings count as the agreement's acceptance: the next run goes straight on.
@@ -258,14 +298,37 @@ TEST_F(ProgramStartupTest, LaterRunReachesTheProductList)
     TopLevelWindows x;
     ASSERT_TRUE(x.isOpen());
     ProgramProcess program(VLD_INSTALLER_EXECUTABLE, { "--skipUpdate" }, environment);
-    ASSERT_TRUE(waitFor([&] { return x.viewable(windowTitle).viewable; })) << program.errorOutput();
-    ASSERT_TRUE(waitFor([&] { return startupSteps().size() == 6; })) << programLog(root);
+    ASSERT_NO_FATAL_FAILURE(expectLaterRunStartup(x, program));
+    close(x, program);
+}
 
-    EXPECT_EQ(startupSteps(),
-        (std::vector<std::string> { "Load repository", "Load session", "Check for install id", "Check session",
-            "Check config", "Go to main" }));
-    EXPECT_EQ(
-        requestTargets(), (std::vector<std::string> { "/files/releases/index.json", "/data/getSession?session_id=" }));
+// An immutable session file stops its replacement for root too, as a full
+// disk or a read-only data folder would: the session of the reply is not
+// stored, the log says so, and the run goes on to a product list that works.
+TEST_F(ProgramStartupTest, SessionFileThatCannotBeReplacedKeepsTheRunGoing)
+{
+    writeFile(dataFolder / "vostreLind.conf", R"({"vst3_64_enabled": "true"})");
+    const fs::path session = dataFolder / "session";
+    const std::string stored = R"({"id": "", "users": ""})";
+    writeFile(session, stored);
+    if (!setImmutable(session, true))
+        GTEST_SKIP() << "no immutable flag for files in " << root;
+    struct MutableAgain {
+        const fs::path& file;
+        ~MutableAgain() { setImmutable(file, false); }
+    } mutableAgain { session };
+    TopLevelWindows x;
+    ASSERT_TRUE(x.isOpen());
+    ProgramProcess program(VLD_INSTALLER_EXECUTABLE, { "--skipUpdate" }, environment);
+    ASSERT_NO_FATAL_FAILURE(expectLaterRunStartup(x, program));
+    const std::string log = programLog(root);
+    const std::size_t warning = log.find(":WARN] Could not store the session: ");
+    ASSERT_NE(warning, std::string::npos) << log;
+    EXPECT_NE(log.find("Could not replace file.", warning), std::string::npos) << log;
+    EXPECT_NE(log.find(session.string(), warning), std::string::npos) << log;
+    EXPECT_EQ(readFile(session), stored);
+
+    ASSERT_TRUE(installCompByClicks(x)) << programLog(root);
     close(x, program);
 }
 

@@ -336,4 +336,46 @@ TEST_F(ServiceScreensWindowTest, SupportScreenCopiesTheReportAndTheLogWithoutThe
     EXPECT_EQ(copied.find("nobody%40x.test"), std::string::npos) << copied;
 }
 
+struct UnreadableSetting {
+    const char* name;
+    const char* content;
+};
+
+class PreviewCheckBoxWindowTest : public ServiceScreensWindowTest,
+                                  public testing::WithParamInterface<UnreadableSetting> { };
+
+// Every local user can write "installer.conf": a value the setting cannot be
+// read from shows no previews, and the check box's clicks replace it and
+// bring the previews and take them away again.
+TEST_P(PreviewCheckBoxWindowTest, ClicksTakeOverASettingThatCannotBeRead)
+{
+    const fs::path settings = fs::path(PathLayout::get().dataFolder) / "installer.conf";
+    writeFile(settings, GetParam().content);
+    ASSERT_TRUE(openTab(2, InstallerMode::Update));
+    const ptr<UpdateScreen> screen = controller().getUpdateScreen();
+    ASSERT_TRUE(screen);
+    const auto checkBox = [&]() -> const UIComponent& { return *screen->getPreviewCheckbox(); };
+    const auto rowsRead = [&](const std::vector<std::wstring>& texts) {
+        return pumpUntil([&] { return shownRows(*screen) == texts; }, 5000);
+    };
+    EXPECT_FALSE(screen->isShowingPreviews());
+    EXPECT_TRUE(rowsRead({ L"2.0.0 - Latest - Installed", L"1.0.0" })) << toUtf8(join(shownRows(*screen)));
+
+    ASSERT_TRUE(clickUntil(checkBox, [&] { return screen->isShowingPreviews(); }));
+    EXPECT_TRUE(rowsRead({ L"2.1.0 - Preview", L"2.0.0 - Latest Stable - Installed", L"1.0.0" }))
+        << toUtf8(join(shownRows(*screen)));
+    EXPECT_EQ(readFile(settings), "{\n    \"showPreviewVersions\": \"true\"\n}\n");
+
+    ASSERT_TRUE(clickUntil(checkBox, [&] { return !screen->isShowingPreviews(); }));
+    EXPECT_TRUE(rowsRead({ L"2.0.0 - Latest - Installed", L"1.0.0" })) << toUtf8(join(shownRows(*screen)));
+    EXPECT_EQ(readFile(settings), "{\n    \"showPreviewVersions\": \"false\"\n}\n");
+    EXPECT_EQ(controller().getMode(), InstallerMode::Update);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnreadableSettings, PreviewCheckBoxWindowTest,
+    testing::Values(UnreadableSetting { "Number", R"({"showPreviewVersions": 5})" },
+        UnreadableSetting { "Object", R"({"showPreviewVersions": {"x": "1"}})" },
+        UnreadableSetting { "BareNumber", "5" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

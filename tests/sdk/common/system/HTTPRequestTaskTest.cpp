@@ -201,6 +201,7 @@ TEST(HTTPRequestTaskTest, ReportsHeadersAndStatusOfTheLastReply)
     EXPECT_EQ(task.getResponseHeader(L"Last-Modified"), std::nullopt);
 }
 
+// The error names libcurl's text for its code, as the log and the error dialog show it.
 TEST(HTTPRequestTaskTest, UnreachableServerFailsWithTheCurlErrorAfterFiveRetries)
 {
     std::string address;
@@ -214,8 +215,12 @@ TEST(HTTPRequestTaskTest, UnreachableServerFailsWithTheCurlErrorAfterFiveRetries
     EXPECT_EQ(task.getState(), TaskState::Failed);
     const auto& entries = task.getError().getEntries();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0], (ErrorEntry { L"CURL error: ", std::to_wstring(CURLE_COULDNT_CONNECT) }));
+    EXPECT_EQ(
+        entries[0], (ErrorEntry { L"CURL error: Couldn't connect to server", std::to_wstring(CURLE_COULDNT_CONNECT) }));
     EXPECT_EQ(entries[1].first, L"message from buffer");
+    EXPECT_NE(entries[1].second.find(L"Failed to connect to 127.0.0.1"), std::wstring::npos) << entries[1].second;
+    EXPECT_NE(task.getError().toString().find(L"\n  CURL error: Couldn't connect to server: 7\n"), std::wstring::npos)
+        << task.getError().toString();
     EXPECT_EQ(log.warnings().size(), 5u);
 }
 
@@ -290,7 +295,8 @@ TEST(HTTPRequestTaskTest, StalledTransferIsResumed)
     EXPECT_EQ(requests[1].header("range"), "bytes=400-");
     const auto warnings = log.warnings();
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find(L"CURL error: : " + std::to_wstring(CURLE_OPERATION_TIMEDOUT)), std::wstring::npos)
+    EXPECT_NE(warnings[0].find(L"CURL error: Timeout was reached: " + std::to_wstring(CURLE_OPERATION_TIMEDOUT)),
+        std::wstring::npos)
         << warnings[0];
     EXPECT_TRUE(warnings[0].ends_with(L"(attempt 1/5)")) << warnings[0];
 }

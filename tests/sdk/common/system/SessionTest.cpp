@@ -5,6 +5,7 @@
 #include "support/ChildProcess.h"
 #include "support/DeepJson.h"
 #include "support/FileContent.h"
+#include "support/LogCapture.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/json_parser.hpp>
@@ -124,6 +125,44 @@ TEST_F(SessionTest, UpdateWithItselfWritesAndAnnounces)
     session->update(*session);
     EXPECT_EQ(changes, 1);
     EXPECT_NE(readFile(sessionFilePath()).find("\"same\""), std::string::npos);
+}
+
+// A folder with content in place of the file stops its replacement, for root
+// too. The main thread's take-over and log-out go on with the session in
+// memory and log the failed write; assign, for callers that must know, throws.
+TEST_F(SessionTest, AFileThatCannotBeReplacedLeavesTheSessionInMemory)
+{
+    createSessionSingleton();
+    const ptr<Session> session = getSessionSingleton();
+    fs::create_directories(sessionFilePath() / "occupied");
+    int changes = 0;
+    auto token = makePtr<int>();
+    session->changed().then(token, [&] { ++changes; });
+    ptr<Session> reply(new Session);
+    reply->setSessionId(L"secret-2");
+    reply->addUser({ L"Ann", L"ann@example.test", L"7" });
+    LogCapture log;
+
+    session->update(*reply);
+    EXPECT_EQ(session->getSessionId(), L"secret-2");
+    EXPECT_EQ(session->getUsers(), reply->getUsers());
+    EXPECT_EQ(changes, 1);
+
+    session->clear();
+    EXPECT_EQ(session->getSessionId(), L"");
+    EXPECT_TRUE(session->getUsers().empty());
+    EXPECT_EQ(changes, 2);
+
+    const std::vector<std::wstring> warnings = log.warnings();
+    ASSERT_EQ(warnings.size(), 2u);
+    for (const std::wstring& line : warnings) {
+        EXPECT_TRUE(line.starts_with(L"Could not store the session: ")) << line;
+        EXPECT_NE(line.find(L"Could not replace file."), std::wstring::npos) << line;
+        EXPECT_EQ(line.find(L"secret-2"), std::wstring::npos) << line;
+    }
+    EXPECT_THROW(session->assign(*reply), std::runtime_error);
+    EXPECT_TRUE(fs::is_directory(sessionFilePath() / "occupied"));
+    fs::remove_all(sessionFilePath());
 }
 
 TEST_F(SessionTest, LoadFollowsAnotherProcessWithoutWritingBack)

@@ -98,6 +98,36 @@ TEST_F(SettingsFileTest, DamagedFileIsReplacedByTheNewSettingAlone)
     EXPECT_EQ(read(), "{\n    \"showPreviewVersions\": \"false\"\n}\n");
 }
 
+constexpr const char* settingAlone = "{\n    \"showPreviewVersions\": \"true\"\n}\n";
+
+struct UnexpectedCase {
+    const char* name;
+    const char* content;
+    const char* written;
+};
+
+class SettingsFileWriteOver : public SettingsFileTest, public testing::WithParamInterface<UnexpectedCase> { };
+
+// Every local user can write the file: whatever the key or the document held,
+// the write stores the setting, keeping the members JSON can still carry.
+TEST_P(SettingsFileWriteOver, StoresTheSettingInPlaceOfWhatTheFileHeld)
+{
+    write(GetParam().content);
+    EXPECT_FALSE(settings.getBool(L"showPreviewVersions", false));
+    EXPECT_NO_THROW(settings.setBool(L"showPreviewVersions", true));
+    EXPECT_EQ(read(), GetParam().written);
+    EXPECT_TRUE(settings.getBool(L"showPreviewVersions", false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWriteOver,
+    testing::Values(UnexpectedCase { "number", R"({"showPreviewVersions": 5})", settingAlone },
+        UnexpectedCase { "object", R"({"showPreviewVersions": {"x": "1"}, "other": "false"})",
+            "{\n    \"showPreviewVersions\": \"true\",\n    \"other\": \"false\"\n}\n" },
+        UnexpectedCase { "array", R"({"other": "false", "showPreviewVersions": [1, 2]})",
+            "{\n    \"other\": \"false\",\n    \"showPreviewVersions\": \"true\"\n}\n" },
+        UnexpectedCase { "bareNumber", "5", settingAlone }, UnexpectedCase { "bareText", R"("text")", settingAlone }),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(SettingsFileTest, OwnWriteIsAnnouncedAtTheNextPoll)
 {
     int changes = 0;
