@@ -21,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -99,6 +100,16 @@ struct DropWindow {
         return { static_cast<int>(screen.x), static_cast<int>(screen.y) };
     }
 
+    // The point of the tree at a screen position the window covers.
+    std::optional<Point> treePoint(std::pair<int, int> screen) const
+    {
+        const Point origin = window->clientToScreen({ 0, 0 });
+        const Point point { static_cast<float>(screen.first) - origin.x, static_cast<float>(screen.second) - origin.y };
+        if (point.x < 0 || point.y < 0 || point.x >= 200 || point.y >= 120)
+            return std::nullopt;
+        return point;
+    }
+
     // Whether the window holds the files of a drag with the pointer at the
     // point: what the component there offers is then settled.
     bool holdsFilesAt(Point point) const { return ui->getMetaModePayload() && ui->getPointerPosition() == point; }
@@ -119,13 +130,28 @@ bool payloadIsOffered(const UI& ui)
     return payload && payload->overTarget && payload->acceptsDrop;
 }
 
-// Moves the pointer there in small steps, as a hand would, letting both ends answer.
-void glide(test::XTestInput& input, std::pair<int, int> from, std::pair<int, int> to)
+// Moves the pointer there in small steps, as a hand would, during a drag.
+// Over a window of this process each step waits until the window has
+// answered the drag there (or the drag has ended): the drag's source sends
+// the next position only after that answer, and a move that comes before it
+// would be lost to the window.
+void glide(test::XTestInput& input, std::pair<int, int> from, std::pair<int, int> to,
+    const std::vector<DropWindow*>& windows, const std::function<bool()>& dragEnded)
 {
     for (int step = 1; step <= 8; ++step) {
-        input.moveTo(
-            from.first + (to.first - from.first) * step / 8, from.second + (to.second - from.second) * step / 8);
-        pumpUntil([] { return false; }, 30);
+        const std::pair<int, int> at { from.first + (to.first - from.first) * step / 8,
+            from.second + (to.second - from.second) * step / 8 };
+        input.moveTo(at.first, at.second);
+        bool answered = false;
+        for (DropWindow* window : windows)
+            if (const std::optional<Point> point = window->treePoint(at)) {
+                EXPECT_TRUE(pumpUntil([&] { return dragEnded() || window->ui->getPointerPosition() == *point; }));
+                answered = true;
+            }
+        if (answered)
+            gdk_display_sync(gdk_display_get_default());
+        else
+            pumpUntil([] { return false; }, 30);
     }
 }
 
@@ -163,14 +189,19 @@ void dropFromAnotherProgram(DropWindow& target, const boost::filesystem::path& f
     test::XTestInput input;
     input.moveTo(650, 550);
     input.button(1, true);
-    // Motion before the drag holds the pointer would be lost to it.
-    ASSERT_TRUE(pumpUntil([&] { return markerSays(marker, "dragging"); }));
-    glide(input, { 650, 550 }, target.screenPoint(point.x, point.y));
-    ASSERT_TRUE(pumpUntil([&] { return target.holdsFilesAt(point); }));
-    EXPECT_EQ(payloadIsOffered(*target.ui), offered);
-    letGo(input);
     bool exited = false;
-    EXPECT_TRUE(pumpUntil([&] { return reaped(source, exited) && !target.ui->getMetaModePayload(); }));
+    const std::function<bool()> dragEnded = [&] { return reaped(source, exited); };
+    // Motion before the drag holds the pointer would be lost to it.
+    if (pumpUntil([&] { return markerSays(marker, "dragging"); })) {
+        glide(input, { 650, 550 }, target.screenPoint(point.x, point.y), { &target }, dragEnded);
+        EXPECT_TRUE(pumpUntil([&] { return target.holdsFilesAt(point); }));
+        EXPECT_EQ(payloadIsOffered(*target.ui), offered);
+    } else {
+        ADD_FAILURE() << "the other program's drag did not start";
+    }
+    // Whatever failed, the button goes up: the drag ends, and the next one starts afresh.
+    letGo(input);
+    EXPECT_TRUE(pumpUntil([&] { return dragEnded() && !target.ui->getMetaModePayload(); }));
 }
 
 TEST(DragDropGtkTest, FileFromAnotherProgramReachesTheAcceptingComponentOnly)
@@ -236,21 +267,40 @@ void pressOn(test::XTestInput& input, DropWindow& window, std::pair<int, int> po
     EXPECT_TRUE(pumpUntil([&] { return window.presses > presses; }));
 }
 
+// The drawing area that shows the window's tree: the widget that drags start from.
+GtkWidget* drawingAreaOf(GtkWidget* window)
+{
+    GtkWidget* area = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(window))));
+    for (GList* child = children; child; child = child->next)
+        if (GTK_IS_DRAWING_AREA(child->data))
+            area = GTK_WIDGET(child->data);
+    g_list_free(children);
+    return area;
+}
+
 // A drag out of the source window by hand: the button goes down on the
 // source point and the drag starts; from inside the drag's own loop the hand
-// glides to the target point. There it lets go once mayRelease holds, or,
-// without one, keeps the button down and lets go only after a long while.
+// glides to the target point over the windows on its way. There it lets go
+// once mayRelease holds, or, without one, keeps the button down and lets go
+// only after a long while.
 HandDrag dragByHand(DropWindow& source, std::pair<int, int> from, std::pair<int, int> to,
-    const std::function<bool()>& mayRelease, const std::function<Result<>()>& drag)
+    const std::vector<DropWindow*>& windows, const std::function<bool()>& mayRelease,
+    const std::function<Result<>()>& drag)
 {
     HandDrag outcome;
     test::XTestInput input;
     pressOn(input, source, from);
+    bool dragEnded = false;
+    GtkWidget* area = drawingAreaOf(source.gtkWindow);
+    const gulong endHandler = g_signal_connect(area, "drag-end",
+        G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer ended) { *static_cast<bool*>(ended) = true; }),
+        &dragEnded);
     bool moved = false;
     guint giveUp = 0;
     std::function<void()> hand = [&] {
         moved = true;
-        glide(input, from, to);
+        glide(input, from, to, windows, [&] { return dragEnded; });
         if (mayRelease) {
             EXPECT_TRUE(pumpUntil(mayRelease));
             letGo(input);
@@ -274,6 +324,7 @@ HandDrag dragByHand(DropWindow& source, std::pair<int, int> from, std::pair<int,
         &hand);
     outcome.result = drag();
     input.button(1, false);
+    g_signal_handler_disconnect(area, endHandler);
     if (!moved)
         g_source_remove(handSource);
     if (giveUp && !outcome.heldTooLong)
@@ -315,8 +366,9 @@ TEST(DragDropGtkTest, PresetDraggedOutArrivesAsAFileWithTheOfferedBytes)
     passed.ui->dragStarted.connect(token, [&](const ptr<MetaModePayload>&) { ++passedPayloads; });
 
     const Image icon(16, 16);
-    const HandDrag drag = dragByHand(source, source.screenPoint(60, 50), target.screenPoint(60, 50),
-        offeredAt(target, { 60, 50 }), [&] { return source.window->doFileDrag(dropped, { preset }, icon); });
+    const HandDrag drag
+        = dragByHand(source, source.screenPoint(60, 50), target.screenPoint(60, 50), { &source, &passed, &target },
+            offeredAt(target, { 60, 50 }), [&] { return source.window->doFileDrag(dropped, { preset }, icon); });
     EXPECT_TRUE(drag.result.ok());
     EXPECT_TRUE(finished);
     // Both windows got the files; the second reader still finds every byte.
@@ -428,18 +480,6 @@ TEST(DragDropGtkTest, SlowPresetsReachAnotherProgramEachAsAFileOfItsOwn)
     EXPECT_TRUE(pumpUntil([&] { return dropReported; }));
 }
 
-// The drawing area that shows the window's tree: the widget that drags start from.
-GtkWidget* drawingAreaOf(GtkWidget* window)
-{
-    GtkWidget* area = nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(window))));
-    for (GList* child = children; child; child = child->next)
-        if (GTK_IS_DRAWING_AREA(child->data))
-            area = GTK_WIDGET(child->data);
-    g_list_free(children);
-    return area;
-}
-
 TEST(DragDropGtkTest, InternalDragOnItsOwnWindowMovesUnlessCtrlIsHeld)
 {
     test::StaticWindowScope staticWindow;
@@ -456,7 +496,7 @@ TEST(DragDropGtkTest, InternalDragOnItsOwnWindowMovesUnlessCtrlIsHeld)
     for (const bool ctrl : { false, true }) {
         if (ctrl)
             keys.key(GDK_KEY_Control_L, true);
-        const HandDrag drag = dragByHand(window, window.screenPoint(150, 50), window.screenPoint(60, 50),
+        const HandDrag drag = dragByHand(window, window.screenPoint(150, 50), window.screenPoint(60, 50), { &window },
             offeredAt(window, { 60, 50 }), [&] { return window.window->doFileDrag(nullptr, { file }, true); });
         if (ctrl)
             keys.key(GDK_KEY_Control_L, false);
@@ -486,8 +526,8 @@ TEST(DragDropGtkTest, FailedPresetTransferEndsTheDragAsAborted)
     DropWindow target({ 400, 300 });
     const ptr<FailingPreset> preset = makePtr<FailingPreset>();
     // The hand holds the button over the target: the failed transfer alone ends the drag.
-    const HandDrag drag = dragByHand(source, source.screenPoint(60, 50), target.screenPoint(60, 50), nullptr,
-        [&] { return source.window->doFileDrag(nullptr, { preset }, Image()); });
+    const HandDrag drag = dragByHand(source, source.screenPoint(60, 50), target.screenPoint(60, 50),
+        { &source, &target }, nullptr, [&] { return source.window->doFileDrag(nullptr, { preset }, Image()); });
     EXPECT_FALSE(drag.result.ok());
     EXPECT_FALSE(drag.heldTooLong);
     EXPECT_TRUE(preset->abandoned);
