@@ -75,11 +75,6 @@ Result<boost::filesystem::path> writePresetFile(socialapi::StreamPreset& preset,
 
 } // namespace
 
-boost::filesystem::path presetFileName(const std::wstring& name)
-{
-    return boost::filesystem::path(toUtf8(lastNameBytes(safeName(name))));
-}
-
 std::vector<boost::filesystem::path> presetFileNames(const std::vector<std::wstring>& names)
 {
     std::vector<boost::filesystem::path> files;

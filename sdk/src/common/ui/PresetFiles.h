@@ -16,13 +16,10 @@
 
 namespace vld {
 
-// The file name a preset is written under: its own name with path
-// separators replaced, never "." or "..", and at most the file system's 255
-// bytes (the end of the name, which holds the extension, is kept).
-boost::filesystem::path presetFileName(const std::wstring& name);
-
-// The file names of the presets of one drag, in their order: each preset's
-// own file name, and where an earlier preset took that name already, the
+// The file names of the presets of one drag, in their order. Each is the
+// preset's own name with path separators replaced, never "." or "..", and at
+// most the file system's 255 bytes (the end of the name, which holds the
+// extension, is kept); where an earlier preset took that name already, the
 // name with " (2)", " (3)"... before its extension.
 std::vector<boost::filesystem::path> presetFileNames(const std::vector<std::wstring>& names);
 

@@ -134,8 +134,9 @@ private:
     void onDragLeave(GdkDragContext* context);
     bool onDragDrop(GdkDragContext* context, int x, int y, unsigned time);
     void onDragDataReceived(GdkDragContext* context, GtkSelectionData* data, unsigned time);
-    void moveDropPointer(GdkDragContext* context, int x, int y);
-    void finishDrop(GdkDragContext* context, int x, int y, unsigned time);
+    // At the position where the last motion or the drop placed the drag.
+    void moveDropPointer(GdkDragContext* context);
+    void finishDrop(GdkDragContext* context, unsigned time);
     void leaveDrop();
     void resetDrop();
     // 0 when the window offers no drop.

@@ -69,7 +69,7 @@ bool UIWindowGtk::onDragMotion(GdkDragContext* context, int x, int y, unsigned t
     }
     state->dropX = x;
     state->dropY = y;
-    moveDropPointer(context, x, y);
+    moveDropPointer(context);
     if (state)
         gdk_drag_status(context, GdkDragAction(dropEffect()), time);
     return TRUE;
@@ -100,13 +100,12 @@ void UIWindowGtk::onDragDataReceived(GdkDragContext* context, GtkSelectionData* 
         state->pointer.forgetDispatched();
     }
     // GTK gives no position with data that arrives during motion: the drag
-    // is where the last motion or the drop placed it.
-    const int x = state->dropX, y = state->dropY;
+    // stays where the last motion or the drop placed it.
     if (state->dropPending) {
-        finishDrop(context, x, y, time);
+        finishDrop(context, time);
         return;
     }
-    moveDropPointer(context, x, y);
+    moveDropPointer(context);
     if (state)
         gdk_drag_status(context, GdkDragAction(dropEffect()), time);
 }
@@ -146,11 +145,11 @@ bool UIWindowGtk::onDragDrop(GdkDragContext* context, int x, int y, unsigned tim
     if (state->dropAwaitingData)
         state->dropPending = true;
     else
-        finishDrop(context, x, y, time);
+        finishDrop(context, time);
     return TRUE;
 }
 
-void UIWindowGtk::moveDropPointer(GdkDragContext* context, int x, int y)
+void UIWindowGtk::moveDropPointer(GdkDragContext* context)
 {
     // Keys held during a drag from another program reach that program, not
     // this window: the pointer's own modifier state tells them.
@@ -159,19 +158,21 @@ void UIWindowGtk::moveDropPointer(GdkDragContext* context, int x, int y)
         gdk_window_get_device_position(gtk_widget_get_window(state->area), device, nullptr, nullptr, &mask);
     state->modifiers = modifiersFromGdk(mask);
     const float scale = static_cast<float>(deviceScale());
-    state->pointer.recordMove(Point { static_cast<float>(x) * scale, static_cast<float>(y) * scale });
+    state->pointer.recordMove(
+        Point { static_cast<float>(state->dropX) * scale, static_cast<float>(state->dropY) * scale });
     const ptr<UI> ui = state->ui;
     refreshInput();
     ui->update();
 }
 
-void UIWindowGtk::finishDrop(GdkDragContext* context, int x, int y, unsigned time)
+void UIWindowGtk::finishDrop(GdkDragContext* context, unsigned time)
 {
     const ptr<UIWindow> keepAlive = boost::weak_from_raw(static_cast<UIWindow*>(this)).lock();
     const ptr<UI> ui = state->ui;
     const ptr<OSDragDropMetaModePayload> payload = state->pendingPayload;
+    const int x = state->dropX, y = state->dropY;
     ui->beginInput();
-    moveDropPointer(context, x, y);
+    moveDropPointer(context);
     // Taken after the move: files that arrived with the drop are offered only now.
     const int effect = state ? dropEffect() : 0;
     ui->mouseUp(MouseButton::left);

@@ -115,7 +115,7 @@ TEST(DragPayloadTest, PresetFileNameStaysInsideItsFolderAndWithinTheNameLimit)
             }() },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(presetFileName(c.name).string(), c.file);
+        EXPECT_EQ(presetFileNames({ c.name }).at(0).string(), c.file);
 }
 
 // A preset that serves its bytes once started, and whose transfer can fail

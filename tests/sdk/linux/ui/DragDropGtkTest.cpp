@@ -130,6 +130,14 @@ bool payloadIsOffered(const UI& ui)
     return payload && payload->overTarget && payload->acceptsDrop;
 }
 
+// The steps of a hand's glide from one screen point to another, the last one on it.
+constexpr int glideSteps = 8;
+std::pair<int, int> glideStep(std::pair<int, int> from, std::pair<int, int> to, int step)
+{
+    return { from.first + (to.first - from.first) * step / glideSteps,
+        from.second + (to.second - from.second) * step / glideSteps };
+}
+
 // Moves the pointer there in small steps, as a hand would, during a drag.
 // Over a window of this process each step waits until the window has
 // answered the drag there (or the drag has ended): the drag's source sends
@@ -138,9 +146,8 @@ bool payloadIsOffered(const UI& ui)
 void glide(test::XTestInput& input, std::pair<int, int> from, std::pair<int, int> to,
     const std::vector<DropWindow*>& windows, const std::function<bool()>& dragEnded)
 {
-    for (int step = 1; step <= 8; ++step) {
-        const std::pair<int, int> at { from.first + (to.first - from.first) * step / 8,
-            from.second + (to.second - from.second) * step / 8 };
+    for (int step = 1; step <= glideSteps; ++step) {
+        const std::pair<int, int> at = glideStep(from, to, step);
         input.moveTo(at.first, at.second);
         bool answered = false;
         for (DropWindow* window : windows)
@@ -403,9 +410,9 @@ public:
     HandThread(std::pair<int, int> from, std::pair<int, int> to, std::function<bool()> mayRelease)
         : thread([from, to, mayRelease] {
             test::XTestInput input;
-            for (int step = 1; step <= 8; ++step) {
-                input.moveTo(from.first + (to.first - from.first) * step / 8,
-                    from.second + (to.second - from.second) * step / 8);
+            for (int step = 1; step <= glideSteps; ++step) {
+                const std::pair<int, int> at = glideStep(from, to, step);
+                input.moveTo(at.first, at.second);
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
             }
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
