@@ -28,7 +28,10 @@ protected:
         openPipes(pipes, L"");
         const CommandClientIdentity parent { static_cast<std::int32_t>(currentProcessId()), LocalSocket::ownUserId() };
         client = std::thread([this, parent] {
-            runCommandClient(pipes.getName(), parent, [this] { return start + elapsed.load(); });
+            runCommandClient(pipes.getName(), parent, [this] {
+                ++clockReads;
+                return start + elapsed.load();
+            });
             ended = true;
         });
     }
@@ -40,24 +43,35 @@ protected:
         client.join();
     }
 
-    // A request the client answers, so the answer shows it still serves.
+    // A request the client answers, so the answer shows it still serves. The
+    // client notes the time of a request after its reply: the next reading of
+    // the clock, which is awaited before the time may move on.
     bool answers(std::uint32_t id)
     {
         pipes.writeMessage(formatRequest(id, { L"frobnicate" }));
         std::wstring reply;
-        return waitUntil([&] { return pipes.readMessage(reply); }) && reply.rfind(std::to_wstring(id) + L'\0', 0) == 0;
+        if (!waitUntil([&] { return pipes.readMessage(reply); }) || reply.rfind(std::to_wstring(id) + L'\0', 0) != 0)
+            return false;
+        return readsClockAgain(1);
     }
 
-    // Lets the client see the time at least once before the next step.
-    void advanceTo(std::chrono::seconds time)
+    // The client has read the new time and, after its check, come round to read it again.
+    bool advanceTo(std::chrono::seconds time)
     {
         elapsed = time;
-        std::this_thread::sleep_for(300ms);
+        return readsClockAgain(2);
+    }
+
+    bool readsClockAgain(int times)
+    {
+        const int seen = clockReads;
+        return waitUntil([&] { return clockReads >= seen + times; });
     }
 
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::atomic<std::chrono::steady_clock::duration> elapsed { std::chrono::steady_clock::duration::zero() };
     std::atomic<bool> ended { false };
+    std::atomic<int> clockReads { 0 };
     CommandPipes pipes;
     std::thread client;
 };
@@ -65,10 +79,10 @@ protected:
 TEST_F(CommandClientIdleTest, EndsAfterFifteenMinutesWithoutARequestCountedFromTheLastOne)
 {
     ASSERT_TRUE(answers(1));
-    advanceTo(899s);
+    ASSERT_TRUE(advanceTo(899s));
     ASSERT_TRUE(answers(2));
     // Almost thirty minutes since the start, but not fifteen since the last request.
-    advanceTo(1798s);
+    EXPECT_TRUE(advanceTo(1798s));
     EXPECT_FALSE(ended);
     ASSERT_TRUE(answers(3));
 

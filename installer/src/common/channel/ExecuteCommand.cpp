@@ -1,6 +1,7 @@
 #include "common/channel/ExecuteCommand.h"
 
-#include "common/platform/FileAccess.h"
+#include "common/platform/FolderHandle.h"
+#include "common/platform/TreeOperations.h"
 #include "common/system/FileOperations.h"
 #include "common/system/Log.h"
 #include "common/system/TextHelpers.h"
@@ -9,6 +10,8 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/system/system_error.hpp>
+
+#include <optional>
 
 #include <initializer_list>
 #include <system_error>
@@ -82,15 +85,15 @@ bool deepEnough(const fs::path& clean, const wchar_t* rootMessage, std::wstring&
 }
 
 // Creating what already exists counts as done.
-bool createFolder(const fs::path& folder, CommandResult& result, std::wstring& message)
+std::optional<FolderHandle> createFolder(const fs::path& folder, CommandResult& result, std::wstring& message)
 {
     boost::system::error_code error;
-    fs::create_directories(folder, error);
-    if (!error || error == errc::file_exists)
-        return true;
+    FolderHandle created = FolderHandle::open(folder, true, error);
+    if (!error)
+        return created;
     result = fileSystemFailure(
         message, L"Could not create directory '" + folder.wstring() + L"': ", error, { errc::permission_denied });
-    return false;
+    return std::nullopt;
 }
 
 CommandResult executeCreate(const Tokens& tokens, std::wstring& message)
@@ -103,30 +106,16 @@ CommandResult executeCreate(const Tokens& tokens, std::wstring& message)
     if (!deepEnough(folder, L"Cannot create folder in root. Please check installation folders.", message))
         return CommandResult::Failed;
     CommandResult result = CommandResult::Ok;
-    if (!createFolder(folder, result, message))
+    const std::optional<FolderHandle> created = createFolder(folder, result, message);
+    if (!created)
         return result;
     boost::system::error_code error;
-    grantUsersFullAccess(folder, error);
+    created->grantUsersFullAccess({}, folder, error);
     if (error) {
         return fileSystemFailure(message, L"Could not set permissions on '" + folder.wstring() + L"': ", error,
             { errc::permission_denied, errc::operation_not_permitted });
     }
     return CommandResult::Ok;
-}
-
-// Moves a file or a tree, replacing a target file, also onto another file system.
-void movePath(const fs::path& source, const fs::path& target, boost::system::error_code& error)
-{
-    fs::rename(source, target, error);
-    if (error != errc::cross_device_link)
-        return;
-    error.clear();
-    if (fs::symlink_status(target, error).type() == fs::regular_file)
-        fs::remove(target, error);
-    error.clear();
-    copyRecursive(source, target, error, false);
-    if (!error)
-        fs::remove_all(source, error);
 }
 
 enum class Transfer { Copy, Merge, Move };
@@ -156,7 +145,7 @@ CommandResult executeTransfer(Transfer kind, const Tokens& tokens, std::wstring&
         return result;
     boost::system::error_code error;
     if (kind == Transfer::Move)
-        movePath(source, target, error);
+        moveTree(source, target, error);
     else
         copyRecursive(source, target, error, kind == Transfer::Merge);
     if (!error)
@@ -198,12 +187,7 @@ CommandResult executeDelete(const Tokens& tokens, std::wstring& message)
     if (!deepEnough(path, L"Cannot remove files from root. Please check installation folders.", message))
         return CommandResult::Failed;
     boost::system::error_code error;
-    // The link itself is what goes, never what it points to.
-    if (fs::symlink_status(path, error).type() == fs::file_not_found
-        && (!error || error == errc::no_such_file_or_directory))
-        return CommandResult::Ok;
-    error.clear();
-    fs::remove_all(path, error);
+    removeTree(path, error);
     if (!error)
         return CommandResult::Ok;
     return fileSystemFailure(message, L"Could not delete '" + tokens[1] + L"': ", error,

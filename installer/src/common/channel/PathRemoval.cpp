@@ -2,6 +2,7 @@
 
 #include "common/channel/CommandClient.h"
 #include "common/channel/CommandTask.h"
+#include "common/platform/TreeOperations.h"
 #include "common/system/FileOperations.h"
 #include "common/system/FilesystemEncoding.h"
 #include "common/system/Utf8.h"
@@ -21,7 +22,7 @@ std::optional<Error> removeHere(const fs::path& path)
     if (!path.is_absolute() || normal != path || pathDepth(normal) <= 2)
         return Error(L"Cannot remove '" + pathText(path) + L"'.");
     boost::system::error_code error;
-    fs::remove_all(path, error);
+    removeTree(path, error);
     if (!error)
         return std::nullopt;
     return Error(L"Could not delete '" + pathText(path) + L"': " + fromUtf8(error.message()));

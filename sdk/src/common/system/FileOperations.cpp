@@ -9,14 +9,6 @@ namespace fs = boost::filesystem;
 
 namespace vld {
 
-void copyRecursive(const fs::path& source, const fs::path& target, boost::system::error_code& error, bool skipExisting)
-{
-    fs::copy_options options = fs::copy_options::recursive;
-    if (skipExisting)
-        options |= fs::copy_options::skip_existing;
-    fs::copy(source, target, options, error);
-}
-
 bool hasFileStatus(const fs::path& path)
 {
     boost::system::error_code error;
@@ -61,22 +53,6 @@ void relaxPermissionsAs(const fs::path& path, const fs::path& finalPath)
     grantUsersFullAccessAs(path, finalPath, error);
     if (error)
         logWarningLine("Could not set permissions on '", path, "': ", error.message());
-}
-
-void relaxPermissionsRecursive(const fs::path& path, boost::system::error_code& error)
-{
-    grantUsersFullAccess(path, error);
-    if (error)
-        return;
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (error || status.type() != fs::directory_file)
-        return;
-    fs::directory_iterator entry(path, error);
-    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
-        relaxPermissionsRecursive(entry->path(), error);
-        if (error)
-            return;
-    }
 }
 
 } // namespace vld

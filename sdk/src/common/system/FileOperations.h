@@ -1,16 +1,11 @@
 #pragma once
-// Operations on files and folder trees: recursive copy, path depth, relative
-// paths and the access rule applied to what the program writes.
+// Operations on paths: depth, relative paths and the access rule applied to
+// what the program writes (common/platform/TreeOperations.h for whole trees).
 
 #include <boost/filesystem/path.hpp>
 #include <boost/system/error_code.hpp>
 
 namespace vld {
-
-// Without skipExisting a target file that already exists fails the copy;
-// with it such files are kept and the rest is copied.
-void copyRecursive(const boost::filesystem::path& source, const boost::filesystem::path& target,
-    boost::system::error_code& error, bool skipExisting);
 
 // Whether something has a file status at the path (links followed), asked
 // without raising: a status that cannot be read counts as absent.
@@ -32,9 +27,5 @@ boost::filesystem::path relativePath(
 void relaxPermissions(const boost::filesystem::path& path);
 // The same with the rule of finalPath, for a file that will be renamed to it.
 void relaxPermissionsAs(const boost::filesystem::path& path, const boost::filesystem::path& finalPath);
-
-// Each folder before its contents, depth first; stops at the first failure.
-// Never descends into a linked folder.
-void relaxPermissionsRecursive(const boost::filesystem::path& path, boost::system::error_code& error);
 
 } // namespace vld

@@ -1,7 +1,8 @@
 #include "common/system/Unzip.h"
 
+#include "common/platform/FolderHandle.h"
 #include "common/platform/RegularFile.h"
-#include "common/system/FileOperations.h"
+#include "common/system/Log.h"
 #include "common/system/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -34,11 +36,19 @@ struct EntryCloser {
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 using EntryReader = std::unique_ptr<zip_file_t, EntryCloser>;
 
+// Errors of the folder and file steps, thrown as the filesystem library throws them.
+void check(const boost::system::error_code& error, const char* step, const fs::path& path)
+{
+    if (error)
+        throw fs::filesystem_error(step, path, error);
+}
+
 // A file or link being made under a temporary name; removed unless it was renamed into place.
 class TemporaryOutput {
 public:
-    explicit TemporaryOutput(const fs::path& output)
-        : path(output.parent_path() / fs::unique_path("." + output.filename().string() + ".%%%%%%%%.unzip"))
+    TemporaryOutput(const FolderHandle& outputFolder, const std::string& outputName)
+        : folder(outputFolder)
+        , name(fs::unique_path("." + outputName + ".%%%%%%%%.unzip").string())
     {
     }
     TemporaryOutput(const TemporaryOutput&) = delete;
@@ -49,22 +59,31 @@ public:
             std::fclose(file);
         if (!placed) {
             boost::system::error_code ignored;
-            fs::remove(path, ignored);
+            folder.removeFile(name, ignored);
         }
     }
 
-    void openFile()
+    fs::path path() const { return folder.path() / name; }
+
+    // Never opens what is already there, a link included.
+    void openFile(bool executable)
     {
-        // "x": never opens what is already there, a link included.
-        file = std::fopen(path.c_str(), "wbx");
-        if (!file)
-            throw std::system_error(errno, std::generic_category(), path.string());
+        boost::system::error_code error;
+        file = folder.createFile(name, executable, error);
+        check(error, "Could not create file", path());
+    }
+
+    void openLink(const std::string& linkTarget)
+    {
+        boost::system::error_code error;
+        folder.createLink(linkTarget, name, error);
+        check(error, "Could not create link", path());
     }
 
     void writeFile(const char* bytes, std::size_t size)
     {
         if (std::fwrite(bytes, 1, size, file) != size)
-            throw std::system_error(errno, std::generic_category(), path.string());
+            throw std::system_error(errno, std::generic_category(), path().string());
     }
 
     void closeFile()
@@ -73,21 +92,33 @@ public:
         const int result = std::fclose(file);
         file = nullptr;
         if (result != 0)
-            throw std::system_error(errno, std::generic_category(), path.string());
+            throw std::system_error(errno, std::generic_category(), path().string());
     }
 
-    void placeAt(const fs::path& output)
+    void placeAs(const std::string& outputName)
     {
-        fs::rename(path, output);
+        boost::system::error_code error;
+        folder.rename(name, outputName, error);
+        check(error, "Could not rename file", path());
         placed = true;
     }
 
-    const fs::path path;
-
 private:
+    const FolderHandle& folder;
+    const std::string name;
     std::FILE* file = nullptr;
     bool placed = false;
 };
+
+// The access rule of what was put down; a failure is only logged, as for every file the program writes.
+void relaxEntry(const FolderHandle& folder, const std::string& name)
+{
+    boost::system::error_code error;
+    const fs::path path = folder.path() / name;
+    folder.grantUsersFullAccess(name, path, error);
+    if (error)
+        logWarningLine("Could not set permissions on '", path, "': ", error.message());
+}
 
 std::runtime_error damagedEntry(const std::string& name, const fs::path& target)
 {
@@ -139,23 +170,31 @@ bool linkStaysInside(std::vector<std::string_view> folderElements, const std::st
     return true;
 }
 
-// Creates the folders between the target and the entry, refusing to pass
-// through a link, which could lead anywhere.
-void makeFoldersBelow(const fs::path& target, const std::vector<std::string_view>& folders, const std::string& name)
+// Opens the folders between the target and the entry, making those that are
+// missing; a link on the way could lead anywhere and is refused.
+FolderHandle openFoldersBelow(
+    const FolderHandle& target, const std::vector<std::string_view>& folders, const std::string& name)
 {
-    fs::path folder = target;
+    FolderHandle folder;
     for (std::string_view element : folders) {
-        folder /= std::string(element);
-        const fs::file_status status = fs::symlink_status(folder);
-        if (status.type() == fs::file_not_found) {
-            fs::create_directory(folder);
-            relaxPermissions(folder);
-        } else if (status.type() == fs::symlink_file) {
-            throw refusedEntry(name, "it passes through the link '" + folder.string() + "'");
-        } else if (status.type() != fs::directory_file) {
-            throw refusedEntry(name, "'" + folder.string() + "' is not a folder");
+        const FolderHandle& current = folder.isOpen() ? folder : target;
+        const std::string elementName(element);
+        const fs::path path = current.path() / elementName;
+        boost::system::error_code error;
+        FolderHandle next = current.folder(elementName, false, error);
+        if (error == boost::system::errc::no_such_file_or_directory) {
+            next = current.folder(elementName, true, error);
+            if (!error)
+                relaxEntry(current, elementName);
         }
+        if (error == boost::system::errc::too_many_symbolic_link_levels)
+            throw refusedEntry(name, "it passes through the link '" + path.string() + "'");
+        if (error == boost::system::errc::not_a_directory)
+            throw refusedEntry(name, "'" + path.string() + "' is not a folder");
+        check(error, "Could not create folder", path);
+        folder = std::move(next);
     }
+    return folder;
 }
 
 std::string readLinkTarget(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const fs::path& target)
@@ -183,26 +222,32 @@ std::string readLinkTarget(zip_t* archive, zip_uint64_t index, const zip_stat_t&
     return linkTarget;
 }
 
-void extractLink(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const fs::path& output,
+// Where an entry goes: the name in its folder.
+struct Output {
+    const FolderHandle& folder;
+    std::string name;
+};
+
+void extractLink(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const Output& output,
     std::vector<std::string_view> folderElements, bool outputIsTarget, const fs::path& target)
 {
     const std::string linkTarget = readLinkTarget(archive, index, stat, target);
     // An entry that becomes the target itself lives beside it, so it may not point anywhere.
     if (outputIsTarget || !linkStaysInside(std::move(folderElements), linkTarget))
         throw refusedEntry(stat.name, "the link points outside '" + target.string() + "'");
-    TemporaryOutput temporary(output);
-    fs::create_symlink(linkTarget, temporary.path);
-    temporary.placeAt(output);
+    TemporaryOutput temporary(output.folder, output.name);
+    temporary.openLink(linkTarget);
+    temporary.placeAs(output.name);
 }
 
-void extractFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const fs::path& output, bool executable,
+void extractFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const Output& output, bool executable,
     const fs::path& target, std::vector<char>& buffer)
 {
     EntryReader reader(zip_fopen_index(archive, index, 0));
     if (!reader)
         throw damagedEntry(stat.name, target);
-    TemporaryOutput temporary(output);
-    temporary.openFile();
+    TemporaryOutput temporary(output.folder, output.name);
+    temporary.openFile(executable);
     // Reading to the very end is what makes libzip compare the CRC-32.
     zip_uint64_t total = 0;
     for (;;) {
@@ -219,10 +264,16 @@ void extractFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, con
     if (total != stat.size)
         throw damagedEntry(stat.name, target);
     temporary.closeFile();
-    if (executable)
-        fs::permissions(temporary.path, fs::add_perms | fs::owner_exe);
-    temporary.placeAt(output);
-    relaxPermissions(output);
+    temporary.placeAs(output.name);
+    relaxEntry(output.folder, output.name);
+}
+
+FolderHandle openFolder(const fs::path& path)
+{
+    boost::system::error_code error;
+    FolderHandle folder = FolderHandle::open(path, true, error);
+    check(error, "Could not create folder", path);
+    return folder;
 }
 
 // Archivers mark folders by a trailing "/" or only by the DOS directory
@@ -261,6 +312,9 @@ void unzip(const fs::path& zipPath, const std::wstring& prefix, const fs::path& 
 
     const std::string prefixBytes = toUtf8(prefix);
     std::vector<char> buffer(copyBufferSize);
+    // Opened at the first entry that needs them, so an archive with nothing for the target makes no folder.
+    FolderHandle targetFolder;
+    FolderHandle targetParent;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t position = 0; position < count; ++position) {
         const auto index = static_cast<zip_uint64_t>(position);
@@ -283,24 +337,33 @@ void unzip(const fs::path& zipPath, const std::wstring& prefix, const fs::path& 
 
         std::vector<std::string_view> elements = splitElements(std::string_view(name).substr(prefixBytes.size()));
         const bool outputIsTarget = elements.empty();
-        fs::path output = target;
-        for (std::string_view element : elements)
-            output /= std::string(element);
+        std::optional<FolderHandle> below;
         if (outputIsTarget) {
-            fs::create_directories(target.parent_path());
+            if (!targetParent.isOpen())
+                targetParent = openFolder(target.parent_path());
         } else {
-            fs::create_directories(target);
-            elements.pop_back();
-            makeFoldersBelow(target, elements, name);
+            if (!targetFolder.isOpen())
+                targetFolder = openFolder(target);
+            if (elements.size() > 1)
+                below = openFoldersBelow(targetFolder, { elements.begin(), elements.end() - 1 }, name);
         }
+        const Output output { outputIsTarget ? targetParent
+                : below                      ? *below
+                                             : targetFolder,
+            outputIsTarget ? target.filename().string() : std::string(elements.back()) };
+        if (!outputIsTarget)
+            elements.pop_back();
 
         if (isLinkEntry(attributes))
             extractLink(archive.get(), index, stat, output, std::move(elements), outputIsTarget, target);
         else
             extractFile(archive.get(), index, stat, output, ownerMayExecute(system, attributes), target, buffer);
 
-        if (deleteMeta)
-            fs::remove(output.string() + ".meta");
+        if (deleteMeta) {
+            boost::system::error_code error;
+            output.folder.removeFile(output.name + ".meta", error);
+            check(error, "Could not remove file", output.folder.path() / (output.name + ".meta"));
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "common/platform/FileAccess.h"
+#include "linux/platform/FileAccessAt.h"
 
 #include "common/platform/SystemErrorText.h"
 #include "common/system/AccessRule.h"
@@ -58,10 +59,16 @@ void grantUsersFullAccess(const boost::filesystem::path& path, boost::system::er
 void grantUsersFullAccessAs(
     const boost::filesystem::path& path, const boost::filesystem::path& finalPath, boost::system::error_code& error)
 {
+    grantUsersFullAccessAt(AT_FDCWD, path.c_str(), path, finalPath, error);
+}
+
+void grantUsersFullAccessAt(int folder, const char* name, const boost::filesystem::path& path,
+    const boost::filesystem::path& finalPath, boost::system::error_code& error)
+{
     error.clear();
     // The object is pinned without following a link, and every change goes
     // through that handle, so a link swapped in meanwhile is not followed either.
-    const int descriptor = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int descriptor = ::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
         if (errno == ELOOP)
             return;

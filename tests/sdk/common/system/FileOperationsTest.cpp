@@ -1,4 +1,5 @@
 #include "common/system/FileOperations.h"
+#include "common/platform/TreeOperations.h"
 
 #include "common/platform/FileAccess.h"
 #include "common/system/AccessRule.h"

@@ -1,0 +1,276 @@
+#include "common/platform/FolderHandle.h"
+
+#include "linux/platform/FileAccessAt.h"
+#include "linux/platform/FolderWalkSeam.h"
+
+#include <cerrno>
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = boost::filesystem;
+
+namespace vld {
+
+namespace {
+
+// As many links as the kernel follows in one path.
+constexpr int maximumLinks = 40;
+
+std::function<void(const fs::path&)>& folderOpenHook()
+{
+    static std::function<void(const fs::path&)> hook;
+    return hook;
+}
+
+class LinkRefusedCategory : public boost::system::error_category {
+public:
+    const char* name() const noexcept override { return "vld.link"; }
+    std::string message(int) const override { return "A link stands where a folder was expected"; }
+    // Callers that only look for a loop of links see one.
+    boost::system::error_condition default_error_condition(int code) const noexcept override
+    {
+        return { code, boost::system::generic_category() };
+    }
+};
+
+boost::system::error_code linkRefused()
+{
+    static const LinkRefusedCategory category;
+    return { ELOOP, category };
+}
+
+void fail(boost::system::error_code& error, int code)
+{
+    error.assign(code, boost::system::system_category());
+}
+
+// Only root and this process's user can have put a link into such a folder.
+bool othersMayChange(int folder)
+{
+    struct stat status { };
+    if (::fstat(folder, &status) != 0)
+        return true;
+    const bool ownOrRoot = status.st_uid == 0 || status.st_uid == ::geteuid();
+    const bool groupMayWrite = (status.st_mode & S_IWGRP) != 0 && status.st_gid != 0;
+    return !ownOrRoot || groupMayWrite || (status.st_mode & S_IWOTH) != 0;
+}
+
+// The entry itself, a link included, pinned by an O_PATH descriptor; -1 with
+// errno when missing. With create a missing folder is made first.
+int openEntry(int folder, const std::string& name, const fs::path& path, bool create, struct stat& status)
+{
+    if (const auto& hook = folderOpenHook())
+        hook(path);
+    for (;;) {
+        const int descriptor = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0) {
+            if (errno != ENOENT || !create)
+                return -1;
+            if (::mkdirat(folder, name.c_str(), 0777) != 0 && errno != EEXIST)
+                return -1;
+            continue;
+        }
+        if (::fstat(descriptor, &status) != 0) {
+            const int code = errno;
+            ::close(descriptor);
+            errno = code;
+            return -1;
+        }
+        return descriptor;
+    }
+}
+
+std::string readLink(int link)
+{
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t size = ::readlinkat(link, "", target.data(), target.size());
+        if (size < 0)
+            return {};
+        if (static_cast<std::size_t>(size) < target.size()) {
+            target.resize(static_cast<std::size_t>(size));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+void pushElements(std::deque<std::string>& elements, const fs::path& path)
+{
+    std::vector<std::string> front;
+    for (const fs::path& element : path.relative_path())
+        front.push_back(element.string());
+    elements.insert(elements.begin(), front.begin(), front.end());
+}
+
+} // namespace
+
+void setFolderOpenHook(std::function<void(const fs::path&)> hook)
+{
+    folderOpenHook() = std::move(hook);
+}
+
+FolderHandle::FolderHandle(int handle, fs::path path)
+    : descriptor(handle)
+    , folderPath(std::move(path))
+{
+}
+
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept
+    : descriptor(std::exchange(other.descriptor, -1))
+    , folderPath(std::move(other.folderPath))
+{
+}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = std::exchange(other.descriptor, -1);
+        folderPath = std::move(other.folderPath);
+    }
+    return *this;
+}
+
+FolderHandle::~FolderHandle()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+FolderHandle FolderHandle::open(const fs::path& path, bool create, boost::system::error_code& error)
+{
+    error.clear();
+    if (!path.is_absolute()) {
+        fail(error, EINVAL);
+        return {};
+    }
+    // The folders walked so far, "/" first, so that ".." in a link's target goes back one.
+    std::vector<FolderHandle> trail;
+    trail.push_back(FolderHandle(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/"));
+    std::deque<std::string> elements;
+    pushElements(elements, path);
+    int links = 0;
+    while (!elements.empty()) {
+        const std::string name = std::move(elements.front());
+        elements.pop_front();
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            if (trail.size() > 1)
+                trail.pop_back();
+            continue;
+        }
+        const FolderHandle& current = trail.back();
+        const fs::path entryPath = current.folderPath / name;
+        struct stat status { };
+        FolderHandle entry(openEntry(current.descriptor, name, entryPath, create, status), entryPath);
+        if (!entry.isOpen()) {
+            fail(error, errno);
+            return {};
+        }
+        if (S_ISLNK(status.st_mode)) {
+            if (othersMayChange(current.descriptor) || ++links > maximumLinks) {
+                error = linkRefused();
+                return {};
+            }
+            const fs::path target = readLink(entry.descriptor);
+            if (target.empty()) {
+                fail(error, errno ? errno : ENOENT);
+                return {};
+            }
+            if (target.is_absolute())
+                trail.resize(1);
+            pushElements(elements, target);
+            continue;
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            fail(error, ENOTDIR);
+            return {};
+        }
+        trail.push_back(std::move(entry));
+    }
+    // Messages name the folder as the caller did, whatever links led to it.
+    FolderHandle result = std::move(trail.back());
+    result.folderPath = path;
+    return result;
+}
+
+FolderHandle FolderHandle::folder(const std::string& name, bool create, boost::system::error_code& error) const
+{
+    error.clear();
+    struct stat status { };
+    const fs::path entryPath = folderPath / name;
+    FolderHandle entry(openEntry(descriptor, name, entryPath, create, status), entryPath);
+    if (!entry.isOpen())
+        fail(error, errno);
+    else if (S_ISLNK(status.st_mode))
+        error = linkRefused();
+    else if (!S_ISDIR(status.st_mode))
+        fail(error, ENOTDIR);
+    else
+        return entry;
+    return {};
+}
+
+std::FILE* FolderHandle::createFile(const std::string& name, bool executable, boost::system::error_code& error) const
+{
+    error.clear();
+    const mode_t mode = executable ? 0700 : 0600;
+    const int file = ::openat(descriptor, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (file < 0) {
+        fail(error, errno);
+        return nullptr;
+    }
+    // The folder's default access list may have widened the mode asked for.
+    if (::fchmod(file, mode) != 0) {
+        fail(error, errno);
+        ::close(file);
+        ::unlinkat(descriptor, name.c_str(), 0);
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(file, "wb");
+    if (!stream) {
+        fail(error, errno);
+        ::close(file);
+        ::unlinkat(descriptor, name.c_str(), 0);
+    }
+    return stream;
+}
+
+void FolderHandle::createLink(
+    const std::string& linkTarget, const std::string& name, boost::system::error_code& error) const
+{
+    error.clear();
+    if (::symlinkat(linkTarget.c_str(), descriptor, name.c_str()) != 0)
+        fail(error, errno);
+}
+
+void FolderHandle::rename(const std::string& from, const std::string& to, boost::system::error_code& error) const
+{
+    error.clear();
+    if (::renameat(descriptor, from.c_str(), descriptor, to.c_str()) != 0)
+        fail(error, errno);
+}
+
+void FolderHandle::removeFile(const std::string& name, boost::system::error_code& error) const
+{
+    error.clear();
+    if (::unlinkat(descriptor, name.c_str(), 0) != 0 && errno != ENOENT)
+        fail(error, errno);
+}
+
+void FolderHandle::grantUsersFullAccess(
+    const std::string& name, const fs::path& finalPath, boost::system::error_code& error) const
+{
+    const std::string entry = name.empty() ? "." : name;
+    grantUsersFullAccessAt(descriptor, entry.c_str(), name.empty() ? folderPath : folderPath / name, finalPath, error);
+}
+
+} // namespace vld

@@ -1,0 +1,318 @@
+#include "common/platform/TreeOperations.h"
+
+#include "common/platform/FolderHandle.h"
+#include "linux/platform/FileAccessAt.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace vld {
+
+namespace {
+
+// Another user swapping entries back and forth can make a step meet
+// something else than it looked at; it looks again, this often at most.
+constexpr int maximumAttempts = 16;
+
+void fail(boost::system::error_code& error, int code)
+{
+    error.assign(code, boost::system::system_category());
+}
+
+// The entry as it is now, links not followed; false with errno when it cannot be seen.
+bool lookAt(const FolderHandle& folder, const std::string& name, struct stat& status)
+{
+    return ::fstatat(folder.nativeHandle(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The names in the folder, read at once so that changes made meanwhile cannot upset the listing.
+std::vector<std::string> namesIn(const FolderHandle& folder, boost::system::error_code& error)
+{
+    std::vector<std::string> names;
+    const int listing = ::openat(folder.nativeHandle(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* stream = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (!stream) {
+        fail(error, errno);
+        if (listing >= 0)
+            ::close(listing);
+        return names;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+        errno = 0;
+    }
+    if (errno != 0)
+        fail(error, errno);
+    ::closedir(stream);
+    return names;
+}
+
+// The entry's parent folder and its name, for an absolute path with a last element.
+bool splitPath(const fs::path& path, FolderHandle& parent, std::string& name, boost::system::error_code& error)
+{
+    name = path.filename().string();
+    if (!path.is_absolute() || !path.has_parent_path() || name.empty() || name == "." || name == "..") {
+        fail(error, EINVAL);
+        return false;
+    }
+    parent = FolderHandle::open(path.parent_path(), false, error);
+    return !error;
+}
+
+bool isGone(const boost::system::error_code& error)
+{
+    return error == boost::system::errc::no_such_file_or_directory;
+}
+
+void removeEntry(const FolderHandle& parent, const std::string& name, boost::system::error_code& error);
+
+void removeContents(const FolderHandle& folder, boost::system::error_code& error)
+{
+    for (const std::string& name : namesIn(folder, error)) {
+        removeEntry(folder, name, error);
+        if (error)
+            return;
+    }
+}
+
+void removeEntry(const FolderHandle& parent, const std::string& name, boost::system::error_code& error)
+{
+    error.clear();
+    for (int attempt = 0; attempt < maximumAttempts; ++attempt) {
+        struct stat status { };
+        if (!lookAt(parent, name, status)) {
+            if (errno != ENOENT)
+                fail(error, errno);
+            return;
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            if (::unlinkat(parent.nativeHandle(), name.c_str(), 0) == 0 || errno == ENOENT)
+                return;
+            if (errno != EISDIR) {
+                fail(error, errno);
+                return;
+            }
+            continue;
+        }
+        const FolderHandle folder = parent.folder(name, false, error);
+        if (error) {
+            // Swapped for a link or taken away since it was looked at: look again.
+            error.clear();
+            continue;
+        }
+        removeContents(folder, error);
+        if (error)
+            return;
+        if (::unlinkat(parent.nativeHandle(), name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+            return;
+        if (errno != ENOTDIR && errno != ENOTEMPTY && errno != EEXIST) {
+            fail(error, errno);
+            return;
+        }
+    }
+    fail(error, EAGAIN);
+}
+
+void copyFile(int source, int target, boost::system::error_code& error)
+{
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        const ssize_t count = ::read(source, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            fail(error, errno);
+            return;
+        }
+        if (count == 0)
+            return;
+        for (ssize_t written = 0; written < count;) {
+            const ssize_t step = ::write(target, buffer.data() + written, static_cast<std::size_t>(count - written));
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step < 0) {
+                fail(error, errno);
+                return;
+            }
+            written += step;
+        }
+    }
+}
+
+void copyRegularFile(const FolderHandle& sourceFolder, const FolderHandle& targetFolder, const std::string& name,
+    const std::string& targetName, bool skipExisting, boost::system::error_code& error)
+{
+    const int source
+        = ::openat(sourceFolder.nativeHandle(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (source < 0) {
+        fail(error, errno);
+        return;
+    }
+    struct stat status { };
+    const bool stated = ::fstat(source, &status) == 0;
+    if (!stated || !S_ISREG(status.st_mode)) {
+        // Swapped for something else since it was looked at.
+        fail(error, stated ? EINVAL : errno);
+        ::close(source);
+        return;
+    }
+    const int target = ::openat(targetFolder.nativeHandle(), targetName.c_str(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 07777);
+    if (target < 0) {
+        if (errno != EEXIST || !skipExisting)
+            fail(error, errno);
+        ::close(source);
+        return;
+    }
+    copyFile(source, target, error);
+    if (!error && ::fchmod(target, status.st_mode & 07777) != 0)
+        fail(error, errno);
+    if (::close(target) != 0 && !error)
+        fail(error, errno);
+    ::close(source);
+}
+
+void copyEntry(const FolderHandle& sourceFolder, const std::string& name, const FolderHandle& targetFolder,
+    const std::string& targetName, bool skipExisting, boost::system::error_code& error)
+{
+    error.clear();
+    struct stat status { };
+    if (!lookAt(sourceFolder, name, status)) {
+        fail(error, errno);
+        return;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        std::string linkTarget(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        const ssize_t size
+            = ::readlinkat(sourceFolder.nativeHandle(), name.c_str(), linkTarget.data(), linkTarget.size());
+        if (size < 0 || static_cast<std::size_t>(size) >= linkTarget.size()) {
+            fail(error, size < 0 ? errno : EAGAIN);
+            return;
+        }
+        linkTarget.resize(static_cast<std::size_t>(size));
+        if (::symlinkat(linkTarget.c_str(), targetFolder.nativeHandle(), targetName.c_str()) != 0
+            && (errno != EEXIST || !skipExisting))
+            fail(error, errno);
+        return;
+    }
+    if (S_ISREG(status.st_mode)) {
+        copyRegularFile(sourceFolder, targetFolder, name, targetName, skipExisting, error);
+        return;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        fail(error, ENOTSUP);
+        return;
+    }
+    const FolderHandle source = sourceFolder.folder(name, false, error);
+    if (error)
+        return;
+    if (::mkdirat(targetFolder.nativeHandle(), targetName.c_str(), status.st_mode & 07777) != 0 && errno != EEXIST) {
+        fail(error, errno);
+        return;
+    }
+    const FolderHandle target = targetFolder.folder(targetName, false, error);
+    if (error)
+        return;
+    for (const std::string& entry : namesIn(source, error)) {
+        copyEntry(source, entry, target, entry, skipExisting, error);
+        if (error)
+            return;
+    }
+}
+
+void relaxEntry(const FolderHandle& parent, const std::string& name, boost::system::error_code& error)
+{
+    const fs::path path = parent.path() / name;
+    parent.grantUsersFullAccess(name, path, error);
+    if (error)
+        return;
+    struct stat status { };
+    if (!lookAt(parent, name, status)) {
+        fail(error, errno);
+        return;
+    }
+    if (!S_ISDIR(status.st_mode))
+        return;
+    const FolderHandle folder = parent.folder(name, false, error);
+    if (error) {
+        // Swapped for a link after it was looked at: a link is not descended into.
+        if (!isGone(error))
+            error.clear();
+        return;
+    }
+    for (const std::string& entry : namesIn(folder, error)) {
+        relaxEntry(folder, entry, error);
+        if (error)
+            return;
+    }
+}
+
+} // namespace
+
+void removeTree(const fs::path& path, boost::system::error_code& error)
+{
+    FolderHandle parent;
+    std::string name;
+    if (!splitPath(path, parent, name, error)) {
+        if (isGone(error))
+            error.clear();
+        return;
+    }
+    removeEntry(parent, name, error);
+}
+
+void copyRecursive(const fs::path& source, const fs::path& target, boost::system::error_code& error, bool skipExisting)
+{
+    FolderHandle sourceParent;
+    FolderHandle targetParent;
+    std::string sourceName;
+    std::string targetName;
+    if (splitPath(source, sourceParent, sourceName, error) && splitPath(target, targetParent, targetName, error))
+        copyEntry(sourceParent, sourceName, targetParent, targetName, skipExisting, error);
+}
+
+void moveTree(const fs::path& source, const fs::path& target, boost::system::error_code& error)
+{
+    FolderHandle sourceParent;
+    FolderHandle targetParent;
+    std::string sourceName;
+    std::string targetName;
+    if (!splitPath(source, sourceParent, sourceName, error) || !splitPath(target, targetParent, targetName, error))
+        return;
+    if (::renameat(sourceParent.nativeHandle(), sourceName.c_str(), targetParent.nativeHandle(), targetName.c_str())
+        == 0)
+        return;
+    if (errno != EXDEV) {
+        fail(error, errno);
+        return;
+    }
+    struct stat status { };
+    if (lookAt(targetParent, targetName, status) && S_ISREG(status.st_mode))
+        targetParent.removeFile(targetName, error);
+    error.clear();
+    copyEntry(sourceParent, sourceName, targetParent, targetName, false, error);
+    if (!error)
+        removeEntry(sourceParent, sourceName, error);
+}
+
+void relaxPermissionsRecursive(const fs::path& path, boost::system::error_code& error)
+{
+    error.clear();
+    FolderHandle parent;
+    std::string name;
+    if (splitPath(path, parent, name, error))
+        relaxEntry(parent, name, error);
+}
+
+} // namespace vld

@@ -1,0 +1,275 @@
+// Every local user may rename and replace the folders of the shared data
+// folder while a command works in them. A link to a folder outside, swapped in
+// for a folder the command has looked at, must never take the work there.
+
+#include "common/channel/ExecuteCommand.h"
+
+#include "installer/support/PackageFixtures.h"
+#include "linux/platform/FolderWalkSeam.h"
+#include "support/FileContent.h"
+#include "support/TemporaryRoot.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vld;
+using namespace vld::test;
+namespace fs = boost::filesystem;
+
+namespace {
+
+const std::wstring linkRefused = L"A link stands where a folder was expected";
+
+// What another user's folder holds, with the modes: nothing of it may change.
+std::map<std::string, std::string> snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> entries;
+    for (fs::recursive_directory_iterator entry(folder), end; entry != end; ++entry) {
+        struct stat status { };
+        ::lstat(entry->path().c_str(), &status);
+        const std::string content = fs::is_regular_file(entry->path()) ? readFile(entry->path()) : std::string();
+        entries[entry->path().lexically_relative(folder).string()] = std::to_string(status.st_mode) + ":" + content;
+    }
+    return entries;
+}
+
+// Folders like those of the data folder: everyone may write them.
+void makeSharedFolders(const fs::path& folder, const fs::path& top)
+{
+    fs::create_directories(folder);
+    for (fs::path step = folder; step != top.parent_path(); step = step.parent_path())
+        fs::permissions(step, fs::all_all);
+}
+
+class PlantedLinkTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = makeScratchFolder("planted-link");
+        shared = base / "shared";
+        makeSharedFolders(shared / "tree" / "a" / "b", shared);
+        writeFile(shared / "tree" / "a" / "b" / "file.txt", "ours");
+        outside = base / "outside";
+        writeFile(outside / "file.txt", "not ours");
+        writeFile(outside / "inner" / "deep.txt", "not ours either");
+        fs::permissions(outside / "file.txt", fs::owner_read | fs::owner_write);
+        fs::permissions(outside / "inner", fs::owner_all);
+        fs::permissions(outside, fs::owner_all);
+        before = snapshot(outside);
+    }
+
+    void TearDown() override
+    {
+        setFolderOpenHook({});
+        EXPECT_EQ(snapshot(outside), before);
+    }
+
+    // Just before the command opens the folder, it becomes a link to the outside folder.
+    void swapWhenOpened(const fs::path& folder)
+    {
+        setFolderOpenHook([this, folder](const fs::path& opened) {
+            if (opened != folder || swapped)
+                return;
+            swapped = true;
+            fs::rename(folder, folder.string() + ".real");
+            fs::create_directory_symlink(outside, folder);
+        });
+    }
+
+    CommandResult run(const std::vector<std::wstring>& tokens)
+    {
+        message.clear();
+        return executeCommand(tokens, message);
+    }
+
+    fs::path base;
+    fs::path shared;
+    fs::path outside;
+    std::map<std::string, std::string> before;
+    bool swapped = false;
+    std::wstring message;
+};
+
+std::wstring at(const fs::path& shared, const char* relative)
+{
+    return (shared / relative).wstring();
+}
+
+struct SwapCase {
+    const char* label;
+    // The command, given the shared folder.
+    std::function<std::vector<std::wstring>(const fs::path&)> tokens;
+    // The folder swapped, below the shared folder.
+    const char* swappedFolder;
+    CommandResult result;
+    // What the message holds: empty for none at all.
+    std::wstring messagePart;
+    // What is gone afterwards, below the shared folder.
+    const char* removed = nullptr;
+};
+
+class SwappedFolderTest : public PlantedLinkTest, public testing::WithParamInterface<SwapCase> { };
+
+TEST_P(SwappedFolderTest, NeverReachesTheFolderOutside)
+{
+    const SwapCase& swap = GetParam();
+    writeZip(shared / "package.zip", { { "x/file.txt", "zipped" } });
+    makeSharedFolders(shared / "tree" / "unpacked" / "x", shared);
+    swapWhenOpened(shared / swap.swappedFolder);
+
+    EXPECT_EQ(run(swap.tokens(shared)), swap.result) << message;
+    EXPECT_TRUE(swapped);
+    if (swap.messagePart.empty()) {
+        EXPECT_EQ(message, L"");
+    } else {
+        EXPECT_NE(message.find(swap.messagePart), std::wstring::npos) << message;
+    }
+    if (swap.removed) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(shared / swap.removed)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SwappedFolderTest,
+    testing::Values(
+        // The link goes as a link; the folder it replaced goes too, being in the tree.
+        SwapCase { "delete",
+            [](const fs::path& s) {
+                return std::vector<std::wstring> { L"delete", at(s, "tree") };
+            },
+            "tree/a/b", CommandResult::Ok, L"", "tree" },
+        SwapCase { "deleteTheFolderItself",
+            [](const fs::path& s) {
+                return std::vector<std::wstring> { L"delete", at(s, "tree/a/b") };
+            },
+            "tree/a/b", CommandResult::Ok, L"", "tree/a/b" },
+        SwapCase { "unzipOnTheWayToTheTarget",
+            [](const fs::path& s) {
+                return std::vector<std::wstring> { L"unzip", at(s, "package.zip"), L"", at(s, "tree/a/b/unpacked") };
+            },
+            "tree/a/b", CommandResult::Failed, linkRefused },
+        SwapCase { "unzipInsideTheTarget",
+            [](const fs::path& s) {
+                return std::vector<std::wstring> { L"unzip", at(s, "package.zip"), L"", at(s, "tree/unpacked") };
+            },
+            "tree/unpacked/x", CommandResult::Failed, L"it passes through the link" },
+        SwapCase { "moveFrom",
+            [](const fs::path& s) {
+                return std::vector<std::wstring> { L"move", at(s, "tree/a/b/file.txt"), at(s, "tree/moved.txt") };
+            },
+            "tree/a/b", CommandResult::Failed, linkRefused },
+        SwapCase { "moveInto",
+            [](const fs::path& s) {
+                return std::vector<std::wstring> { L"move", at(s, "package.zip"), at(s, "tree/a/b/file.txt") };
+            },
+            "tree/a/b", CommandResult::Failed, linkRefused },
+        SwapCase { "copy",
+            [](const fs::path& s) {
+                return std::vector<std::wstring> { L"copy", at(s, "tree"), at(s, "copy") };
+            },
+            "tree/a/b", CommandResult::Failed, linkRefused },
+        // As for any link: it is neither changed nor descended into.
+        SwapCase { "relax",
+            [](const fs::path& s) {
+                return std::vector<std::wstring> { L"relax", at(s, "tree") };
+            },
+            "tree/a/b", CommandResult::Ok, L"" }),
+    [](const testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.label); });
+
+TEST_F(PlantedLinkTest, CreateNamesTheLinkInItsMessage)
+{
+    swapWhenOpened(shared / "tree" / "a" / "b");
+    EXPECT_EQ(run({ L"create", at(shared, "tree/a/b/new") }), CommandResult::Failed);
+    EXPECT_EQ(message, L"Could not create directory '" + at(shared, "tree/a/b/new") + L"': " + linkRefused);
+}
+
+timespec monotonicNow()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+long microsecondsSince(const timespec& start)
+{
+    const timespec now = monotonicNow();
+    return (now.tv_sec - start.tv_sec) * 1000000L + (now.tv_nsec - start.tv_nsec) / 1000;
+}
+
+// The other user's side: keeps the folder swapped for a link to the outside
+// folder about half of the time, switching every few microseconds, and says
+// so on started once it has begun. Ends on its own after ten seconds.
+[[noreturn]] void swapUntilKilled(const fs::path& folder, const fs::path& outside, int started)
+{
+    const std::string away = folder.string() + ".away";
+    const timespec start = monotonicNow();
+    while (microsecondsSince(start) < 10'000'000) {
+        if (::rename(folder.c_str(), away.c_str()) != 0)
+            continue;
+        ::symlink(outside.c_str(), folder.c_str());
+        if (started >= 0) {
+            ::write(started, "s", 1);
+            ::close(started);
+            started = -1;
+        }
+        for (const timespec linked = monotonicNow(); microsecondsSince(linked) < 20;) { }
+        ::unlink(folder.c_str());
+        ::rename(away.c_str(), folder.c_str());
+        for (const timespec restored = monotonicNow(); microsecondsSince(restored) < 20;) { }
+    }
+    ::_exit(0);
+}
+
+TEST_F(PlantedLinkTest, DeleteOfADeepTreeWhileAnotherProcessSwapsItsFoldersTouchesNothingOutside)
+{
+    // Names that the tree holds too: a removal by path through the link would find them.
+    for (int file = 0; file < 20; ++file)
+        writeFile(outside / ("f" + std::to_string(file)), "not ours");
+    before = snapshot(outside);
+    // Enough rounds for a removal that looks at a folder and then opens it by path to lose files outside.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    int rounds = 0;
+    for (; rounds < 60 && std::chrono::steady_clock::now() < deadline; ++rounds) {
+        fs::path deep = shared / "deep";
+        for (const char* level : { "l1", "l2", "l3", "l4", "l5" }) {
+            deep /= level;
+            makeSharedFolders(deep, shared);
+            for (int file = 0; file < 20; ++file)
+                writeFile(deep / ("f" + std::to_string(file)), "ours");
+            writeFile(deep / "file.txt", "ours");
+        }
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
+        const pid_t swapper = ::fork();
+        ASSERT_GE(swapper, 0);
+        if (swapper == 0) {
+            ::close(started[0]);
+            swapUntilKilled(shared / "deep" / "l1" / "l2", outside, started[1]);
+        }
+        ::close(started[1]);
+        char signal = 0;
+        ASSERT_EQ(::read(started[0], &signal, 1), 1);
+        ::close(started[0]);
+
+        run({ L"delete", at(shared, "deep") });
+        ::kill(swapper, SIGKILL);
+        ::waitpid(swapper, nullptr, 0);
+        ASSERT_EQ(snapshot(outside), before) << "round " << rounds << ": " << message;
+        fs::remove_all(shared / "deep");
+    }
+    EXPECT_GT(rounds, 0);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#include "common/platform/FolderHandle.h"
+
+#include "support/FileContent.h"
+#include "support/TemporaryRoot.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vld;
+using namespace vld::test;
+namespace fs = boost::filesystem;
+
+namespace {
+
+constexpr const char* linkRefused = "A link stands where a folder was expected";
+// Debian's "nobody" and "users".
+constexpr uid_t nobody = 65534;
+constexpr gid_t users = 100;
+
+struct HolderCase {
+    const char* label;
+    unsigned mode;
+    // Owner and group of the folder holding the link; -1 keeps this process's.
+    int owner;
+    int group;
+    bool followed;
+};
+
+class LinkHolderTest : public testing::TestWithParam<HolderCase> { };
+
+// Only root and this process's user can have put a link into a folder that
+// nobody else may write: such a link leads where they meant.
+TEST_P(LinkHolderTest, FollowsALinkOnlyWhereNoOtherUserCouldHavePutIt)
+{
+    const HolderCase& holderCase = GetParam();
+    if ((holderCase.owner >= 0 || holderCase.group >= 0) && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the folder away";
+    const fs::path base = makeScratchFolder("link-holder");
+    fs::create_directories(base / "real" / "sub");
+    const fs::path holder = base / "holder";
+    fs::create_directory(holder);
+    fs::create_directory_symlink(base / "real", holder / "link");
+    ASSERT_EQ(::chown(holder.c_str(), holderCase.owner, holderCase.group), 0);
+    ASSERT_EQ(::chmod(holder.c_str(), holderCase.mode), 0);
+
+    boost::system::error_code error;
+    const FolderHandle folder = FolderHandle::open(holder / "link" / "sub", false, error);
+    EXPECT_EQ(folder.isOpen(), holderCase.followed);
+    EXPECT_EQ(error.message(), holderCase.followed ? "Success" : linkRefused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, LinkHolderTest,
+    testing::Values(HolderCase { "private", 0755, -1, -1, true },
+        HolderCase { "everyoneMayWrite", 0777, -1, -1, false }, HolderCase { "stickyLikeTmp", 01777, -1, -1, false },
+        HolderCase { "groupOfRootMayWrite", 0775, -1, 0, true },
+        HolderCase { "groupOfUsersMayWrite", 0775, -1, static_cast<int>(users), false },
+        HolderCase { "anotherUsersOwn", 0755, static_cast<int>(nobody), -1, false }),
+    [](const testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.label); });
+
+class FolderHandleTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = makeScratchFolder("folder-handle");
+        fs::create_directories(base / "real" / "sub");
+    }
+
+    FolderHandle open(const fs::path& path, bool create = false) { return FolderHandle::open(path, create, error); }
+
+    fs::path base;
+    boost::system::error_code error;
+};
+
+TEST_F(FolderHandleTest, FollowsTheTargetsOfLinksInAPrivateFolderAsTheSystemDoes)
+{
+    fs::create_directory_symlink("../real", base / "real" / "up");
+    fs::create_directory_symlink(base / "real" / "up", base / "absolute");
+    writeFile(base / "real" / "sub" / "marker", "here");
+
+    const FolderHandle folder = open(base / "absolute" / "up" / "sub");
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_EQ(folder.path(), base / "absolute" / "up" / "sub");
+    // Work below the handle lands in the folder the links led to.
+    EXPECT_TRUE(folder.folder("made", true, error).isOpen());
+    EXPECT_TRUE(fs::is_directory(base / "real" / "sub" / "made"));
+}
+
+TEST_F(FolderHandleTest, ALoopOfLinksEndsTheWalk)
+{
+    fs::create_directory_symlink(base / "second", base / "first");
+    fs::create_directory_symlink(base / "first", base / "second");
+    EXPECT_FALSE(open(base / "first" / "sub").isOpen());
+    EXPECT_EQ(error, boost::system::errc::too_many_symbolic_link_levels);
+}
+
+TEST_F(FolderHandleTest, MakesMissingFoldersOnlyWhenAsked)
+{
+    EXPECT_FALSE(open(base / "new" / "deeper").isOpen());
+    EXPECT_EQ(error, boost::system::errc::no_such_file_or_directory);
+    EXPECT_TRUE(open(base / "new" / "deeper", true).isOpen());
+    EXPECT_TRUE(fs::is_directory(base / "new" / "deeper"));
+    EXPECT_TRUE(open(base / "new" / "deeper", true).isOpen()) << "what exists counts as made";
+}
+
+TEST_F(FolderHandleTest, AFileOnTheWayIsNoFolder)
+{
+    writeFile(base / "file", "x");
+    EXPECT_FALSE(open(base / "file" / "sub", true).isOpen());
+    EXPECT_EQ(error, boost::system::errc::not_a_directory);
+}
+
+// Below a handle the folder's own user is no guarantee: nothing there follows a link.
+TEST_F(FolderHandleTest, BelowAHandleEveryLinkIsRefused)
+{
+    fs::create_directory_symlink(base / "real", base / "link");
+    const FolderHandle folder = open(base);
+    ASSERT_FALSE(error);
+    EXPECT_FALSE(folder.folder("link", true, error).isOpen());
+    EXPECT_EQ(error.message(), linkRefused);
+
+    fs::create_symlink(base / "real" / "target", base / "fileLink");
+    std::FILE* file = folder.createFile("fileLink", false, error);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(error, boost::system::errc::file_exists);
+    EXPECT_FALSE(fs::exists(base / "real" / "target"));
+}
+
+TEST_F(FolderHandleTest, ANewFileIsTheOwnersAloneUntilTheRuleIsApplied)
+{
+    const FolderHandle folder = open(base);
+    for (const bool executable : { false, true }) {
+        const std::string name = executable ? "program" : "data";
+        std::FILE* file = folder.createFile(name, executable, error);
+        ASSERT_NE(file, nullptr) << error.message();
+        std::fclose(file);
+        EXPECT_EQ(fs::status(base / name).permissions(), executable ? fs::owner_all : fs::owner_read | fs::owner_write);
+    }
+}
+
+} // namespace
