@@ -8,6 +8,7 @@
 #include "common/system/ImmediateTaskExecutor.h"
 #include "common/system/Session.h"
 #include "common/system/Utf8.h"
+#include "common/system/VersionInfo.h"
 #include "common/ui/OffscreenWindow.h"
 #include "common/ui/UI.h"
 #include "common/ui/UIRoot.h"
@@ -119,7 +120,10 @@ TEST_F(FixScreenTest, DuringStartupContinueFiresDone)
 
 TEST_F(FixScreenTest, OldBundleFilesAreRemovedAndTheListIsBuiltAnew)
 {
-    writeFile(vst3Root / "Plenarch.vst3", "no version resource");
+    // Today's product keeps the former bundle's names; only the stamp inside its bundle tells them apart.
+    const fs::path binary = fs::path("Contents") / "x86_64-linux" / "Plenarch.so";
+    writeFile(vst3Root / "Plenarch.vst3" / binary, makeStampedElfFile("", packVersion(2, 0, 12)));
+    writeFile(vst3Row / "Plenarch.vst3" / binary, makeStampedElfFile("Plenarch", packVersion(3, 1, 0)));
     writeFile(vst3Row / "Plenarch.dll", "no version resource");
     configuration->setFormatPath(0, vst3Row.wstring());
     open();
@@ -129,6 +133,7 @@ TEST_F(FixScreenTest, OldBundleFilesAreRemovedAndTheListIsBuiltAnew)
     click(L"Uninstall old Plenarch files");
     EXPECT_FALSE(fs::exists(vst3Root / "Plenarch.vst3"));
     EXPECT_FALSE(fs::exists(vst3Row / "Plenarch.dll"));
+    EXPECT_TRUE(fs::exists(vst3Row / "Plenarch.vst3" / binary));
     EXPECT_TRUE(shows(noIssues));
     EXPECT_TRUE(screen->getAttemptedPaths().empty());
 }

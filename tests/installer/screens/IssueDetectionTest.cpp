@@ -15,6 +15,7 @@
 
 #include "common/system/ImmediateTaskExecutor.h"
 #include "common/system/Session.h"
+#include "common/system/VersionInfo.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -56,6 +57,9 @@ std::string stamped(const char16_t* productName, std::uint16_t major, std::uint1
 }
 
 const std::string unstamped = "no version resource";
+
+// Inside a VST3 bundle named after the former bundle.
+const std::string vst3BundleBinary = "/Plenarch.vst3/Contents/x86_64-linux/Plenarch.so";
 
 // Empty content makes a folder.
 struct Entry {
@@ -188,6 +192,15 @@ INSTANTIATE_TEST_SUITE_P(Machines, FolderScanTest,
             .entries = { { aaxRoot + "/Plenarch.aaxplugin/Contents/x64/Plenarch.aaxplugin",
                 stamped(u"Plenarch Bundle", 2, 0, 0) } },
             .oldBundleFiles = { aaxRoot + "/Plenarch.aaxplugin" } },
+        // A VST3 bundle is a folder too; its stamp is on the binary where Linux hosts look for it.
+        FolderCase { .name = "Vst3BundleOfTheCurrentProduct",
+            .entries = { { vst3Root + vst3BundleBinary, makeStampedElfFile("Plenarch", packVersion(3, 1, 0)) } } },
+        FolderCase { .name = "OldVst3Bundle",
+            .entries = { { vst3Root + vst3BundleBinary, makeStampedElfFile("", packVersion(2, 0, 12)) } },
+            .oldBundleFiles = { vst3Root + "/Plenarch.vst3" } },
+        FolderCase { .name = "Vst3BundleAfter2_0_12",
+            .entries
+            = { { vst3Root + vst3BundleBinary, makeStampedElfFile("Plenarch Bundle", packVersion(2, 0, 13)) } } },
         FolderCase { .name = "EveryExtensionInFolderOrder",
             .entries
             = { { dataFolder + "/banks/Plenarch.bank", unstamped }, { dataFolder + "/Plenarch.core_64", unstamped },

@@ -55,12 +55,19 @@ void addPlainSubfolders(const fs::path& folder, FolderSet& scanFolders)
     }
 }
 
+// Bundles are folders, which carry no stamp; the plug-in file inside does.
+fs::path bundledPluginFile(const fs::path& bundle)
+{
+    if (bundle.extension() == ".vst3")
+        return bundle / "Contents" / "x86_64-linux" / (oldBundleName + L".so");
+    return bundle / "Contents" / "x64" / (oldBundleName + L".aaxplugin");
+}
+
 bool isUnsupportedBundleFile(const fs::path& candidate)
 {
     VersionInfo info = readVersionInfoStrings(candidate);
-    // An AAX bundle is a folder; its stamp is on the plug-in file inside.
     if (info.productName.empty())
-        info = readVersionInfoStrings(candidate / "Contents" / "x64" / (oldBundleName + L".aaxplugin"));
+        info = readVersionInfoStrings(bundledPluginFile(candidate));
     // Today's product keeps the bundle's file names and names itself in its stamp.
     if (info.productName == oldBundleName)
         return false;

@@ -244,4 +244,9 @@ std::string versionNoteDescription(std::uint32_t version, const std::string& nam
     return out + name + '\0' + id + '\0';
 }
 
+std::string makeStampedElfFile(const std::string& productName, std::uint32_t version)
+{
+    return makeElfFile({ { "Vostrelind", 1, versionNoteDescription(version, productName, "") } });
+}
+
 } // namespace vld::test

@@ -43,4 +43,7 @@ std::string makeElfFile(const std::vector<ElfNote>& notes, ElfClass elfClass = E
 // The description of our version note: the packed version, the name and the id.
 std::string versionNoteDescription(std::uint32_t version, const std::string& name, const std::string& id);
 
+// A binary stamped as our Linux build stamps it: one version note, naming the product and no id.
+std::string makeStampedElfFile(const std::string& productName, std::uint32_t version);
+
 } // namespace vld::test
