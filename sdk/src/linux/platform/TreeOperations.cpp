@@ -1,7 +1,6 @@
 #include "common/platform/TreeOperations.h"
 
 #include "common/platform/FolderHandle.h"
-#include "linux/platform/FileAccessAt.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -79,7 +78,10 @@ void removeEntry(const FolderHandle& parent, const std::string& name, boost::sys
 
 void removeContents(const FolderHandle& folder, boost::system::error_code& error)
 {
-    for (const std::string& name : namesIn(folder, error)) {
+    const std::vector<std::string> names = namesIn(folder, error);
+    if (error)
+        return;
+    for (const std::string& name : names) {
         removeEntry(folder, name, error);
         if (error)
             return;
@@ -224,7 +226,10 @@ void copyEntry(const FolderHandle& sourceFolder, const std::string& name, const 
     const FolderHandle target = targetFolder.folder(targetName, false, error);
     if (error)
         return;
-    for (const std::string& entry : namesIn(source, error)) {
+    const std::vector<std::string> names = namesIn(source, error);
+    if (error)
+        return;
+    for (const std::string& entry : names) {
         copyEntry(source, entry, target, entry, skipExisting, error);
         if (error)
             return;
@@ -251,7 +256,10 @@ void relaxEntry(const FolderHandle& parent, const std::string& name, boost::syst
             error.clear();
         return;
     }
-    for (const std::string& entry : namesIn(folder, error)) {
+    const std::vector<std::string> names = namesIn(folder, error);
+    if (error)
+        return;
+    for (const std::string& entry : names) {
         relaxEntry(folder, entry, error);
         if (error)
             return;
