@@ -49,15 +49,20 @@ void fail(boost::system::error_code& error, int code)
     error.assign(code, boost::system::system_category());
 }
 
-// Only root and this process's user can have put a link into such a folder.
-bool othersMayChange(int folder)
+// Whether the link in the folder was put there by root, by this process's
+// user or, in a folder where only the owner of an entry may rename or remove
+// it (sticky, as /tmp), by that entry's owner being this user or the folder's
+// owner: the rule by which the kernel itself protects links in such folders.
+bool mayFollow(int folder, const struct stat& link)
 {
     struct stat status { };
     if (::fstat(folder, &status) != 0)
-        return true;
+        return false;
     const bool ownOrRoot = status.st_uid == 0 || status.st_uid == ::geteuid();
     const bool groupMayWrite = (status.st_mode & S_IWGRP) != 0 && status.st_gid != 0;
-    return !ownOrRoot || groupMayWrite || (status.st_mode & S_IWOTH) != 0;
+    if (ownOrRoot && !groupMayWrite && (status.st_mode & S_IWOTH) == 0)
+        return true;
+    return (status.st_mode & S_ISVTX) != 0 && (link.st_uid == ::geteuid() || link.st_uid == status.st_uid);
 }
 
 // The entry itself, a link included, pinned by an O_PATH descriptor; -1 with
@@ -176,8 +181,12 @@ FolderHandle FolderHandle::open(const fs::path& path, bool create, boost::system
             return {};
         }
         if (S_ISLNK(status.st_mode)) {
-            if (othersMayChange(current.descriptor) || ++links > maximumLinks) {
+            if (!mayFollow(current.descriptor, status)) {
                 error = linkRefused();
+                return {};
+            }
+            if (++links > maximumLinks) {
+                fail(error, ELOOP);
                 return {};
             }
             const fs::path target = readLink(entry.descriptor);

@@ -25,26 +25,29 @@ constexpr gid_t users = 100;
 struct HolderCase {
     const char* label;
     unsigned mode;
-    // Owner and group of the folder holding the link; -1 keeps this process's.
+    // Owner and group of the folder holding the link, and the link's owner; -1 keeps this process's.
     int owner;
     int group;
+    int linkOwner;
     bool followed;
 };
 
 class LinkHolderTest : public testing::TestWithParam<HolderCase> { };
 
 // Only root and this process's user can have put a link into a folder that
-// nobody else may write: such a link leads where they meant.
+// nobody else may write: such a link leads where they meant. In a sticky
+// folder nobody can replace a link of another: there the link's owner counts.
 TEST_P(LinkHolderTest, FollowsALinkOnlyWhereNoOtherUserCouldHavePutIt)
 {
     const HolderCase& holderCase = GetParam();
-    if ((holderCase.owner >= 0 || holderCase.group >= 0) && ::geteuid() != 0)
-        GTEST_SKIP() << "needs root to give the folder away";
+    if ((holderCase.owner >= 0 || holderCase.group >= 0 || holderCase.linkOwner >= 0) && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the folder or the link away";
     const fs::path base = makeScratchFolder("link-holder");
     fs::create_directories(base / "real" / "sub");
     const fs::path holder = base / "holder";
     fs::create_directory(holder);
     fs::create_directory_symlink(base / "real", holder / "link");
+    ASSERT_EQ(::lchown((holder / "link").c_str(), holderCase.linkOwner, -1), 0);
     ASSERT_EQ(::chown(holder.c_str(), holderCase.owner, holderCase.group), 0);
     ASSERT_EQ(::chmod(holder.c_str(), holderCase.mode), 0);
 
@@ -54,12 +57,17 @@ TEST_P(LinkHolderTest, FollowsALinkOnlyWhereNoOtherUserCouldHavePutIt)
     EXPECT_EQ(error.message(), holderCase.followed ? "Success" : linkRefused);
 }
 
+constexpr int other = static_cast<int>(nobody);
+
 INSTANTIATE_TEST_SUITE_P(Holders, LinkHolderTest,
-    testing::Values(HolderCase { "private", 0755, -1, -1, true },
-        HolderCase { "everyoneMayWrite", 0777, -1, -1, false }, HolderCase { "stickyLikeTmp", 01777, -1, -1, false },
-        HolderCase { "groupOfRootMayWrite", 0775, -1, 0, true },
-        HolderCase { "groupOfUsersMayWrite", 0775, -1, static_cast<int>(users), false },
-        HolderCase { "anotherUsersOwn", 0755, static_cast<int>(nobody), -1, false }),
+    testing::Values(HolderCase { "private", 0755, -1, -1, -1, true },
+        HolderCase { "everyoneMayWrite", 0777, -1, -1, -1, false },
+        HolderCase { "groupOfRootMayWrite", 0775, -1, 0, -1, true },
+        HolderCase { "groupOfUsersMayWrite", 0775, -1, static_cast<int>(users), -1, false },
+        HolderCase { "anotherUsersOwn", 0755, other, -1, -1, false },
+        HolderCase { "stickyWithOurLink", 01777, -1, -1, -1, true },
+        HolderCase { "stickyWithAnotherUsersLink", 01777, -1, -1, other, false },
+        HolderCase { "stickyWithTheFolderOwnersLink", 01777, other, -1, other, true }),
     [](const testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.label); });
 
 class FolderHandleTest : public testing::Test {
@@ -96,6 +104,7 @@ TEST_F(FolderHandleTest, ALoopOfLinksEndsTheWalk)
     fs::create_directory_symlink(base / "first", base / "second");
     EXPECT_FALSE(open(base / "first" / "sub").isOpen());
     EXPECT_EQ(error, boost::system::errc::too_many_symbolic_link_levels);
+    EXPECT_EQ(error.message(), "Too many levels of symbolic links");
 }
 
 TEST_F(FolderHandleTest, MakesMissingFoldersOnlyWhenAsked)
