@@ -175,11 +175,12 @@ FolderHandle FolderHandle::open(const fs::path& path, bool create, boost::system
         const FolderHandle& current = trail.back();
         const fs::path entryPath = current.folderPath / name;
         struct stat status { };
-        FolderHandle entry(openEntry(current.descriptor, name, entryPath, create, status), entryPath);
-        if (!entry.isOpen()) {
+        const int opened = openEntry(current.descriptor, name, entryPath, create, status);
+        if (opened < 0) {
             fail(error, errno);
             return {};
         }
+        FolderHandle entry(opened, entryPath);
         if (S_ISLNK(status.st_mode)) {
             if (!mayFollow(current.descriptor, status)) {
                 error = linkRefused();
@@ -216,10 +217,13 @@ FolderHandle FolderHandle::folder(const std::string& name, bool create, boost::s
     error.clear();
     struct stat status { };
     const fs::path entryPath = folderPath / name;
-    FolderHandle entry(openEntry(descriptor, name, entryPath, create, status), entryPath);
-    if (!entry.isOpen())
+    const int opened = openEntry(descriptor, name, entryPath, create, status);
+    if (opened < 0) {
         fail(error, errno);
-    else if (S_ISLNK(status.st_mode))
+        return {};
+    }
+    FolderHandle entry(opened, entryPath);
+    if (S_ISLNK(status.st_mode))
         error = linkRefused();
     else if (!S_ISDIR(status.st_mode))
         fail(error, ENOTDIR);
