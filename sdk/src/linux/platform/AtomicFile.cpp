@@ -3,6 +3,7 @@
 #include "common/platform/ProcessInfo.h"
 #include "common/platform/SystemErrorText.h"
 #include "common/system/FileOperations.h"
+#include "linux/platform/DescriptorCopy.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -28,19 +28,6 @@ fs::path temporaryNameBeside(const fs::path& path)
     static std::atomic<unsigned> counter { 0 };
     return path.parent_path()
         / (path.filename().string() + ".tmp-" + std::to_string(currentProcessId()) + "-" + std::to_string(++counter));
-}
-
-bool writeAll(int file, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(file, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 // Moves the finished temporary file over path; removes it on failure.
@@ -63,7 +50,7 @@ Result<> writeFileAtomically(const fs::path& path, std::string_view bytes)
     if (file < 0)
         return failure(L"Could not create file.", temporary, errno);
     if (!writeAll(file, bytes) || ::fsync(file) != 0) {
-        const int code = errno == 0 ? EIO : errno;
+        const int code = errno;
         ::close(file);
         ::unlink(temporary.c_str());
         return failure(L"Could not write file.", temporary, code);
@@ -89,23 +76,7 @@ Result<> copyFileAtomically(const fs::path& source, const fs::path& path, unsign
         ::close(input);
         return failure(L"Could not create file.", temporary, code);
     }
-    int code = 0;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t got = ::read(input, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            code = errno;
-            break;
-        }
-        if (got == 0)
-            break;
-        if (!writeAll(output, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
-            code = errno == 0 ? EIO : errno;
-            break;
-        }
-    }
+    int code = copyContent(input, output);
     ::close(input);
     if (code == 0 && (::fchmod(output, static_cast<mode_t>(mode)) != 0 || ::fsync(output) != 0))
         code = errno;

@@ -1,6 +1,7 @@
 #include "common/platform/TreeOperations.h"
 
 #include "common/platform/FolderHandle.h"
+#include "linux/platform/DescriptorCopy.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -126,32 +127,6 @@ void removeEntry(const FolderHandle& parent, const std::string& name, boost::sys
     fail(error, EAGAIN);
 }
 
-void copyFile(int source, int target, boost::system::error_code& error)
-{
-    std::vector<char> buffer(256 * 1024);
-    for (;;) {
-        const ssize_t count = ::read(source, buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            fail(error, errno);
-            return;
-        }
-        if (count == 0)
-            return;
-        for (ssize_t written = 0; written < count;) {
-            const ssize_t step = ::write(target, buffer.data() + written, static_cast<std::size_t>(count - written));
-            if (step < 0 && errno == EINTR)
-                continue;
-            if (step < 0) {
-                fail(error, errno);
-                return;
-            }
-            written += step;
-        }
-    }
-}
-
 void copyRegularFile(const FolderHandle& sourceFolder, const FolderHandle& targetFolder, const std::string& name,
     const std::string& targetName, bool skipExisting, boost::system::error_code& error)
 {
@@ -177,8 +152,9 @@ void copyRegularFile(const FolderHandle& sourceFolder, const FolderHandle& targe
         ::close(source);
         return;
     }
-    copyFile(source, target, error);
-    if (!error && ::fchmod(target, status.st_mode & 07777) != 0)
+    if (const int code = copyContent(source, target))
+        fail(error, code);
+    else if (::fchmod(target, status.st_mode & 07777) != 0)
         fail(error, errno);
     if (::close(target) != 0 && !error)
         fail(error, errno);
