@@ -2,9 +2,11 @@
 
 #include "linux/platform/FileAccessAt.h"
 #include "linux/platform/FolderWalkSeam.h"
+#include "linux/platform/LinkTarget.h"
 
 #include <cerrno>
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -87,21 +89,6 @@ int openEntry(int folder, const std::string& name, const fs::path& path, bool cr
             return -1;
         }
         return descriptor;
-    }
-}
-
-std::string readLink(int link)
-{
-    std::string target(256, '\0');
-    for (;;) {
-        const ssize_t size = ::readlinkat(link, "", target.data(), target.size());
-        if (size < 0)
-            return {};
-        if (static_cast<std::size_t>(size) < target.size()) {
-            target.resize(static_cast<std::size_t>(size));
-            return target;
-        }
-        target.resize(target.size() * 2);
     }
 }
 
@@ -190,14 +177,14 @@ FolderHandle FolderHandle::open(const fs::path& path, bool create, boost::system
                 fail(error, ELOOP);
                 return {};
             }
-            const fs::path target = readLink(entry.descriptor);
-            if (target.empty()) {
-                fail(error, errno ? errno : ENOENT);
+            const std::optional<std::string> target = readLinkTarget(entry.descriptor, "");
+            if (!target) {
+                fail(error, errno);
                 return {};
             }
-            if (target.is_absolute())
+            if (fs::path(*target).is_absolute())
                 trail.resize(1);
-            pushElements(elements, target);
+            pushElements(elements, *target);
             continue;
         }
         if (!S_ISDIR(status.st_mode)) {

@@ -1,13 +1,16 @@
 #include "common/platform/KnownFolders.h"
 
 #include "common/system/Utf8.h"
+#include "linux/platform/LinkTarget.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <unistd.h>
+
+#include <fcntl.h>
 
 namespace vld {
 
@@ -39,12 +42,8 @@ std::optional<std::wstring> documentsFolder()
 
 std::wstring ownExecutablePath()
 {
-    std::string buffer(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length <= 0)
-        return {};
-    buffer.resize(static_cast<std::size_t>(length));
-    return fromUtf8(buffer);
+    const std::optional<std::string> path = readLinkTarget(AT_FDCWD, "/proc/self/exe");
+    return path ? fromUtf8(*path) : std::wstring();
 }
 
 KnownFolders queryKnownFolders()

@@ -2,6 +2,7 @@
 
 #include "common/platform/FolderHandle.h"
 #include "linux/platform/DescriptorCopy.h"
+#include "linux/platform/LinkTarget.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,15 +173,12 @@ void copyEntry(const FolderHandle& sourceFolder, const std::string& name, const 
         return;
     }
     if (S_ISLNK(status.st_mode)) {
-        std::string linkTarget(static_cast<std::size_t>(status.st_size) + 1, '\0');
-        const ssize_t size
-            = ::readlinkat(sourceFolder.nativeHandle(), name.c_str(), linkTarget.data(), linkTarget.size());
-        if (size < 0 || static_cast<std::size_t>(size) >= linkTarget.size()) {
-            fail(error, size < 0 ? errno : EAGAIN);
+        const std::optional<std::string> linkTarget = readLinkTarget(sourceFolder.nativeHandle(), name.c_str());
+        if (!linkTarget) {
+            fail(error, errno);
             return;
         }
-        linkTarget.resize(static_cast<std::size_t>(size));
-        if (::symlinkat(linkTarget.c_str(), targetFolder.nativeHandle(), targetName.c_str()) != 0
+        if (::symlinkat(linkTarget->c_str(), targetFolder.nativeHandle(), targetName.c_str()) != 0
             && (errno != EEXIST || !skipExisting))
             fail(error, errno);
         return;

@@ -1,9 +1,10 @@
 #include "common/system/FileOperations.h"
-#include "common/platform/TreeOperations.h"
 
 #include "common/platform/FileAccess.h"
+#include "common/platform/TreeOperations.h"
 #include "common/system/AccessRule.h"
 #include "common/system/PathLayout.h"
+#include "support/FileContent.h"
 #include "support/TemporaryRoot.h"
 
 #include <boost/filesystem/fstream.hpp>
@@ -85,6 +86,28 @@ TEST(CopyRecursive, ExistingTargetFileFailsUnlessSkipped)
     fs::ifstream(folder / "target/kept.txt") >> text;
     EXPECT_EQ(text, "target");
     EXPECT_TRUE(fs::exists(folder / "target/sub/new.txt"));
+}
+
+// A link in the source may point anywhere: it is copied as the link it is,
+// never as what it points to. Files arrive whole, with their modes.
+TEST(CopyRecursive, CopiesLinksAsLinksAndFilesWholeWithTheirModes)
+{
+    const fs::path folder = test::makeScratchFolder("copy-links");
+    const std::string large(600 * 1024 + 7, 'x');
+    test::writeFile(folder / "source" / "large.bin", large);
+    fs::permissions(folder / "source" / "large.bin", fs::owner_read | fs::owner_write | fs::group_read);
+    test::writeFile(folder / "outside" / "secret.txt", "secret");
+    fs::create_directory_symlink(folder / "outside", folder / "source" / "away");
+    fs::create_symlink("large.bin", folder / "source" / "alias");
+
+    boost::system::error_code error;
+    copyRecursive(folder / "source", folder / "target", error, false);
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_EQ(test::readFile(folder / "target" / "large.bin"), large);
+    EXPECT_EQ(
+        fs::status(folder / "target" / "large.bin").permissions(), fs::owner_read | fs::owner_write | fs::group_read);
+    EXPECT_EQ(fs::read_symlink(folder / "target" / "away"), folder / "outside");
+    EXPECT_EQ(fs::read_symlink(folder / "target" / "alias"), "large.bin");
 }
 
 struct RuleCase {
