@@ -60,6 +60,15 @@ std::vector<std::string> namesIn(const FolderHandle& folder, boost::system::erro
     return names;
 }
 
+// Calls visit with the name of each entry of the folder, as listed at the
+// start, until one of the calls sets the error.
+template <typename Visit> void forEachEntry(const FolderHandle& folder, boost::system::error_code& error, Visit visit)
+{
+    const std::vector<std::string> names = namesIn(folder, error);
+    for (auto name = names.begin(); !error && name != names.end(); ++name)
+        visit(*name);
+}
+
 // The entry's parent folder and its name, for an absolute path with a last element.
 bool splitPath(const fs::path& path, FolderHandle& parent, std::string& name, boost::system::error_code& error)
 {
@@ -75,20 +84,6 @@ bool splitPath(const fs::path& path, FolderHandle& parent, std::string& name, bo
 bool isGone(const boost::system::error_code& error)
 {
     return error == boost::system::errc::no_such_file_or_directory;
-}
-
-void removeEntry(const FolderHandle& parent, const std::string& name, boost::system::error_code& error);
-
-void removeContents(const FolderHandle& folder, boost::system::error_code& error)
-{
-    const std::vector<std::string> names = namesIn(folder, error);
-    if (error)
-        return;
-    for (const std::string& name : names) {
-        removeEntry(folder, name, error);
-        if (error)
-            return;
-    }
 }
 
 void removeEntry(const FolderHandle& parent, const std::string& name, boost::system::error_code& error)
@@ -116,7 +111,7 @@ void removeEntry(const FolderHandle& parent, const std::string& name, boost::sys
             error.clear();
             continue;
         }
-        removeContents(folder, error);
+        forEachEntry(folder, error, [&](const std::string& entry) { removeEntry(folder, entry, error); });
         if (error)
             return;
         if (::unlinkat(parent.nativeHandle(), name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT)
@@ -201,14 +196,8 @@ void copyEntry(const FolderHandle& sourceFolder, const std::string& name, const 
     const FolderHandle target = targetFolder.folder(targetName, false, error);
     if (error)
         return;
-    const std::vector<std::string> names = namesIn(source, error);
-    if (error)
-        return;
-    for (const std::string& entry : names) {
-        copyEntry(source, entry, target, entry, skipExisting, error);
-        if (error)
-            return;
-    }
+    forEachEntry(
+        source, error, [&](const std::string& entry) { copyEntry(source, entry, target, entry, skipExisting, error); });
 }
 
 void relaxEntry(const FolderHandle& parent, const std::string& name, boost::system::error_code& error)
@@ -231,14 +220,7 @@ void relaxEntry(const FolderHandle& parent, const std::string& name, boost::syst
             error.clear();
         return;
     }
-    const std::vector<std::string> names = namesIn(folder, error);
-    if (error)
-        return;
-    for (const std::string& entry : names) {
-        relaxEntry(folder, entry, error);
-        if (error)
-            return;
-    }
+    forEachEntry(folder, error, [&](const std::string& entry) { relaxEntry(folder, entry, error); });
 }
 
 } // namespace
