@@ -16,7 +16,6 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,8 +109,9 @@ std::wstring at(const fs::path& shared, const char* relative)
 
 struct SwapCase {
     const char* label;
-    // The command, given the shared folder.
-    std::function<std::vector<std::wstring>(const fs::path&)> tokens;
+    // The command: its name, then its arguments, each a path below the shared
+    // folder or, when empty, an empty argument.
+    std::vector<const char*> command;
     // The folder swapped, below the shared folder.
     const char* swappedFolder;
     CommandResult result;
@@ -120,6 +120,14 @@ struct SwapCase {
     // What is gone afterwards, below the shared folder.
     const char* removed = nullptr;
 };
+
+std::vector<std::wstring> commandTokens(const std::vector<const char*>& command, const fs::path& shared)
+{
+    std::vector<std::wstring> tokens { fs::path(command.front()).wstring() };
+    for (auto argument = command.begin() + 1; argument != command.end(); ++argument)
+        tokens.push_back(**argument ? at(shared, *argument) : std::wstring());
+    return tokens;
+}
 
 class SwappedFolderTest : public PlantedLinkTest, public testing::WithParamInterface<SwapCase> { };
 
@@ -130,7 +138,7 @@ TEST_P(SwappedFolderTest, NeverReachesTheFolderOutside)
     makeSharedFolders(shared / "tree" / "unpacked" / "x", shared);
     swapWhenOpened(shared / swap.swappedFolder);
 
-    EXPECT_EQ(run(swap.tokens(shared)), swap.result) << message;
+    EXPECT_EQ(run(commandTokens(swap.command, shared)), swap.result) << message;
     EXPECT_TRUE(swapped);
     if (swap.messagePart.empty()) {
         EXPECT_EQ(message, L"");
@@ -145,47 +153,19 @@ TEST_P(SwappedFolderTest, NeverReachesTheFolderOutside)
 INSTANTIATE_TEST_SUITE_P(Commands, SwappedFolderTest,
     testing::Values(
         // The link goes as a link; the folder it replaced goes too, being in the tree.
-        SwapCase { "delete",
-            [](const fs::path& s) {
-                return std::vector<std::wstring> { L"delete", at(s, "tree") };
-            },
-            "tree/a/b", CommandResult::Ok, L"", "tree" },
-        SwapCase { "deleteTheFolderItself",
-            [](const fs::path& s) {
-                return std::vector<std::wstring> { L"delete", at(s, "tree/a/b") };
-            },
-            "tree/a/b", CommandResult::Ok, L"", "tree/a/b" },
-        SwapCase { "unzipOnTheWayToTheTarget",
-            [](const fs::path& s) {
-                return std::vector<std::wstring> { L"unzip", at(s, "package.zip"), L"", at(s, "tree/a/b/unpacked") };
-            },
-            "tree/a/b", CommandResult::Failed, linkRefused },
-        SwapCase { "unzipInsideTheTarget",
-            [](const fs::path& s) {
-                return std::vector<std::wstring> { L"unzip", at(s, "package.zip"), L"", at(s, "tree/unpacked") };
-            },
-            "tree/unpacked/x", CommandResult::Failed, L"it passes through the link" },
-        SwapCase { "moveFrom",
-            [](const fs::path& s) {
-                return std::vector<std::wstring> { L"move", at(s, "tree/a/b/file.txt"), at(s, "tree/moved.txt") };
-            },
-            "tree/a/b", CommandResult::Failed, linkRefused },
-        SwapCase { "moveInto",
-            [](const fs::path& s) {
-                return std::vector<std::wstring> { L"move", at(s, "package.zip"), at(s, "tree/a/b/file.txt") };
-            },
-            "tree/a/b", CommandResult::Failed, linkRefused },
-        SwapCase { "copy",
-            [](const fs::path& s) {
-                return std::vector<std::wstring> { L"copy", at(s, "tree"), at(s, "copy") };
-            },
-            "tree/a/b", CommandResult::Failed, linkRefused },
+        SwapCase { "delete", { "delete", "tree" }, "tree/a/b", CommandResult::Ok, L"", "tree" },
+        SwapCase { "deleteTheFolderItself", { "delete", "tree/a/b" }, "tree/a/b", CommandResult::Ok, L"", "tree/a/b" },
+        SwapCase { "unzipOnTheWayToTheTarget", { "unzip", "package.zip", "", "tree/a/b/unpacked" }, "tree/a/b",
+            CommandResult::Failed, linkRefused },
+        SwapCase { "unzipInsideTheTarget", { "unzip", "package.zip", "", "tree/unpacked" }, "tree/unpacked/x",
+            CommandResult::Failed, L"it passes through the link" },
+        SwapCase { "moveFrom", { "move", "tree/a/b/file.txt", "tree/moved.txt" }, "tree/a/b", CommandResult::Failed,
+            linkRefused },
+        SwapCase { "moveInto", { "move", "package.zip", "tree/a/b/file.txt" }, "tree/a/b", CommandResult::Failed,
+            linkRefused },
+        SwapCase { "copy", { "copy", "tree", "copy" }, "tree/a/b", CommandResult::Failed, linkRefused },
         // As for any link: it is neither changed nor descended into.
-        SwapCase { "relax",
-            [](const fs::path& s) {
-                return std::vector<std::wstring> { L"relax", at(s, "tree") };
-            },
-            "tree/a/b", CommandResult::Ok, L"" }),
+        SwapCase { "relax", { "relax", "tree" }, "tree/a/b", CommandResult::Ok, L"" }),
     [](const testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.label); });
 
 TEST_F(PlantedLinkTest, CreateNamesTheLinkInItsMessage)

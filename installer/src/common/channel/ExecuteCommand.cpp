@@ -11,9 +11,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/system/system_error.hpp>
 
-#include <optional>
-
 #include <initializer_list>
+#include <optional>
 #include <system_error>
 
 namespace fs = boost::filesystem;

@@ -7,7 +7,6 @@
 #include "common/system/FilesystemEncoding.h"
 #include "common/system/Utf8.h"
 
-#include <boost/filesystem/operations.hpp>
 
 namespace fs = boost::filesystem;
 
