@@ -1,7 +1,9 @@
 #pragma once
 // Files that change what the program does (an address override, an
-// executable to start) are trusted only when nobody else could have put them
-// there: owned by root or by us, a regular file, not writable by others.
+// executable to start, a package to unpack) are trusted only when nobody else
+// could have put them there: a regular file owned by root or by the account
+// the work is done for, writable by neither group nor others, reached through
+// folders whose links that account or root placed (common/platform/FolderHandle.h).
 
 #include <boost/filesystem/path.hpp>
 
@@ -9,7 +11,17 @@
 
 namespace vld {
 
-// True when trusted; otherwise false with the reason in whyNot.
+// The account this process works for: its effective user.
+unsigned currentAccount();
+
+// A read-only descriptor (close-on-exec) of the file at the path, opened once
+// and checked on that descriptor, so that what is used afterwards is what was
+// checked; account names the one other owner than root that is accepted.
+// -1 with the reason in whyNot when the file is not trusted.
+int openTrustedFile(const boost::filesystem::path& path, unsigned account, std::wstring& whyNot);
+
+// True when the file is trusted for this process's account; otherwise false
+// with the reason in whyNot.
 bool isTrustedFile(const boost::filesystem::path& path, std::wstring& whyNot);
 
 } // namespace vld

@@ -1,29 +1,69 @@
 #include "common/platform/FileTrust.h"
 
+#include "common/platform/FolderHandle.h"
+#include "common/system/Utf8.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace fs = boost::filesystem;
+
 namespace vld {
 
-bool isTrustedFile(const boost::filesystem::path& path, std::wstring& whyNot)
+namespace {
+
+int refuse(int descriptor, std::wstring& whyNot, std::wstring reason)
 {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
-        whyNot = L"it cannot be read";
+    if (descriptor >= 0)
+        ::close(descriptor);
+    whyNot = std::move(reason);
+    return -1;
+}
+
+} // namespace
+
+unsigned currentAccount()
+{
+    return ::geteuid();
+}
+
+int openTrustedFile(const fs::path& path, unsigned account, std::wstring& whyNot)
+{
+    boost::system::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    if (error || !absolute.has_filename())
+        return refuse(-1, whyNot, L"it cannot be read");
+    const FolderHandle folder = FolderHandle::open(absolute.parent_path(), false, error);
+    if (error)
+        return refuse(-1, whyNot, L"its folder cannot be opened: " + fromUtf8(error.message()));
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+    const int descriptor
+        = ::openat(folder.nativeHandle(), absolute.filename().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return refuse(-1, whyNot, errno == ELOOP ? L"it is not a regular file" : L"it cannot be read");
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0)
+        return refuse(descriptor, whyNot, L"it cannot be read");
+    if (!S_ISREG(status.st_mode))
+        return refuse(descriptor, whyNot, L"it is not a regular file");
+    if (status.st_uid != 0 && status.st_uid != account)
+        return refuse(descriptor, whyNot, L"it is owned by another user");
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return refuse(descriptor, whyNot, L"it is writable by other users");
+    // Reads of a regular file never wait, but later users of the descriptor expect a blocking one.
+    ::fcntl(descriptor, F_SETFL, O_RDONLY);
+    return descriptor;
+}
+
+bool isTrustedFile(const fs::path& path, std::wstring& whyNot)
+{
+    const int descriptor = openTrustedFile(path, currentAccount(), whyNot);
+    if (descriptor < 0)
         return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        whyNot = L"it is not a regular file";
-        return false;
-    }
-    if (status.st_uid != 0 && status.st_uid != geteuid()) {
-        whyNot = L"it is owned by another user";
-        return false;
-    }
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        whyNot = L"it is writable by other users";
-        return false;
-    }
+    ::close(descriptor);
     return true;
 }
 
