@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <ctime>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,11 @@ struct SwapCase {
     const char* removed = nullptr;
 };
 
+void PrintTo(const SwapCase& swap, std::ostream* out)
+{
+    *out << swap.label;
+}
+
 std::vector<std::wstring> commandTokens(const std::vector<const char*>& command, const fs::path& shared)
 {
     std::vector<std::wstring> tokens { fs::path(command.front()).wstring() };
@@ -190,26 +197,39 @@ long microsecondsSince(const timespec& start)
 
 // The other user's side: keeps the folder swapped for a link to the outside
 // folder about half of the time, switching every few microseconds, and says
-// so on started once it has begun. Ends on its own after ten seconds.
-[[noreturn]] void swapUntilKilled(const fs::path& folder, const fs::path& outside, int started)
+// so on started once it has begun. Writes a byte to linkTaken each time it
+// finds its link taken away, as a removal that meets the link does. Ends on
+// its own after ten seconds. Runs in a child of fork(), so it only makes
+// calls that are safe there: its paths are made before.
+[[noreturn]] void swapUntilKilled(const char* folder, const char* away, const char* outside, int started, int linkTaken)
 {
-    const std::string away = folder.string() + ".away";
     const timespec start = monotonicNow();
     while (microsecondsSince(start) < 10'000'000) {
-        if (::rename(folder.c_str(), away.c_str()) != 0)
+        if (::rename(folder, away) != 0)
             continue;
-        ::symlink(outside.c_str(), folder.c_str());
+        ::symlink(outside, folder);
         if (started >= 0) {
             ::write(started, "s", 1);
             ::close(started);
             started = -1;
         }
         for (const timespec linked = monotonicNow(); microsecondsSince(linked) < 20;) { }
-        ::unlink(folder.c_str());
-        ::rename(away.c_str(), folder.c_str());
+        if (::unlink(folder) != 0 && errno == ENOENT)
+            ::write(linkTaken, "t", 1);
+        ::rename(away, folder);
         for (const timespec restored = monotonicNow(); microsecondsSince(restored) < 20;) { }
     }
     ::_exit(0);
+}
+
+// How many bytes the descriptor gives until its end.
+int bytesUntilEnd(int descriptor)
+{
+    int count = 0;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) > 0;)
+        count += static_cast<int>(got);
+    return count;
 }
 
 TEST_F(PlantedLinkTest, DeleteOfADeepTreeWhileAnotherProcessSwapsItsFoldersTouchesNothingOutside)
@@ -218,10 +238,14 @@ TEST_F(PlantedLinkTest, DeleteOfADeepTreeWhileAnotherProcessSwapsItsFoldersTouch
     for (int file = 0; file < 20; ++file)
         writeFile(outside / ("f" + std::to_string(file)), "not ours");
     before = snapshot(outside);
-    // Enough rounds for a removal that looks at a folder and then opens it by path to lose files outside.
+    // Enough rounds for a removal that looks at a folder and then opens it by
+    // path to lose files outside; past the deadline only until the removal has
+    // met the link at all.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    int rounds = 0;
-    for (; rounds < 60 && std::chrono::steady_clock::now() < deadline; ++rounds) {
+    const std::string swappedFolder = (shared / "deep" / "l1" / "l2").string();
+    const std::string away = swappedFolder + ".away";
+    int linksTaken = 0;
+    for (int rounds = 0; rounds < 60 && (linksTaken == 0 || std::chrono::steady_clock::now() < deadline); ++rounds) {
         fs::path deep = shared / "deep";
         for (const char* level : { "l1", "l2", "l3", "l4", "l5" }) {
             deep /= level;
@@ -231,14 +255,18 @@ TEST_F(PlantedLinkTest, DeleteOfADeepTreeWhileAnotherProcessSwapsItsFoldersTouch
             writeFile(deep / "file.txt", "ours");
         }
         int started[2];
+        int linkTaken[2];
         ASSERT_EQ(::pipe(started), 0);
+        ASSERT_EQ(::pipe(linkTaken), 0);
         const pid_t swapper = ::fork();
         ASSERT_GE(swapper, 0);
         if (swapper == 0) {
             ::close(started[0]);
-            swapUntilKilled(shared / "deep" / "l1" / "l2", outside, started[1]);
+            ::close(linkTaken[0]);
+            swapUntilKilled(swappedFolder.c_str(), away.c_str(), outside.c_str(), started[1], linkTaken[1]);
         }
         ::close(started[1]);
+        ::close(linkTaken[1]);
         char signal = 0;
         ASSERT_EQ(::read(started[0], &signal, 1), 1);
         ::close(started[0]);
@@ -246,10 +274,12 @@ TEST_F(PlantedLinkTest, DeleteOfADeepTreeWhileAnotherProcessSwapsItsFoldersTouch
         run({ L"delete", at(shared, "deep") });
         ::kill(swapper, SIGKILL);
         ::waitpid(swapper, nullptr, 0);
+        linksTaken += bytesUntilEnd(linkTaken[0]);
+        ::close(linkTaken[0]);
         ASSERT_EQ(snapshot(outside), before) << "round " << rounds << ": " << message;
         fs::remove_all(shared / "deep");
     }
-    EXPECT_GT(rounds, 0);
+    EXPECT_GT(linksTaken, 0) << "the removal never met the link, so the rounds showed nothing";
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 // where it lies in a folder that no user but root and this process's own user
 // may change, so that one of them put it there; in a folder that everyone may
 // write but only an entry's owner may rename (sticky, as /tmp), a link is
-// followed as the kernel follows it there: when it is this user's or the
-// folder owner's. Any other link where a folder is expected (every folder of
-// the shared data folder is writable by all) is refused with "A link stands
-// where a folder was expected", never followed. Below a handle no link is
-// ever followed: every name given to it is one element inside it.
+// followed when it is this user's, or the folder owner's where that owner is
+// root or this user (the kernel follows any folder owner's link there, but
+// another user who owns the folder may have put anything in it). Any other
+// link where a folder is expected (every folder of the shared data folder is
+// writable by all) is refused with "A link stands where a folder was
+// expected", never followed. Below a handle no link is ever followed: every
+// name given to it is one element inside it.
 
 #include <boost/filesystem/path.hpp>
 #include <boost/system/error_code.hpp>

@@ -86,6 +86,13 @@ void grantUsersFullAccessAt(int folder, const char* name, const boost::filesyste
         return;
     }
     const bool isFolder = S_ISDIR(status.st_mode);
+    // Where the kernel lets users link to others' files, a second name may be
+    // anyone's way to have the file of another, root's included, opened up.
+    if (!isFolder && status.st_nlink > 1) {
+        logWarningLine("Permissions of '", path, "' left as they are: the file has other names too");
+        ::close(descriptor);
+        return;
+    }
     const AccessRule rule = accessRuleFor(finalPath, isFolder, PathLayout::get().dataFolder);
     const std::string handlePath = "/proc/self/fd/" + std::to_string(descriptor);
     const unsigned mode = accessModeFor(rule, isFolder, status.st_mode);

@@ -3,6 +3,7 @@
 #include "linux/platform/FileAccessAt.h"
 #include "linux/platform/FolderWalkSeam.h"
 #include "linux/platform/LinkTarget.h"
+#include "linux/platform/LinkTrust.h"
 
 #include <cerrno>
 #include <deque>
@@ -29,42 +30,32 @@ std::function<void(const fs::path&)>& folderOpenHook()
     return hook;
 }
 
+enum LinkErrorCode { folderExpected = ELOOP, untrustedLink };
+
 class LinkRefusedCategory : public boost::system::error_category {
 public:
     const char* name() const noexcept override { return "vld.link"; }
-    std::string message(int) const override { return "A link stands where a folder was expected"; }
-    // Callers that only look for a loop of links see one.
-    boost::system::error_condition default_error_condition(int code) const noexcept override
+    std::string message(int code) const override
     {
-        return { code, boost::system::generic_category() };
+        return code == untrustedLink ? "A link that another user could have placed is neither moved nor copied"
+                                     : "A link stands where a folder was expected";
+    }
+    // Callers that only look for a loop of links see one.
+    boost::system::error_condition default_error_condition(int) const noexcept override
+    {
+        return { ELOOP, boost::system::generic_category() };
     }
 };
 
-boost::system::error_code linkRefused()
+const LinkRefusedCategory& linkCategory()
 {
     static const LinkRefusedCategory category;
-    return { ELOOP, category };
+    return category;
 }
 
 void fail(boost::system::error_code& error, int code)
 {
     error.assign(code, boost::system::system_category());
-}
-
-// Whether the link in the folder was put there by root, by this process's
-// user or, in a folder where only the owner of an entry may rename or remove
-// it (sticky, as /tmp), by that entry's owner being this user or the folder's
-// owner: the rule by which the kernel itself protects links in such folders.
-bool mayFollow(int folder, const struct stat& link)
-{
-    struct stat status { };
-    if (::fstat(folder, &status) != 0)
-        return false;
-    const bool ownOrRoot = status.st_uid == 0 || status.st_uid == ::geteuid();
-    const bool groupMayWrite = (status.st_mode & S_IWGRP) != 0 && status.st_gid != 0;
-    if (ownOrRoot && !groupMayWrite && (status.st_mode & S_IWOTH) == 0)
-        return true;
-    return (status.st_mode & S_ISVTX) != 0 && (link.st_uid == ::geteuid() || link.st_uid == status.st_uid);
 }
 
 // The entry itself, a link included, pinned by an O_PATH descriptor; -1 with
@@ -101,6 +92,31 @@ void pushElements(std::deque<std::string>& elements, const fs::path& path)
 }
 
 } // namespace
+
+boost::system::error_code linkRefused()
+{
+    return { folderExpected, linkCategory() };
+}
+
+boost::system::error_code untrustedLinkRefused()
+{
+    return { untrustedLink, linkCategory() };
+}
+
+// The kernel protects a link in a sticky folder from everyone but its owner
+// and the folder's owner; the latter counts only as root or this user.
+bool isTrustedLink(int folder, const struct stat& link)
+{
+    struct stat status { };
+    if (::fstat(folder, &status) != 0)
+        return false;
+    const bool ownOrRoot = status.st_uid == 0 || status.st_uid == ::geteuid();
+    const bool groupMayWrite = (status.st_mode & S_IWGRP) != 0 && status.st_gid != 0;
+    if (ownOrRoot && !groupMayWrite && (status.st_mode & S_IWOTH) == 0)
+        return true;
+    return (status.st_mode & S_ISVTX) != 0
+        && (link.st_uid == ::geteuid() || (ownOrRoot && link.st_uid == status.st_uid));
+}
 
 void setFolderOpenHook(std::function<void(const fs::path&)> hook)
 {
@@ -169,7 +185,7 @@ FolderHandle FolderHandle::open(const fs::path& path, bool create, boost::system
         }
         FolderHandle entry(opened, entryPath);
         if (S_ISLNK(status.st_mode)) {
-            if (!mayFollow(current.descriptor, status)) {
+            if (!isTrustedLink(current.descriptor, status)) {
                 error = linkRefused();
                 return {};
             }

@@ -3,9 +3,11 @@
 #include "common/platform/FolderHandle.h"
 #include "linux/platform/DescriptorCopy.h"
 #include "linux/platform/LinkTarget.h"
+#include "linux/platform/LinkTrust.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,27 @@ void fail(boost::system::error_code& error, int code)
 bool lookAt(const FolderHandle& folder, const std::string& name, struct stat& status)
 {
     return ::fstatat(folder.nativeHandle(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The entry itself, a link included, held by an O_PATH descriptor so that
+// what is checked is what is worked on; -1 with errno when it cannot be.
+int pinEntry(const FolderHandle& folder, const std::string& name, struct stat& status)
+{
+    const int descriptor = ::openat(folder.nativeHandle(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor >= 0 && ::fstat(descriptor, &status) != 0) {
+        const int code = errno;
+        ::close(descriptor);
+        errno = code;
+        return -1;
+    }
+    return descriptor;
+}
+
+// A copy belongs to whoever makes it, root included: it keeps no bit that
+// would lend the maker's rights to whoever runs it or let others change it.
+mode_t copiedMode(mode_t mode)
+{
+    return mode & 0777 & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
 }
 
 // The names in the folder, read at once so that changes made meanwhile cannot upset the listing.
@@ -142,7 +165,7 @@ void copyRegularFile(const FolderHandle& sourceFolder, const FolderHandle& targe
         return;
     }
     const int target = ::openat(targetFolder.nativeHandle(), targetName.c_str(),
-        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 07777);
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, copiedMode(status.st_mode));
     if (target < 0) {
         if (errno != EEXIST || !skipExisting)
             fail(error, errno);
@@ -151,11 +174,36 @@ void copyRegularFile(const FolderHandle& sourceFolder, const FolderHandle& targe
     }
     if (const int code = copyContent(source, target))
         fail(error, code);
-    else if (::fchmod(target, status.st_mode & 07777) != 0)
+    else if (::fchmod(target, copiedMode(status.st_mode)) != 0)
         fail(error, errno);
     if (::close(target) != 0 && !error)
         fail(error, errno);
     ::close(source);
+}
+
+// A copy of a link is this process's link, which the walk would follow where
+// this user's folder holds it: only a link that nobody else could have put
+// where it is gets one.
+void copyLink(const FolderHandle& sourceFolder, const std::string& name, const FolderHandle& targetFolder,
+    const std::string& targetName, bool skipExisting, boost::system::error_code& error)
+{
+    struct stat status { };
+    const int link = pinEntry(sourceFolder, name, status);
+    if (link < 0) {
+        fail(error, errno);
+        return;
+    }
+    std::optional<std::string> linkTarget;
+    if (!S_ISLNK(status.st_mode))
+        fail(error, EINVAL); // Swapped for something else since it was looked at.
+    else if (!isTrustedLink(sourceFolder.nativeHandle(), status))
+        error = untrustedLinkRefused();
+    else if (!(linkTarget = readLinkTarget(link, "")))
+        fail(error, errno);
+    ::close(link);
+    if (linkTarget && ::symlinkat(linkTarget->c_str(), targetFolder.nativeHandle(), targetName.c_str()) != 0
+        && (errno != EEXIST || !skipExisting))
+        fail(error, errno);
 }
 
 void copyEntry(const FolderHandle& sourceFolder, const std::string& name, const FolderHandle& targetFolder,
@@ -168,14 +216,7 @@ void copyEntry(const FolderHandle& sourceFolder, const std::string& name, const 
         return;
     }
     if (S_ISLNK(status.st_mode)) {
-        const std::optional<std::string> linkTarget = readLinkTarget(sourceFolder.nativeHandle(), name.c_str());
-        if (!linkTarget) {
-            fail(error, errno);
-            return;
-        }
-        if (::symlinkat(linkTarget->c_str(), targetFolder.nativeHandle(), targetName.c_str()) != 0
-            && (errno != EEXIST || !skipExisting))
-            fail(error, errno);
+        copyLink(sourceFolder, name, targetFolder, targetName, skipExisting, error);
         return;
     }
     if (S_ISREG(status.st_mode)) {
@@ -189,7 +230,8 @@ void copyEntry(const FolderHandle& sourceFolder, const std::string& name, const 
     const FolderHandle source = sourceFolder.folder(name, false, error);
     if (error)
         return;
-    if (::mkdirat(targetFolder.nativeHandle(), targetName.c_str(), status.st_mode & 07777) != 0 && errno != EEXIST) {
+    if (::mkdirat(targetFolder.nativeHandle(), targetName.c_str(), copiedMode(status.st_mode)) != 0
+        && errno != EEXIST) {
         fail(error, errno);
         return;
     }
@@ -221,6 +263,39 @@ void relaxEntry(const FolderHandle& parent, const std::string& name, boost::syst
         return;
     }
     forEachEntry(folder, error, [&](const std::string& entry) { relaxEntry(folder, entry, error); });
+}
+
+// The rename took whatever stood at the source name by then. Another user
+// may have swapped a link in after the source was looked at: such a link
+// goes back to where it was, or away when that name is taken again. A link
+// inside a folder that arrived needs no look: the folder keeps its owner and
+// mode, which the rule judges its links by.
+void refuseSwappedInLink(const FolderHandle& sourceParent, const std::string& sourceName,
+    const FolderHandle& targetParent, const std::string& targetName, const struct stat& pinned,
+    boost::system::error_code& error)
+{
+    struct stat moved { };
+    if (!lookAt(targetParent, targetName, moved) || !S_ISLNK(moved.st_mode)
+        || (moved.st_dev == pinned.st_dev && moved.st_ino == pinned.st_ino))
+        return;
+    error = untrustedLinkRefused();
+    if (::renameat2(targetParent.nativeHandle(), targetName.c_str(), sourceParent.nativeHandle(), sourceName.c_str(),
+            RENAME_NOREPLACE)
+        != 0)
+        ::unlinkat(targetParent.nativeHandle(), targetName.c_str(), 0);
+}
+
+// Onto another file system: the target file replaced, as a rename would.
+void moveByCopy(const FolderHandle& sourceParent, const std::string& sourceName, const FolderHandle& targetParent,
+    const std::string& targetName, boost::system::error_code& error)
+{
+    struct stat status { };
+    if (lookAt(targetParent, targetName, status) && S_ISREG(status.st_mode))
+        targetParent.removeFile(targetName, error);
+    error.clear();
+    copyEntry(sourceParent, sourceName, targetParent, targetName, false, error);
+    if (!error)
+        removeEntry(sourceParent, sourceName, error);
 }
 
 } // namespace
@@ -255,20 +330,24 @@ void moveTree(const fs::path& source, const fs::path& target, boost::system::err
     std::string targetName;
     if (!splitPath(source, sourceParent, sourceName, error) || !splitPath(target, targetParent, targetName, error))
         return;
-    if (::renameat(sourceParent.nativeHandle(), sourceName.c_str(), targetParent.nativeHandle(), targetName.c_str())
-        == 0)
-        return;
-    if (errno != EXDEV) {
+    // Held until the end, so that no other entry can take its inode number meanwhile.
+    struct stat pinned { };
+    const int entry = pinEntry(sourceParent, sourceName, pinned);
+    if (entry < 0) {
         fail(error, errno);
         return;
     }
-    struct stat status { };
-    if (lookAt(targetParent, targetName, status) && S_ISREG(status.st_mode))
-        targetParent.removeFile(targetName, error);
-    error.clear();
-    copyEntry(sourceParent, sourceName, targetParent, targetName, false, error);
-    if (!error)
-        removeEntry(sourceParent, sourceName, error);
+    if (S_ISLNK(pinned.st_mode) && !isTrustedLink(sourceParent.nativeHandle(), pinned))
+        error = untrustedLinkRefused();
+    else if (::renameat(
+                 sourceParent.nativeHandle(), sourceName.c_str(), targetParent.nativeHandle(), targetName.c_str())
+        == 0)
+        refuseSwappedInLink(sourceParent, sourceName, targetParent, targetName, pinned, error);
+    else if (errno != EXDEV)
+        fail(error, errno);
+    else
+        moveByCopy(sourceParent, sourceName, targetParent, targetName, error);
+    ::close(entry);
 }
 
 void relaxPermissionsRecursive(const fs::path& path, boost::system::error_code& error)

@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Holders, LinkHolderTest,
         HolderCase { "anotherUsersOwn", 0755, other, -1, -1, false },
         HolderCase { "stickyWithOurLink", 01777, -1, -1, -1, true },
         HolderCase { "stickyWithAnotherUsersLink", 01777, -1, -1, other, false },
-        HolderCase { "stickyWithTheFolderOwnersLink", 01777, other, -1, other, true }),
+        // That owner may put any link into the folder, whatever the kernel would follow.
+        HolderCase { "stickyWithAnotherUsersOwnLink", 01777, other, -1, other, false }),
     [](const testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.label); });
 
 class FolderHandleTest : public testing::Test {
@@ -148,6 +149,9 @@ TEST_F(FolderHandleTest, ANewFileIsTheOwnersAloneUntilTheRuleIsApplied)
         ASSERT_NE(file, nullptr) << error.message();
         std::fclose(file);
         EXPECT_EQ(fs::status(base / name).permissions(), executable ? fs::owner_all : fs::owner_read | fs::owner_write);
+        folder.grantUsersFullAccess(name, base / name, error);
+        ASSERT_FALSE(error) << error.message();
+        EXPECT_EQ(fs::status(base / name).permissions(), fs::perms(executable ? 0755 : 0644));
     }
 }
 

@@ -1,0 +1,230 @@
+#include "common/platform/TreeOperations.h"
+
+#include "support/FileContent.h"
+#include "support/LogCapture.h"
+#include "support/TemporaryRoot.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vld;
+using namespace vld::test;
+namespace fs = boost::filesystem;
+
+namespace {
+
+constexpr const char* untrustedLink = "A link that another user could have placed is neither moved nor copied";
+// Debian's "nobody".
+constexpr uid_t nobody = 65534;
+
+unsigned modeOf(const fs::path& path)
+{
+    struct stat status { };
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+void writeFileWithMode(const fs::path& path, unsigned mode)
+{
+    writeFile(path, path.filename().string());
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+void makeFolderWithMode(const fs::path& path, unsigned mode)
+{
+    fs::create_directories(path);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+enum class Transfer { Copy, Merge, Move };
+
+void transfer(Transfer kind, const fs::path& source, const fs::path& target, boost::system::error_code& error)
+{
+    if (kind == Transfer::Move)
+        moveTree(source, target, error);
+    else
+        copyRecursive(source, target, error, kind == Transfer::Merge);
+}
+
+// A folder on a file system other than the temporary root's, removed with all it holds.
+class OtherFileSystemFolder {
+public:
+    OtherFileSystemFolder()
+    {
+        char name[] = "/dev/shm/vld-tree-XXXXXX";
+        if (::mkdtemp(name))
+            folder = name;
+    }
+    OtherFileSystemFolder(const OtherFileSystemFolder&) = delete;
+    OtherFileSystemFolder& operator=(const OtherFileSystemFolder&) = delete;
+    ~OtherFileSystemFolder()
+    {
+        boost::system::error_code ignored;
+        if (!folder.empty())
+            fs::remove_all(folder, ignored);
+    }
+
+    // Empty when there is no such file system.
+    const fs::path& path() const { return folder; }
+
+private:
+    fs::path folder;
+};
+
+bool onOneFileSystem(const fs::path& first, const fs::path& second)
+{
+    struct stat firstStatus { };
+    struct stat secondStatus { };
+    return ::stat(first.c_str(), &firstStatus) == 0 && ::stat(second.c_str(), &secondStatus) == 0
+        && firstStatus.st_dev == secondStatus.st_dev;
+}
+
+struct CopiedModeCase {
+    const char* label;
+    Transfer transfer;
+};
+
+void PrintTo(const CopiedModeCase& copied, std::ostream* out)
+{
+    *out << copied.label;
+}
+
+// The bits are asked for with no mask of the process in the way, as the
+// elevated client may have none.
+class CopiedModeTest : public testing::TestWithParam<CopiedModeCase> {
+protected:
+    void SetUp() override { previousMask = ::umask(0); }
+    void TearDown() override { ::umask(previousMask); }
+
+    mode_t previousMask = 0;
+};
+
+// Someone else's setuid program or writable file copied by root would run
+// with root's rights or could be changed by anyone.
+TEST_P(CopiedModeTest, ACopyLendsNoRightsAndIsWritableByItsOwnerAlone)
+{
+    const CopiedModeCase& copied = GetParam();
+    const fs::path base = makeScratchFolder("copied-mode");
+    // A move onto another file system copies; a rename would keep the modes.
+    const OtherFileSystemFolder otherFileSystem;
+    fs::path from = base;
+    if (copied.transfer == Transfer::Move) {
+        if (otherFileSystem.path().empty() || onOneFileSystem(otherFileSystem.path(), base))
+            GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+        from = otherFileSystem.path();
+    }
+    const fs::path source = from / "bundle";
+    makeFolderWithMode(source, 0777);
+    makeFolderWithMode(source / "sub", 03777);
+    writeFileWithMode(source / "program", 04755);
+    writeFileWithMode(source / "sub" / "shared", 06666);
+
+    const fs::path target = base / "installed" / "bundle";
+    fs::create_directories(target.parent_path());
+
+    boost::system::error_code error;
+    transfer(copied.transfer, source, target, error);
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_EQ(modeOf(target), 0755u);
+    EXPECT_EQ(modeOf(target / "sub"), 0755u);
+    EXPECT_EQ(modeOf(target / "program"), 0755u);
+    EXPECT_EQ(modeOf(target / "sub" / "shared"), 0644u);
+    EXPECT_EQ(readFile(target / "program"), "program");
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, CopiedModeTest,
+    testing::Values(CopiedModeCase { "copy", Transfer::Copy }, CopiedModeCase { "merge", Transfer::Merge },
+        CopiedModeCase { "moveAcrossFileSystems", Transfer::Move }),
+    [](const testing::TestParamInfo<CopiedModeCase>& info) { return std::string(info.param.label); });
+
+struct LinkCase {
+    const char* label;
+    Transfer transfer;
+    // The folder holding the link: "shared" (everyone may write it) or "own".
+    const char* holder;
+    // Below the holder: the link itself or a folder that holds it as "link".
+    const char* source;
+    bool refused;
+};
+
+void PrintTo(const LinkCase& link, std::ostream* out)
+{
+    *out << link.label;
+}
+
+class LinkTransferTest : public testing::TestWithParam<LinkCase> { };
+
+// A copied or moved link becomes root's, in root's folder: the walk would
+// follow it there. One that another user put in a shared folder, pointing at
+// a folder of root's, must never get there.
+TEST_P(LinkTransferTest, MovesOrCopiesOnlyALinkThatNobodyElseCouldHavePut)
+{
+    const LinkCase& link = GetParam();
+    const fs::path base = makeScratchFolder("link-transfer");
+    makeFolderWithMode(base / "rootOnly", 0700);
+    makeFolderWithMode(base / "shared" / "tree", 0777);
+    makeFolderWithMode(base / "shared", 0777);
+    makeFolderWithMode(base / "own" / "tree", 0755);
+    makeFolderWithMode(base / "installed", 0755);
+    for (const char* holder : { "shared", "shared/tree", "own", "own/tree" }) {
+        const fs::path planted = base / holder / "link";
+        fs::create_directory_symlink(base / "rootOnly", planted);
+        // Anyone may have put a link into a shared folder; when root, it is put there as "nobody".
+        if (::geteuid() == 0 && std::string(holder).rfind("shared", 0) == 0) {
+            ASSERT_EQ(::lchown(planted.c_str(), nobody, nobody), 0);
+        }
+    }
+    const fs::path source = base / link.holder / link.source;
+    const fs::path target = base / "installed" / "Plenarch.vst3";
+    const bool linkOnTop = std::string(link.source) == "link";
+    const fs::path arrived = linkOnTop ? target : target / "link";
+
+    boost::system::error_code error;
+    transfer(link.transfer, source, target, error);
+    if (link.refused) {
+        EXPECT_EQ(error.message(), untrustedLink);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(arrived)));
+        EXPECT_TRUE(fs::is_symlink(linkOnTop ? source : source / "link")) << "the link stays where it was";
+    } else {
+        EXPECT_FALSE(error) << error.message();
+        EXPECT_EQ(fs::read_symlink(arrived), base / "rootOnly");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, LinkTransferTest,
+    testing::Values(LinkCase { "copySharedLink", Transfer::Copy, "shared", "link", true },
+        LinkCase { "copySharedTreeWithLink", Transfer::Copy, "shared", "tree", true },
+        LinkCase { "mergeSharedTreeWithLink", Transfer::Merge, "shared", "tree", true },
+        LinkCase { "moveSharedLink", Transfer::Move, "shared", "link", true },
+        LinkCase { "copyOwnLink", Transfer::Copy, "own", "link", false },
+        LinkCase { "moveOwnLink", Transfer::Move, "own", "link", false }),
+    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.label); });
+
+// Where the kernel lets users link to others' files, a second name in a
+// shared folder would have relax open up another user's file.
+TEST(RelaxPermissionsRecursive, LeavesAFileWithOtherNamesAsItIs)
+{
+    const fs::path base = makeScratchFolder("other-names");
+    writeFileWithMode(base / "private" / "secret", 0600);
+    fs::create_directories(base / "tree");
+    fs::create_hard_link(base / "private" / "secret", base / "tree" / "second");
+    writeFileWithMode(base / "tree" / "single", 0600);
+
+    const LogCapture log;
+    boost::system::error_code error;
+    relaxPermissionsRecursive(base / "tree", error);
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_EQ(modeOf(base / "private" / "secret"), 0600u);
+    EXPECT_EQ(modeOf(base / "tree" / "single"), 0644u) << "the rest is relaxed";
+    ASSERT_EQ(log.warnings().size(), 1u);
+    EXPECT_NE(log.warnings().front().find((base / "tree" / "second").wstring()), std::wstring::npos)
+        << log.warnings().front();
+}
+
+} // namespace
