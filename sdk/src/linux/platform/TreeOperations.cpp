@@ -285,10 +285,21 @@ void refuseSwappedInLink(const FolderHandle& sourceParent, const std::string& so
         ::unlinkat(targetParent.nativeHandle(), targetName.c_str(), 0);
 }
 
-// Onto another file system: the target file replaced, as a rename would.
-void moveByCopy(const FolderHandle& sourceParent, const std::string& sourceName, const FolderHandle& targetParent,
-    const std::string& targetName, boost::system::error_code& error)
+// A rename, or onto another file system a copy and a removal, of the source
+// that was pinned.
+void moveEntry(const FolderHandle& sourceParent, const std::string& sourceName, const FolderHandle& targetParent,
+    const std::string& targetName, const struct stat& pinned, boost::system::error_code& error)
 {
+    if (::renameat(sourceParent.nativeHandle(), sourceName.c_str(), targetParent.nativeHandle(), targetName.c_str())
+        == 0) {
+        refuseSwappedInLink(sourceParent, sourceName, targetParent, targetName, pinned, error);
+        return;
+    }
+    if (errno != EXDEV) {
+        fail(error, errno);
+        return;
+    }
+    // The target file replaced, as a rename would.
     struct stat status { };
     if (lookAt(targetParent, targetName, status) && S_ISREG(status.st_mode))
         targetParent.removeFile(targetName, error);
@@ -325,10 +336,8 @@ void copyRecursive(const fs::path& source, const fs::path& target, boost::system
 void moveTree(const fs::path& source, const fs::path& target, boost::system::error_code& error)
 {
     FolderHandle sourceParent;
-    FolderHandle targetParent;
     std::string sourceName;
-    std::string targetName;
-    if (!splitPath(source, sourceParent, sourceName, error) || !splitPath(target, targetParent, targetName, error))
+    if (!splitPath(source, sourceParent, sourceName, error))
         return;
     // Held until the end, so that no other entry can take its inode number meanwhile.
     struct stat pinned { };
@@ -337,16 +346,12 @@ void moveTree(const fs::path& source, const fs::path& target, boost::system::err
         fail(error, errno);
         return;
     }
+    FolderHandle targetParent;
+    std::string targetName;
     if (S_ISLNK(pinned.st_mode) && !isTrustedLink(sourceParent.nativeHandle(), pinned))
         error = untrustedLinkRefused();
-    else if (::renameat(
-                 sourceParent.nativeHandle(), sourceName.c_str(), targetParent.nativeHandle(), targetName.c_str())
-        == 0)
-        refuseSwappedInLink(sourceParent, sourceName, targetParent, targetName, pinned, error);
-    else if (errno != EXDEV)
-        fail(error, errno);
-    else
-        moveByCopy(sourceParent, sourceName, targetParent, targetName, error);
+    else if (splitPath(target, targetParent, targetName, error))
+        moveEntry(sourceParent, sourceName, targetParent, targetName, pinned, error);
     ::close(entry);
 }
 

@@ -6,6 +6,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include <sys/stat.h>
@@ -31,6 +32,11 @@ struct HolderCase {
     int linkOwner;
     bool followed;
 };
+
+void PrintTo(const HolderCase& holderCase, std::ostream* out)
+{
+    *out << holderCase.label;
+}
 
 class LinkHolderTest : public testing::TestWithParam<HolderCase> { };
 

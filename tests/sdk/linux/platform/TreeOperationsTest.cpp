@@ -1,5 +1,6 @@
 #include "common/platform/TreeOperations.h"
 
+#include "linux/platform/FolderWalkSeam.h"
 #include "support/FileContent.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryRoot.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include <sys/stat.h>
@@ -205,6 +207,37 @@ INSTANTIATE_TEST_SUITE_P(Transfers, LinkTransferTest,
         LinkCase { "copyOwnLink", Transfer::Copy, "own", "link", false },
         LinkCase { "moveOwnLink", Transfer::Move, "own", "link", false }),
     [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.label); });
+
+// Another user swaps a link in for the source after it was looked at, just
+// before the rename: the link that the rename takes must not stay in root's folder.
+TEST(MoveTree, PutsBackALinkSwappedInForTheSourceMeanwhile)
+{
+    const fs::path base = makeScratchFolder("swapped-source");
+    makeFolderWithMode(base / "rootOnly", 0700);
+    makeFolderWithMode(base / "installed", 0755);
+    const fs::path source = base / "shared" / "Plenarch.vst3";
+    writeFile(source, "package");
+    makeFolderWithMode(base / "shared", 0777);
+    bool swapped = false;
+    setFolderOpenHook([&](const fs::path& opened) {
+        if (opened != base / "installed" || swapped)
+            return;
+        swapped = true;
+        fs::remove(source);
+        fs::create_directory_symlink(base / "rootOnly", source);
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::lchown(source.c_str(), nobody, nobody), 0);
+        }
+    });
+
+    boost::system::error_code error;
+    moveTree(source, base / "installed" / "Plenarch.vst3", error);
+    setFolderOpenHook({});
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(error.message(), untrustedLink);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(base / "installed" / "Plenarch.vst3")));
+    EXPECT_EQ(fs::read_symlink(source), base / "rootOnly") << "the link is back where it was";
+}
 
 // Where the kernel lets users link to others' files, a second name in a
 // shared folder would have relax open up another user's file.
