@@ -6,7 +6,8 @@
 
 namespace vld {
 
-// A link is never followed and never changed. Failures land in the error
+// A link is never followed and never changed; a file with more than one name
+// is left as it is, with a warning line. Failures land in the error
 // code with a warning line in the log; nothing is thrown.
 // Changes nothing that already holds, so it needs no ownership then.
 void grantUsersFullAccess(const boost::filesystem::path& path, boost::system::error_code& error);

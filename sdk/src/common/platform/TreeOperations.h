@@ -16,15 +16,21 @@ void removeTree(const boost::filesystem::path& path, boost::system::error_code& 
 
 // Links are copied as links. Without skipExisting a target file that already
 // exists fails the copy; with it such files are kept and the rest is copied.
+// Copies keep no setuid, setgid or sticky bit and no write for group and
+// others. A link that another user could have put where it is (the rule by
+// which the walk follows links) fails the copy.
 void copyRecursive(const boost::filesystem::path& source, const boost::filesystem::path& target,
     boost::system::error_code& error, bool skipExisting);
 
-// A rename, replacing a target file; onto another file system a copy and a removal.
+// A rename, replacing a target file; onto another file system a copy and a
+// removal. A link that another user could have put where it is is refused,
+// also one swapped in for the source while the move was under way.
 void moveTree(
     const boost::filesystem::path& source, const boost::filesystem::path& target, boost::system::error_code& error);
 
 // The access rule applied to each folder before its contents, depth first;
-// stops at the first failure. A link is neither changed nor descended into.
+// stops at the first failure. A link is neither changed nor descended into;
+// a file with other names is left as it is, with a warning line.
 void relaxPermissionsRecursive(const boost::filesystem::path& path, boost::system::error_code& error);
 
 } // namespace vld

@@ -8,7 +8,8 @@
 namespace vld {
 
 // name inside the folder descriptor (AT_FDCWD for a path); path names the
-// entry in messages, finalPath chooses the rule.
+// entry in messages, finalPath chooses the rule. A link, and a file with more
+// than one name (with a warning line), are left as they are.
 void grantUsersFullAccessAt(int folder, const char* name, const boost::filesystem::path& path,
     const boost::filesystem::path& finalPath, boost::system::error_code& error);
 
