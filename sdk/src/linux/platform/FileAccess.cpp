@@ -86,8 +86,10 @@ void grantUsersFullAccessAt(int folder, const char* name, const boost::filesyste
         return;
     }
     const bool isFolder = S_ISDIR(status.st_mode);
-    // Where the kernel lets users link to others' files, a second name may be
-    // anyone's way to have the file of another, root's included, opened up.
+    // Where the kernel lets users link to others' files, a second name put in
+    // a shared folder would have root's or another user's file opened up. It
+    // is passed over, not failed, so that a planted name cannot stop the rest
+    // of a tree.
     if (!isFolder && status.st_nlink > 1) {
         logWarningLine("Permissions of '", path, "' left as they are: the file has other names too");
         ::close(descriptor);
