@@ -393,6 +393,11 @@ struct PlantedUpdate {
     unsigned mode;
 };
 
+void PrintTo(const PlantedUpdate& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class UpdaterPlantedUpdateTest : public UpdaterFixture, public testing::WithParamInterface<PlantedUpdate> { };
 
 // Another account's newer program under the download's name, with the note
