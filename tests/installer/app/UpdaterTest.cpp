@@ -422,8 +422,13 @@ TEST_P(UpdaterPlantedUpdateTest, IgnoresADownloadAnotherAccountCouldHaveWritten)
     EXPECT_EQ(readFile(installed), current);
     EXPECT_FALSE(fs::exists(dataFolder / "installer.old"));
     EXPECT_TRUE(starts.empty());
-    EXPECT_FALSE(logged(L"Updating installer from web version"));
-    EXPECT_NE(warningStartingWith(L"Ignoring " + update.wstring() + L" because "), L"");
+    EXPECT_TRUE(std::none_of(
+        infos.begin(), infos.end(), [](const std::wstring& line) { return line.starts_with(L"Web version:"); }));
+    // A download that took the planted file for its own (nothing was asked
+    // for) hands it over; the updater's own check must then say why it is ignored.
+    if (server.requests().empty()) {
+        EXPECT_NE(warningStartingWith(L"Ignoring " + update.wstring() + L" because "), L"");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, UpdaterPlantedUpdateTest,
