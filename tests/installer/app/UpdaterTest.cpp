@@ -25,10 +25,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vld;
 using namespace vld::test;
@@ -291,7 +295,7 @@ TEST_F(UpdaterFixture, FailedCopyKeepsTheInstalledCopyAndStartsIt)
     fs::permissions(installed, fs::perms(0755));
     services.layout.executablePath = installed.wstring();
     serveInstaller(newer);
-    services.replaceFile = [](const fs::path&, const fs::path&) -> Result<> { return Error(L"Disk full."); };
+    services.replaceFile = [](const FileHandle&, const fs::path&) -> Result<> { return Error(L"Disk full."); };
 
     EXPECT_FALSE(runUpdaterNow());
 
@@ -335,17 +339,102 @@ TEST_F(UpdaterFixture, PayloadInstallsTheRunningCopyWithoutAskingTheServer)
         starts[0].arguments, (std::vector<std::wstring> { L"--plugins", L"comp", L"--skipUpdate", L"--offlineMode" }));
 }
 
-TEST_F(UpdaterFixture, LeftoverOldCopyIsRemovedAtTheStart)
+struct LeftoverCase {
+    const char* name;
+    // Makes "installer.old" in the data folder; the folder elsewhere holds
+    // files that are not the updater's to touch.
+    std::function<void(const fs::path& old, const fs::path& elsewhere)> plant;
+    bool removed;
+};
+
+void PrintTo(const LeftoverCase& row, std::ostream* out)
 {
-    fs::create_directories(dataFolder / "installer.old/inside");
+    *out << row.name;
+}
+
+class UpdaterLeftoverTest : public UpdaterFixture, public testing::WithParamInterface<LeftoverCase> { };
+
+// "installer.old" is only ever a file of ours: it is unlinked, never walked.
+TEST_P(UpdaterLeftoverTest, RemovesOnlyTheLeftoverFile)
+{
+    const fs::path old = dataFolder / "installer.old";
+    const fs::path privateFolder = makeScratchFolder("updater-private");
+    for (const char* name : { "a", "b", "sub/c" })
+        writeFile(privateFolder / name, name);
+    GetParam().plant(old, privateFolder);
     writeFile(installed, current);
     services.layout.executablePath = installed.wstring();
 
     EXPECT_TRUE(runUpdaterNow());
 
     EXPECT_TRUE(logged(L"Found old installer, removing..."));
-    EXPECT_FALSE(fs::exists(dataFolder / "installer.old"));
+    EXPECT_EQ(fs::exists(fs::symlink_status(old)), !GetParam().removed);
+    EXPECT_EQ(warningStartingWith(L"Not removing ").empty(), GetParam().removed);
+    for (const char* name : { "a", "b", "sub/c" })
+        EXPECT_EQ(readFile(privateFolder / name), name);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, UpdaterLeftoverTest,
+    testing::Values(LeftoverCase { "File", [](const fs::path& old, const fs::path&) { writeFile(old, older); }, true },
+        LeftoverCase { "LinkToAFolder",
+            [](const fs::path& old, const fs::path& elsewhere) { fs::create_directory_symlink(elsewhere, old); },
+            true },
+        LeftoverCase { "FolderIsLeftAlone",
+            [](const fs::path& old, const fs::path& elsewhere) {
+                writeFile(old / "inside", "x");
+                fs::create_directory_symlink(elsewhere, old / "linked");
+            },
+            false }),
+    [](const testing::TestParamInfo<LeftoverCase>& info) { return std::string(info.param.name); });
+
+struct PlantedUpdate {
+    const char* name;
+    unsigned owner; // 0: the tester
+    unsigned mode;
+};
+
+void PrintTo(const PlantedUpdate& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class UpdaterPlantedUpdateTest : public UpdaterFixture, public testing::WithParamInterface<PlantedUpdate> { };
+
+// Another account's newer program under the download's name, with the note
+// that it was fetched in this run, is neither copied into place nor started.
+TEST_P(UpdaterPlantedUpdateTest, IgnoresADownloadAnotherAccountCouldHaveWritten)
+{
+    if (GetParam().owner != 0 && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant a file as another account";
+    writeFile(installed, current);
+    fs::permissions(installed, fs::perms(0755));
+    services.layout.executablePath = installed.wstring();
+    const fs::path update = dataFolder / "installer.update";
+    writeFile(update, newer);
+    writeFile(dataFolder / "installer.update.meta", "\"tag\"\n");
+    ASSERT_EQ(::chmod(update.c_str(), GetParam().mode), 0);
+    if (GetParam().owner != 0) {
+        ASSERT_EQ(::lchown(update.c_str(), GetParam().owner, GetParam().owner), 0);
+    }
+
+    EXPECT_TRUE(runUpdaterNow());
+
+    EXPECT_EQ(readFile(installed), current);
+    EXPECT_FALSE(fs::exists(dataFolder / "installer.old"));
+    EXPECT_TRUE(starts.empty());
+    EXPECT_TRUE(std::none_of(
+        infos.begin(), infos.end(), [](const std::wstring& line) { return line.starts_with(L"Web version:"); }));
+    // A download that took the planted file for its own (nothing was asked
+    // for) hands it over; the updater's own check must then say why it is ignored.
+    if (server.requests().empty()) {
+        EXPECT_NE(warningStartingWith(L"Ignoring " + update.wstring() + L" because "), L"");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UpdaterPlantedUpdateTest,
+    testing::Values(
+        PlantedUpdate { "OwnedByAnotherAccount", 65534, 0644 }, PlantedUpdate { "WritableByOthers", 0, 0666 }),
+    [](const testing::TestParamInfo<PlantedUpdate>& info) { return std::string(info.param.name); });
 
 struct StartRefusal {
     const char* name;

@@ -6,6 +6,7 @@
 #include "common/channel/CommandClient.h"
 #include "common/channel/CommandTask.h"
 #include "common/platform/ProcessInfo.h"
+#include "common/platform/RuntimeFolders.h"
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"
 #include "support/LogCapture.h"
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,13 +54,15 @@ public:
 // Records every start; the process it hands out is chosen by the test.
 struct RecordingLauncher {
     std::vector<std::vector<std::wstring>> starts;
+    std::vector<std::wstring> programs;
     std::function<ptr<Process>(const std::vector<std::wstring>&)> start;
 
     ProcessLauncher launcher()
     {
-        return [this](const std::wstring&, const std::vector<std::wstring>& arguments, bool elevated) {
+        return [this](const std::wstring& program, const std::vector<std::wstring>& arguments, bool elevated) {
             EXPECT_TRUE(elevated);
             starts.push_back(arguments);
+            programs.push_back(program);
             return start(arguments);
         };
     }
@@ -67,6 +72,18 @@ std::size_t countLines(const std::vector<std::wstring>& lines, const std::wstrin
 {
     return static_cast<std::size_t>(std::count_if(
         lines.begin(), lines.end(), [&](const std::wstring& line) { return line.rfind(prefix, 0) == 0; }));
+}
+
+// Programs are large: compared in blocks, not character by character.
+bool sameContent(const fs::path& one, const fs::path& other)
+{
+    std::ifstream first(one.string(), std::ios::binary);
+    std::ifstream second(other.string(), std::ios::binary);
+    std::ostringstream firstBytes;
+    std::ostringstream secondBytes;
+    firstBytes << first.rdbuf();
+    secondBytes << second.rdbuf();
+    return first && second && firstBytes.str() == secondBytes.str();
 }
 
 struct Outcome {
@@ -136,6 +153,35 @@ TEST(CommandClientTest, ADeclinedStartFailsEveryEscalationWithoutAskingAgainUnti
     client.sendCommand({ L"delete", L"/usr/lib/x" });
     ASSERT_EQ(recorder.starts.size(), 2u);
     EXPECT_NE(recorder.starts[1][2], recorder.starts[0][2]);
+}
+
+// The program's own file may lie where another account can rename its own
+// program into place; the client runs from a copy only this user can change.
+TEST(CommandClientTest, StartsTheClientFromOnePrivateCopyOfThisProgramRemovedAtTheEnd)
+{
+    const Result<fs::path> privateFolder = privateRuntimeFolder();
+    ASSERT_TRUE(privateFolder.ok());
+    RecordingLauncher recorder;
+    recorder.start = [](const std::vector<std::wstring>&) { return makePtr<FakeProcess>(0, 0); };
+    fs::path program;
+    {
+        CommandClient client(recorder.launcher());
+        client.ensureProcess();
+        client.dropExitedHelper();
+        client.ensureProcess();
+
+        ASSERT_EQ(recorder.programs.size(), 2u);
+        EXPECT_EQ(recorder.programs[1], recorder.programs[0]);
+        program = recorder.programs[0];
+        EXPECT_EQ(program.parent_path(), privateFolder.value());
+        struct stat status { };
+        ASSERT_EQ(::lstat(program.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_uid, ::geteuid());
+        EXPECT_EQ(status.st_mode & 0777, 0700u);
+        EXPECT_TRUE(sameContent(program, "/proc/self/exe"));
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(program)));
 }
 
 TEST(CommandClientTest, PassesLogInfoExactlyAtLevelTwo)

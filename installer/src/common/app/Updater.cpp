@@ -6,6 +6,7 @@
 #include "common/platform/FileTrust.h"
 #include "common/platform/MessageLoop.h"
 #include "common/platform/ProcessInfo.h"
+#include "common/platform/RegularFile.h"
 #include "common/platform/SystemInfo.h"
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"
@@ -39,6 +40,32 @@ std::uint32_t versionOf(const fs::path& path)
     return readVersionInfoStrings(path).version;
 }
 
+std::uint32_t versionOf(const FileHandle& file)
+{
+    const std::unique_ptr<std::istream> content = file.read();
+    // Malformed files count as unversioned, as they do when read by path.
+    try {
+        return readVersionInfo(*content).version;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// Only ever a file: a folder found under its name is none of ours to empty,
+// and whatever else is there is left alone too.
+void removeOldInstaller(const fs::path& path)
+{
+    boost::system::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (fs::is_directory(status) || fs::is_other(status)) {
+        logWarningLine(L"Not removing ", path.wstring(), L" because it is not a file");
+        return;
+    }
+    fs::remove(path, error);
+    if (error)
+        warnFailed(L"Could not remove the old installer: ", error);
+}
+
 } // namespace
 
 Updater::Updater(bool quietRun, ptr<ErrorHandler> handler, ptr<TaskQueue> taskQueue, ptr<StartupInfo> info,
@@ -53,8 +80,7 @@ Updater::Updater(bool quietRun, ptr<ErrorHandler> handler, ptr<TaskQueue> taskQu
 {
     if (isPresent(oldInstallerPath)) {
         logInfo(L"Found old installer, removing...");
-        boost::system::error_code ignored;
-        fs::remove_all(oldInstallerPath, ignored);
+        removeOldInstaller(oldInstallerPath);
     }
 
     progress = makePtr<UpdaterProgress>(services.clock);
@@ -167,20 +193,28 @@ void Updater::onCheckDone()
     bool relaunch = !launchedFromDataFolder;
     bool webUpdated = false;
     if (download && download->getState() == TaskState::Succeeded) {
-        const std::uint32_t webVersion = versionOf(download->getTargetPath());
-        logInfoLine(L"Web version:      ", webVersion);
-        if (webVersion > existingVersion && webVersion >= thisVersion) {
-            logInfo(L"Updating installer from web version");
-            installCopy(download->getTargetPath(), existingPath);
-            relaunch = true;
-            webUpdated = true;
+        // Another account may have put its own program there: only what it
+        // could not have written is read, and copied through the same descriptor.
+        std::wstring whyNot;
+        const FileHandle downloaded(openTrustedFile(download->getTargetPath(), currentAccount(), whyNot));
+        if (!downloaded.isOpen()) {
+            logWarningLine(L"Ignoring ", download->getTargetPath(), L" because ", whyNot);
         } else {
-            logInfo(L"Ignoring web version since it seems older");
+            const std::uint32_t webVersion = versionOf(downloaded);
+            logInfoLine(L"Web version:      ", webVersion);
+            if (webVersion > existingVersion && webVersion >= thisVersion) {
+                logInfo(L"Updating installer from web version");
+                installCopy(downloaded, existingPath);
+                relaunch = true;
+                webUpdated = true;
+            } else {
+                logInfo(L"Ignoring web version since it seems older");
+            }
         }
     }
     if (!launchedFromDataFolder && !webUpdated && (hasPayload || thisVersion >= existingVersion)) {
         logInfo(L"Updating installer from this version");
-        installCopy(layout.executablePath, existingPath);
+        installCopy(FileHandle(openRegularFile(layout.executablePath)), existingPath);
     }
 
     if (!relaunch)
@@ -194,7 +228,7 @@ void Updater::onCheckDone()
     quit();
 }
 
-void Updater::installCopy(const fs::path& source, const fs::path& existing)
+void Updater::installCopy(const FileHandle& source, const fs::path& existing)
 {
     const fs::path installedPath = services.layout.installerExePath();
     // The previous copy stays at its name until the new one replaces it, so

@@ -11,14 +11,17 @@
 // temporary name in the data folder, flushed, made executable and renamed
 // over the installed name, while the previous copy is kept as
 // "installer.old". A copy that cannot be written leaves the previous one in
-// place. The installed copy is only started when nobody but root or the
-// current user could have changed it.
+// place. The download is read and copied only through one descriptor of
+// it, and only when nobody but root or the current user could have written it:
+// the data folder is open to every account. The installed copy is only
+// started when nobody but root or the current user could have changed it.
 //
 // Main thread; the payload deployment and the download run on the updater's
 // own queue.
 
 #include "common/app/StartupInfo.h"
 #include "common/app/UpdaterProgress.h"
+#include "common/platform/FileHandle.h"
 #include "common/platform/Process.h"
 #include "common/platform/ProcessMutex.h"
 #include "common/system/DownloadTask.h"
@@ -54,9 +57,9 @@ struct UpdaterServices {
     std::function<ptr<UIWindow>()> makeWindow;
     int windowDelayMs = 1000;
     UpdaterProgress::Clock clock;
-    // Replaces target by a copy of source, atomically, as a program; without
-    // one, copyFileAtomically with mode 0755.
-    std::function<Result<>(const boost::filesystem::path& source, const boost::filesystem::path& target)> replaceFile;
+    // Replaces target by a copy of the open source file, atomically, as a
+    // program; without one, copyFileAtomically with mode 0755.
+    std::function<Result<>(const FileHandle& source, const boost::filesystem::path& target)> replaceFile;
 };
 
 class Updater : public SharedFromRaw {
@@ -79,7 +82,7 @@ public:
 
 private:
     // Puts source in place as the installed copy, keeping existing as "installer.old".
-    void installCopy(const boost::filesystem::path& source, const boost::filesystem::path& existing);
+    void installCopy(const FileHandle& source, const boost::filesystem::path& existing);
     // Starts the installed copy; false when no process could be started.
     bool relaunch();
     void destroyWindow();

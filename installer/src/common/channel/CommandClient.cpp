@@ -3,10 +3,12 @@
 #include "common/channel/CommandClientArguments.h"
 #include "common/channel/CommandTask.h"
 #include "common/channel/ExecuteCommand.h"
+#include "common/platform/AtomicFile.h"
 #include "common/platform/ProcessInfo.h"
 #include "common/platform/RuntimeFolders.h"
 #include "common/system/Log.h"
-#include "common/system/PathLayout.h"
+
+#include <boost/filesystem/operations.hpp>
 
 #include <chrono>
 #include <thread>
@@ -40,6 +42,11 @@ CommandClient::~CommandClient()
     }
     pipes.close();
     clientProcess.reset();
+    // A running client needs its file no more once started.
+    if (!clientProgram.empty()) {
+        boost::system::error_code ignored;
+        boost::filesystem::remove(clientProgram, ignored);
+    }
 }
 
 ptr<CommandTask> CommandClient::makeTask(std::vector<std::wstring> tokens)
@@ -148,17 +155,44 @@ void CommandClient::ensureProcess()
     arguments.pipeName = pipes.getName();
     arguments.logInfo = logLevel == 2;
     arguments.root = environmentVariable("VOSTRELIND_ROOT");
-    if (const Result<boost::filesystem::path> folder = privateRuntimeFolder(); folder.ok())
+    const Result<boost::filesystem::path> folder = privateRuntimeFolder();
+    if (folder.ok())
         arguments.pipeFolder = folder.value().wstring();
 
     clientProcess.reset();
+    const boost::filesystem::path program = clientProgramIn(folder);
+    if (program.empty()) {
+        expectedPeer->expect(0);
+        return;
+    }
     try {
-        clientProcess = launcher(PathLayout::get().executablePath, formatCommandClientArguments(arguments), true);
+        clientProcess = launcher(program.wstring(), formatCommandClientArguments(arguments), true);
     } catch (...) {
         expectedPeer->expect(0);
         throw;
     }
     expectedPeer->expect(clientProcess ? clientProcess->getProcessId() : 0);
+}
+
+boost::filesystem::path CommandClient::clientProgramIn(const Result<boost::filesystem::path>& folder)
+{
+    if (!clientProgram.empty())
+        return clientProgram;
+    // Never this program's own path: it may lie in the data folder, where
+    // another account could rename its own program into place before the
+    // start, which would then run it with administrator rights.
+    if (!folder.ok()) {
+        logWarningLine(L"Cannot start the command client: ", folder.error().toString());
+        return {};
+    }
+    const boost::filesystem::path copy = folder.value() / ("command-client-" + std::to_string(currentProcessId()));
+    const Result<> copied = copyFileAtomically(FileHandle::ownExecutable(), copy, 0700);
+    if (!copied) {
+        logWarningLine(L"Cannot start the command client: ", copied.error().toString());
+        return {};
+    }
+    clientProgram = copy;
+    return clientProgram;
 }
 
 void CommandClient::dropExitedHelper()

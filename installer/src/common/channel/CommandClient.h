@@ -13,6 +13,9 @@
 #include "common/channel/ExpectedPeer.h"
 #include "common/platform/Process.h"
 #include "common/system/Ptr.h"
+#include "common/system/Result.h"
+
+#include <boost/filesystem/path.hpp>
 
 #include <cstdint>
 #include <mutex>
@@ -52,6 +55,9 @@ private:
     ptr<CommandTask> makeTask(std::vector<std::wstring> tokens);
     // Under the mutex, to the client already in place.
     std::uint32_t sendRequest(const std::vector<std::wstring>& tokens);
+    // The copy of this program that the client runs from, made in the folder
+    // at the first start; empty when it cannot be made.
+    boost::filesystem::path clientProgramIn(const Result<boost::filesystem::path>& folder);
 
     std::uint32_t nextRequestId = 1;
     ptr<Process> clientProcess;
@@ -59,6 +65,7 @@ private:
     CommandPipes pipes;
     ProcessLauncher launcher;
     ptr<ExpectedPeer> expectedPeer;
+    boost::filesystem::path clientProgram;
 };
 
 } // namespace vld

@@ -4,6 +4,7 @@
 // rule, reaches the disk, and is then renamed over the old file. A crash or
 // a full disk leaves the old file as it was.
 
+#include "common/platform/FileHandle.h"
 #include "common/system/Result.h"
 
 #include <boost/filesystem/path.hpp>
@@ -17,7 +18,9 @@ Result<> writeFileAtomically(const boost::filesystem::path& path, std::string_vi
 // The same with the bytes of the file source, streamed, and the given mode
 // bits in place of the access rule (0755 for a program). Never follows a link
 // at path: the link itself is replaced.
-Result<> copyFileAtomically(const boost::filesystem::path& source, const boost::filesystem::path& path,
-                            unsigned mode);
+Result<> copyFileAtomically(const boost::filesystem::path& source, const boost::filesystem::path& path, unsigned mode);
+// The same from the start of a file held open, so that what is copied is the
+// file that was opened.
+Result<> copyFileAtomically(const FileHandle& source, const boost::filesystem::path& path, unsigned mode);
 
 } // namespace vld

@@ -66,18 +66,19 @@ Result<> writeFileAtomically(const fs::path& path, std::string_view bytes)
 
 Result<> copyFileAtomically(const fs::path& source, const fs::path& path, unsigned mode)
 {
-    const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input < 0)
+    const FileHandle input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!input.isOpen())
         return failure(L"Could not open file.", source, errno);
+    return copyFileAtomically(input, path, mode);
+}
+
+Result<> copyFileAtomically(const FileHandle& source, const fs::path& path, unsigned mode)
+{
     const fs::path temporary = temporaryNameBeside(path);
     const int output = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (output < 0) {
-        const int code = errno;
-        ::close(input);
-        return failure(L"Could not create file.", temporary, code);
-    }
-    int code = copyContent(input, output);
-    ::close(input);
+    if (output < 0)
+        return failure(L"Could not create file.", temporary, errno);
+    int code = ::lseek(source.nativeHandle(), 0, SEEK_SET) == 0 ? copyContent(source.nativeHandle(), output) : errno;
     if (code == 0 && (::fchmod(output, static_cast<mode_t>(mode)) != 0 || ::fsync(output) != 0))
         code = errno;
     if (::close(output) != 0 && code == 0)

@@ -1,5 +1,6 @@
 #include "linux/platform/PosixProcess.h"
 
+#include "common/platform/FileHandle.h"
 #include "common/platform/FileTrust.h"
 #include "common/platform/SystemErrorText.h"
 #include "common/platform/SystemInfo.h"
@@ -25,6 +26,7 @@ constexpr int pkexecNotAuthorised = 127;
 
 std::mutex launcherMutex;
 ProcessLauncher currentLauncher;
+std::function<void(const std::wstring&)> programCheckedHook;
 
 ptr<Process> startProcess(
     const std::wstring& executablePath, const std::vector<std::wstring>& arguments, PosixProcess::Route route)
@@ -55,10 +57,13 @@ void PosixProcess::start(const std::wstring& executablePath, const std::vector<s
     logInfoLine(L"Launching process: ", executablePath, L" ", joinCommandLineArguments(arguments));
 
     std::wstring whyNot;
-    if (!isTrustedFile(executablePath, whyNot)) {
+    const FileHandle program(openTrustedFile(executablePath, currentAccount(), whyNot));
+    if (!program.isOpen()) {
         fail(L"Refusing to start '" + executablePath + L"': " + whyNot);
         return;
     }
+    if (programCheckedHook)
+        programCheckedHook(executablePath);
 
     std::vector<std::string> words;
     if (route == Route::Pkexec)
@@ -66,6 +71,9 @@ void PosixProcess::start(const std::wstring& executablePath, const std::vector<s
     words.push_back(toUtf8(executablePath));
     for (const std::wstring& argument : arguments)
         words.push_back(toUtf8(argument));
+    // The exec opens the checked file through the descriptor before it closes
+    // it; only a compiled program runs so, as an interpreter could not reopen a script.
+    const std::string checkedProgram = "/proc/self/fd/" + std::to_string(program.nativeHandle());
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
@@ -84,7 +92,7 @@ void PosixProcess::start(const std::wstring& executablePath, const std::vector<s
     pid_t child = 0;
     const int result = route == Route::Pkexec
         ? posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ)
-        : posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ);
+        : posix_spawn(&child, checkedProgram.c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (result != 0) {
         fail(route == Route::Pkexec ? L"Cannot start pkexec: " + systemErrorText(result) : systemErrorText(result));
@@ -168,6 +176,11 @@ ProcessLauncher plainProcessLauncher()
     return [](const std::wstring& executablePath, const std::vector<std::wstring>& arguments, bool) {
         return startProcess(executablePath, arguments, PosixProcess::Route::Direct);
     };
+}
+
+void setProgramCheckedHook(std::function<void(const std::wstring& executablePath)> hook)
+{
+    programCheckedHook = std::move(hook);
 }
 
 void setProcessLauncher(ProcessLauncher launcher)

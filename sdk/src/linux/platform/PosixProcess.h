@@ -4,6 +4,7 @@
 
 #include "common/platform/Process.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -25,7 +26,9 @@ public:
     ~PosixProcess() override;
 
     // Starts once. A failure leaves state 0, the reason in getError and a warning in the log.
-    // Only trusted executables are started (owned by root or us, writable by nobody else).
+    // Only trusted executables are started (owned by root or us, writable by nobody else),
+    // and a direct start runs the very file that was checked, through its descriptor.
+    // pkexec takes the path again: it must lie where nobody else can change it.
     void start(const std::wstring& executablePath, const std::vector<std::wstring>& arguments, Route route);
 
     int getState() override;
@@ -42,5 +45,10 @@ private:
     Route route = Route::Direct;
     std::wstring error;
 };
+
+// For tests: a call made between the check of the program and its start, at
+// the moment another user's swap of the file would do most harm; an empty
+// function removes the hook.
+void setProgramCheckedHook(std::function<void(const std::wstring& executablePath)> hook);
 
 } // namespace vld

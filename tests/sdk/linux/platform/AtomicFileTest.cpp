@@ -1,13 +1,15 @@
 #include "common/platform/AtomicFile.h"
 
+#include "common/platform/RegularFile.h"
 #include "common/system/PathLayout.h"
-#include "support/TemporaryRoot.h"
 #include "support/FileContent.h"
+#include "support/TemporaryRoot.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -40,7 +42,7 @@ TEST(AtomicFile, SharedStateFileInTheDataFolderIsWritableByAll)
     const fs::path data = PathLayout::get().dataFolder;
     fs::create_directories(data);
     ASSERT_TRUE(writeFileAtomically(data / "session", "{}").ok());
-    struct stat status {};
+    struct stat status { };
     ASSERT_EQ(::stat((data / "session").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0666u);
 }
@@ -60,7 +62,7 @@ TEST(AtomicFile, FullDiskKeepsTheOldContent)
     const pid_t child = fork();
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4, 4};
+        rlimit limit { 4, 4 };
         setrlimit(RLIMIT_FSIZE, &limit);
         _exit(writeFileAtomically(target, std::string(1000, 'n')).ok() ? 0 : 3);
     }
@@ -82,10 +84,30 @@ TEST(AtomicFileCopy, ReplacesTheTargetAsAProgramAndLeavesNothingBeside)
     ASSERT_TRUE(copyFileAtomically(source, target, 0755).ok());
 
     EXPECT_EQ(readFile(target), std::string(200'000, 'p'));
-    struct stat status {};
+    struct stat status { };
     ASSERT_EQ(::stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0755u);
     EXPECT_EQ(filesIn(folder), 2u);
+}
+
+// What is copied is the file that was opened, from its start, even after it
+// was read and another file was renamed over its path.
+TEST(AtomicFileCopy, CopiesTheHeldFileFromItsStart)
+{
+    const fs::path folder = test::makeScratchFolder("atomic-copy-held");
+    const fs::path source = folder / "download";
+    writeFile(source, "checked");
+    const FileHandle held(openRegularFile(source));
+    ASSERT_TRUE(held.isOpen());
+    const std::unique_ptr<std::istream> content = held.read();
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*content), {}), "checked");
+    writeFile(folder / "planted", "planted");
+    fs::rename(folder / "planted", source);
+
+    ASSERT_TRUE(copyFileAtomically(held, folder / "program", 0755).ok());
+
+    EXPECT_EQ(readFile(folder / "program"), "checked");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*held.read()), {}), "checked");
 }
 
 // Whatever goes wrong, the previous file stays whole and no temporary file is left.
@@ -103,7 +125,7 @@ TEST(AtomicFileCopy, FailureKeepsTheOldFile)
     const pid_t child = fork();
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4, 4};
+        rlimit limit { 4, 4 };
         setrlimit(RLIMIT_FSIZE, &limit);
         _exit(copyFileAtomically(folder / "large", target, 0755).ok() ? 0 : 3);
     }

@@ -53,12 +53,14 @@ std::wstring exitHelper()
     return fromUtf8(helperPath("process_exit_helper"));
 }
 
-// Blocks until the child has ended, leaving it for getState to reap.
-void waitUntilEnded(Process& process)
+// Blocks until the child has ended, leaving it for getState to reap; its
+// exit code, or -1 when a signal ended it.
+int waitUntilEnded(Process& process)
 {
     siginfo_t info {};
     while (
         ::waitid(P_PID, static_cast<id_t>(process.getProcessId()), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) { }
+    return info.si_code == CLD_EXITED ? info.si_status : -1;
 }
 
 // A folder on PATH with a pkexec of our own making, for the time of a test.
@@ -142,6 +144,25 @@ TEST(LaunchProcess, ProgramWritableByOthersIsRefused)
     EXPECT_EQ(process->getState(), 0);
     EXPECT_EQ(process->getError(), L"Refusing to start '" + copy.wstring() + L"': it is writable by other users");
     EXPECT_TRUE(log.has(warningLevel, process->getError()));
+}
+
+TEST(LaunchProcess, RunsTheCheckedProgramWhenAnotherIsRenamedOverItBeforeTheStart)
+{
+    const fs::path folder = makeScratchFolder("launch");
+    const fs::path program = folder / "program";
+    fs::copy_file(helperPath("process_exit_helper"), program);
+    const fs::path impostor = folder / "impostor";
+    std::ofstream(impostor.string()) << "#!/bin/sh\nexit 9\n";
+    fs::permissions(impostor, fs::owner_all | fs::group_read | fs::group_exe | fs::others_read | fs::others_exe);
+    setProgramCheckedHook([&](const std::wstring&) { fs::rename(impostor, program); });
+
+    const ptr<Process> process = launchProcess(program.wstring(), { L"3" }, false);
+    setProgramCheckedHook({});
+
+    ASSERT_NE(process->getState(), 0) << toUtf8(process->getError());
+    EXPECT_FALSE(fs::exists(impostor));
+    EXPECT_EQ(waitUntilEnded(*process), 3);
+    EXPECT_EQ(process->getState(), 2);
 }
 
 struct ElevationCase {
