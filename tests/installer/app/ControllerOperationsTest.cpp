@@ -167,7 +167,7 @@ TEST_F(ControllerOperationsTest, ChangedVst3FolderMovesTheInstalledProducts)
         [&] { return tasksEnded() && fs::exists(newVst3Folder / "Verb.vst3/Contents/x86_64-linux/Verb.so"); }));
     EXPECT_FALSE(fs::exists(vst3Folder / "Verb.vst3"));
     EXPECT_FALSE(fs::exists(vst3Folder / "Comp.vst3"));
-    EXPECT_EQ(test::readFile(newVst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp");
+    EXPECT_EQ(test::readFile(newVst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), test::demoProductFile("Comp"));
     EXPECT_EQ(Configuration::load(services.configurationPath()).findFormat(1)->folder, newVst3Folder.wstring());
     for (const wchar_t* id : { L"comp", L"verb" })
         EXPECT_TRUE(services.repository->findPlugin(id)->isInstalled()) << toUtf8(id);

@@ -5,6 +5,8 @@
 #include "sdk/common/system/VersionFixtures.h"
 #include "support/TemporaryRoot.h"
 
+#include "common/system/VersionInfo.h"
+
 #include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
@@ -29,10 +31,15 @@ pt::ptree entry(const std::string& free = "")
 
 std::string versioned(std::uint16_t major, std::uint16_t minor, std::uint16_t patch)
 {
-    return makePeFile(makeVersionBlock({major, minor, patch, 7}, {}));
+    return makePeFile(makeVersionBlock({ major, minor, patch, 7 }, {}));
 }
 
-enum Item { Vst2, Vst3, AaxBundle, AaxBinary, Bank };
+std::string stampedElf(std::uint32_t major, std::uint32_t minor, std::uint32_t patch)
+{
+    return makeStampedElfFile("Comp", packVersion(major, minor, patch));
+}
+
+enum Item { Vst2, Vst3, Vst3Binary, AaxBundle, AaxBinary, Bank };
 
 struct ScanCase {
     const char* name;
@@ -52,6 +59,8 @@ protected:
             return root / "vst2" / "Comp.dll";
         case Vst3:
             return root / "usr/local/lib/vst3/Vostrelind" / "Comp.vst3";
+        case Vst3Binary:
+            return pathOf(Vst3) / "Contents" / "x86_64-linux" / "Comp.so";
         case AaxBundle:
             return root / "usr/local/lib/Avid/Audio/Plug-Ins/Vostrelind" / "Comp.aaxplugin";
         case AaxBinary:
@@ -96,30 +105,39 @@ TEST_P(ScanTest, LowestInstalledFormatCounts)
     EXPECT_EQ(changes, 1);
 }
 
-const std::vector<std::wstring> everyFormat{L"vst2", L"vst3", L"aax", L"bank"};
+const std::vector<std::wstring> everyFormat { L"vst2", L"vst3", L"aax", L"bank" };
 
-INSTANTIATE_TEST_SUITE_P(
-    Installations, ScanTest,
-    testing::Values(
-        ScanCase{"NothingInstalled", {}, everyFormat, {}, 5, 0},
-        ScanCase{"FileWithoutVersionStampCountsAsOne", {{Vst3, "not a program"}}, everyFormat, {}, 5, 1},
-        ScanCase{"PeWithoutVersionResourceCountsAsOne", {{Vst3, makePeFile(std::nullopt)}}, everyFormat, {}, 5, 1},
-        ScanCase{"BundleFolderCountsAsOne", {{Vst3, ""}}, everyFormat, {}, 5, 1},
-        ScanCase{"LowestFormatWins", {{Vst2, versioned(1, 2, 3)}, {Vst3, versioned(1, 1, 0)}}, everyFormat, {}, 5,
-                 0x00010100},
-        ScanCase{"MinorAndPatchPackedModulo256", {{Vst3, versioned(3, 257, 258)}}, everyFormat, {}, 5, 0x00030102},
-        ScanCase{"ComparedUnsigned", {{Vst2, versioned(0x8000, 0, 0)}, {Vst3, versioned(2, 0, 0)}}, everyFormat,
-                 {}, 5, 0x00020000},
-        ScanCase{"DisabledRowIsNeverScanned", {{Vst2, versioned(1, 0, 0)}, {Vst3, versioned(2, 0, 0)}},
-                 everyFormat, {0}, 5, 0x00020000},
-        ScanCase{"FormatNotOfferedIsNeverScanned", {{Vst2, versioned(1, 0, 0)}, {Vst3, versioned(2, 0, 0)}},
-                 {L"vst3"}, {}, 5, 0x00020000},
-        ScanCase{"BankTakesTheLatestReleaseVersion", {{Bank, "samples"}}, everyFormat, {}, 0x00020304, 0x00020304},
-        ScanCase{"BankWithoutReleaseCountsAsOne", {{Bank, "samples"}}, everyFormat, {}, 0, 1},
-        ScanCase{"AaxVersionComesFromTheBinaryInTheBundle",
-                 {{AaxBundle, ""}, {AaxBinary, versioned(4, 5, 6)}}, everyFormat, {}, 5, 0x00040506},
-        ScanCase{"AaxBundleWithoutBinaryCountsAsOne", {{AaxBundle, ""}}, everyFormat, {}, 5, 1},
-        ScanCase{"AaxRowDisabled", {{AaxBundle, ""}, {AaxBinary, versioned(4, 5, 6)}}, everyFormat, {4}, 5, 0}),
+INSTANTIATE_TEST_SUITE_P(Installations, ScanTest,
+    testing::Values(ScanCase { "NothingInstalled", {}, everyFormat, {}, 5, 0 },
+        ScanCase { "FileWithoutVersionStampCountsAsOne", { { Vst3, "not a program" } }, everyFormat, {}, 5, 1 },
+        ScanCase {
+            "PeWithoutVersionResourceCountsAsOne", { { Vst3, makePeFile(std::nullopt) } }, everyFormat, {}, 5, 1 },
+        ScanCase { "LowestFormatWins", { { Vst2, versioned(1, 2, 3) }, { Vst3Binary, versioned(1, 1, 0) } },
+            everyFormat, {}, 5, 0x00010100 },
+        ScanCase { "MinorAndPatchPackedModulo256", { { Vst3Binary, versioned(3, 257, 258) } }, everyFormat, {}, 5,
+            0x00030102 },
+        ScanCase { "ComparedUnsigned", { { Vst2, versioned(0x8000, 0, 0) }, { Vst3Binary, versioned(2, 0, 0) } },
+            everyFormat, {}, 5, 0x00020000 },
+        ScanCase { "DisabledRowIsNeverScanned", { { Vst2, versioned(1, 0, 0) }, { Vst3Binary, versioned(2, 0, 0) } },
+            everyFormat, { 0 }, 5, 0x00020000 },
+        ScanCase { "FormatNotOfferedIsNeverScanned",
+            { { Vst2, versioned(1, 0, 0) }, { Vst3Binary, versioned(2, 0, 0) } }, { L"vst3" }, {}, 5, 0x00020000 },
+        // A VST3 plug-in is a bundle folder; its stamp is on the binary that hosts load.
+        ScanCase { "Vst3VersionComesFromTheBinaryInTheBundle", { { Vst3Binary, stampedElf(1, 2, 3) } }, everyFormat, {},
+            5, 0x00010203 },
+        ScanCase { "Vst3BinaryBelowAVst2File", { { Vst2, versioned(1, 2, 4) }, { Vst3Binary, stampedElf(1, 2, 3) } },
+            everyFormat, {}, 5, 0x00010203 },
+        ScanCase {
+            "Vst3BundleWithUnstampedBinaryCountsAsOne", { { Vst3Binary, "not a program" } }, everyFormat, {}, 5, 1 },
+        ScanCase { "Vst3BundleWithoutBinaryCountsAsOne", { { Vst3, "" } }, everyFormat, {}, 5, 1 },
+        ScanCase {
+            "BankTakesTheLatestReleaseVersion", { { Bank, "samples" } }, everyFormat, {}, 0x00020304, 0x00020304 },
+        ScanCase { "BankWithoutReleaseCountsAsOne", { { Bank, "samples" } }, everyFormat, {}, 0, 1 },
+        ScanCase { "AaxVersionComesFromTheBinaryInTheBundle", { { AaxBundle, "" }, { AaxBinary, versioned(4, 5, 6) } },
+            everyFormat, {}, 5, 0x00040506 },
+        ScanCase { "AaxBundleWithoutBinaryCountsAsOne", { { AaxBundle, "" } }, everyFormat, {}, 5, 1 },
+        ScanCase {
+            "AaxRowDisabled", { { AaxBundle, "" }, { AaxBinary, versioned(4, 5, 6) } }, everyFormat, { 4 }, 5, 0 }),
     [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
 
 struct FreeCase {
@@ -127,7 +145,7 @@ struct FreeCase {
     bool free;
 };
 
-class FreeFlagTest : public testing::TestWithParam<FreeCase> {};
+class FreeFlagTest : public testing::TestWithParam<FreeCase> { };
 
 TEST_P(FreeFlagTest, OnlyExactlyTrueIsFree)
 {
@@ -136,16 +154,15 @@ TEST_P(FreeFlagTest, OnlyExactlyTrueIsFree)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, FreeFlagTest,
-                         testing::Values(FreeCase{"true", true}, FreeCase{"True", false}, FreeCase{"1", false},
-                                         FreeCase{"", false}));
+    testing::Values(
+        FreeCase { "true", true }, FreeCase { "True", false }, FreeCase { "1", false }, FreeCase { "", false }));
 
 TEST(PluginEntryTest, MissingRequiredKeyThrowsThePathError)
 {
-    for (const char* key : {"id", "displayName", "fileName"}) {
+    for (const char* key : { "id", "displayName", "fileName" }) {
         pt::ptree tree = entry();
         tree.erase(key);
-        EXPECT_THROW(Plugin(tree, makePtr<Configuration>(layoutIn(makeScratchFolder("entry")))),
-                     pt::ptree_bad_path)
+        EXPECT_THROW(Plugin(tree, makePtr<Configuration>(layoutIn(makeScratchFolder("entry")))), pt::ptree_bad_path)
             << key;
     }
 }
@@ -155,7 +172,7 @@ struct NameCase {
     bool plain;
 };
 
-class PlainNameTest : public testing::TestWithParam<NameCase> {};
+class PlainNameTest : public testing::TestWithParam<NameCase> { };
 
 TEST_P(PlainNameTest, OnlyOnePlainPathElementIsAccepted)
 {
@@ -163,10 +180,9 @@ TEST_P(PlainNameTest, OnlyOnePlainPathElementIsAccepted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PlainNameTest,
-                         testing::Values(NameCase{L"Comp 2.zip", true}, NameCase{L"..zip", true},
-                                         NameCase{L"", false}, NameCase{L".", false}, NameCase{L"..", false},
-                                         NameCase{L"a/b", false}, NameCase{L"a\\b", false},
-                                         NameCase{std::wstring(L"a\0b", 3), false}, NameCase{L"/abs", false}));
+    testing::Values(NameCase { L"Comp 2.zip", true }, NameCase { L"..zip", true }, NameCase { L"", false },
+        NameCase { L".", false }, NameCase { L"..", false }, NameCase { L"a/b", false }, NameCase { L"a\\b", false },
+        NameCase { std::wstring(L"a\0b", 3), false }, NameCase { L"/abs", false }));
 
 TEST(PackageServerPathTest, PackageNameIsOneEncodedSegment)
 {

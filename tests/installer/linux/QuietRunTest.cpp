@@ -201,7 +201,7 @@ TEST_F(QuietRunTest, InstalledProductComesWithItsEngineAndDependency)
 {
     ASSERT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 0) << log();
 
-    EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp");
+    EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), demoProductFile("Comp"));
     EXPECT_EQ(readFile(dataFolder / "dependencies/runtime/lib/runtime.so"), "runtime");
     EXPECT_EQ(readVersionInfoStrings(dataFolder / "Tess.core_64").version, 65536u);
     EXPECT_EQ(requestTargets(),
@@ -272,8 +272,8 @@ TEST_F(QuietRunTest, PayloadBesideTheProgramInstallsWithoutTheServer)
 
     EXPECT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", demoProducts }, program), 0) << log();
 
-    EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp");
-    EXPECT_EQ(readFile(vst3Folder / "Verb.vst3/Contents/x86_64-linux/Verb.so"), "verb");
+    EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), demoProductFile("Comp"));
+    EXPECT_EQ(readFile(vst3Folder / "Verb.vst3/Contents/x86_64-linux/Verb.so"), demoProductFile("Verb"));
     EXPECT_TRUE(fs::exists(dataFolder / "Tess.core_64"));
     EXPECT_EQ(readFile(dataFolder / "cache/index.json"), served["/files/releases/index.json"]);
     EXPECT_FALSE(fs::exists(dataFolder / "cache/index.json.meta"));
@@ -307,7 +307,7 @@ TEST_F(QuietRunTest, OlderInstalledCopyIsReplacedAndTheNextRunInstalls)
 
     EXPECT_TRUE(contains(log(), "Ignoring web version since it seems older")) << log();
     EXPECT_FALSE(fs::exists(dataFolder / "installer.old"));
-    EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp");
+    EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), demoProductFile("Comp"));
 }
 
 // A VST2 folder directly below the root ("/vst"): the plug-in lands one level

@@ -15,6 +15,7 @@
 #include "common/system/PathLayout.h"
 #include "common/system/Session.h"
 #include "common/system/UrlMasking.h"
+#include "common/system/VersionInfo.h"
 #include "common/ui/Label.h"
 #include "common/ui/ListContainer.h"
 #include "common/ui/TextClipboard.h"
@@ -72,7 +73,9 @@ TEST_F(DiagScreenTest, ReportsRowsProductsAndTheScanOfEachFolderOnce)
 {
     const fs::path vst3 = row(1).folder;
     const fs::path aax = row(4).folder;
-    fs::create_directories(vst3 / "Comp.vst3" / "Contents");
+    // Both formats are bundle folders; their versions are those of the binaries inside.
+    writeFile(
+        vst3 / "Comp.vst3" / "Contents" / "x86_64-linux" / "Comp.so", makeStampedElfFile("Comp", packVersion(1, 0, 0)));
     writeFile(aax / "Comp.aaxplugin" / "Contents" / "x64" / "Comp.aaxplugin",
         makePeFile(makeVersionBlock({ 1, 2, 3, 0 }, { { u"ProductName", u"Comp" } })));
     // A disabled row naming a folder that another row names too.
@@ -83,9 +86,9 @@ TEST_F(DiagScreenTest, ReportsRowsProductsAndTheScanOfEachFolderOnce)
     EXPECT_EQ(report.rfind(L"System Info:\n  ", 0), 0u);
     EXPECT_TRUE(contains(report, L"  VST2 - 'Disabled'\n"));
     EXPECT_TRUE(contains(report, L"  VST3 - '" + vst3.wstring() + L"'\n"));
-    EXPECT_TRUE(contains(report, L"\n  Comp -  VST3[0.0.0] AAX[1.2.3]"));
+    EXPECT_TRUE(contains(report, L"\n  Comp -  VST3[1.0.0] AAX[1.2.3]"));
     EXPECT_TRUE(contains(report, L"\n  Verb - \n"));
-    EXPECT_TRUE(contains(report, L"\n  " + vst3.wstring() + L"\n    Comp.vst3 [0.0.0]\n"));
+    EXPECT_TRUE(contains(report, L"\n  " + vst3.wstring() + L"\n    Comp.vst3 [1.0.0]\n"));
     EXPECT_TRUE(contains(report, L"\n  " + aax.wstring() + L"\n    Comp.aaxplugin [1.2.3]\n"));
     std::size_t scans = 0;
     for (std::size_t at = report.find(L"\n  " + vst3.wstring() + L"\n"); at != std::wstring::npos;

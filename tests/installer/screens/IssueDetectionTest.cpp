@@ -298,6 +298,8 @@ const Entry runtimeMarker { dataFolder + "/dependencies/runtime.installed", "run
 const Entry compPresets { dataFolder + "/presets/comp/Factory Presets", "" };
 const Entry comp { vst3Row + "/Comp.vst3", "" };
 const Entry verb { vst3Row + "/Verb.vst3", "" };
+// A product's version is that of the binary in its bundle.
+const std::string compBundleBinary = "/Comp.vst3/Contents/x86_64-linux/Comp.so";
 const std::wstring runtimeMissing = L"Some additional files (runtime) are missing.";
 
 INSTANTIATE_TEST_SUITE_P(Installations, ProductScanTest,
@@ -310,12 +312,12 @@ INSTANTIATE_TEST_SUITE_P(Installations, ProductScanTest,
         ProductCase { "StopAfterTheFirstProductWithAllItsTexts", { engine, comp, verb }, true, { L"comp" },
             { L"Comp presets are missing.", runtimeMissing } },
         ProductCase { "EngineMissingUnderInstalledProducts",
-            { { vst3Row + "/Comp.vst3", stamped(u"Comp", 1, 0, 0) }, runtimeFolder, runtimeMarker, compPresets }, true,
-            { L"core" }, { L"Tessaline is missing Tessaline files." } },
+            { { vst3Row + compBundleBinary, stamped(u"Comp", 1, 0, 0) }, runtimeFolder, runtimeMarker, compPresets },
+            true, { L"core" }, { L"Tessaline is missing Tessaline files." } },
         ProductCase { "ProductWhoseTasksCannotBeMadeIsNotCounted",
             { engine, runtimeFolder, runtimeMarker, { vst3Row + "/Legacy.vst3", "" } }, false, {}, {} },
-        ProductCase { "InstalledVersionOutsideEveryRelease", { { vst3Row + "/Comp.vst3", stamped(u"Comp", 3, 0, 0) } },
-            false, {}, {} }),
+        ProductCase { "InstalledVersionOutsideEveryRelease",
+            { { vst3Row + compBundleBinary, stamped(u"Comp", 3, 0, 0) } }, false, {}, {} }),
     [](const testing::TestParamInfo<ProductCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IssueDetectionTest, UnforcedScanRunsOnceAndLeavesTheResultsAlone)

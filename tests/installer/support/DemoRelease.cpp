@@ -47,13 +47,18 @@ std::string engineFile(std::uint32_t version)
     return makeElfFile({ { "Vostrelind", 1, versionNoteDescription(version, "Tessaline", "core") } });
 }
 
+std::string demoProductFile(const std::string& name)
+{
+    return makeStampedElfFile(name, releaseVersion);
+}
+
 ZipEntries demoReleaseFiles()
 {
     return {
         { "index.json", catalogue },
         { "core-1.0.0.zip", zipBytes({ { "Tess.core_64", engineFile(releaseVersion) } }) },
-        { "comp-1.0.zip", zipBytes({ { "Comp.vst3_64/Contents/x86_64-linux/Comp.so", "comp" } }) },
-        { "verb-1.0.zip", zipBytes({ { "Verb.vst3_64/Contents/x86_64-linux/Verb.so", "verb" } }) },
+        { "comp-1.0.zip", productPackage("Comp", demoProductFile("Comp")) },
+        { "verb-1.0.zip", productPackage("Verb", demoProductFile("Verb")) },
         { "runtime-1.zip", zipBytes({ { "lib/runtime.so", "runtime" } }) },
     };
 }

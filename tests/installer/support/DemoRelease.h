@@ -14,6 +14,10 @@ inline constexpr const char* demoProducts = "comp,verb";
 // so the installed release is known.
 std::string engineFile(std::uint32_t releaseVersion);
 
+// A product's library as the demo's packages hold it: stamped with the
+// release's version, so an installed product shows the version it came with.
+std::string demoProductFile(const std::string& name);
+
 // The catalogue and the packages by file name: the server keeps them below
 // "files/releases/", the download cache under the same names.
 ZipEntries demoReleaseFiles();

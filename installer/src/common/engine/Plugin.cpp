@@ -1,6 +1,7 @@
 #include "common/engine/Plugin.h"
 
 #include "common/engine/DependencyInstallationTask.h"
+#include "common/engine/PluginFileVersion.h"
 #include "common/engine/PluginInstallationTask.h"
 #include "common/engine/PluginRepository.h"
 #include "common/engine/PluginUninstallationTask.h"
@@ -10,7 +11,6 @@
 #include "common/system/PathLayout.h"
 #include "common/system/TaskExecutor.h"
 #include "common/system/Utf8.h"
-#include "common/system/VersionInfo.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -23,7 +23,6 @@ namespace vld {
 
 namespace {
 
-constexpr std::int32_t aaxId = 4;
 constexpr std::int32_t bankId = 6;
 
 std::wstring readText(const boost::property_tree::ptree& entry, const char* key)
@@ -81,13 +80,8 @@ std::uint32_t Plugin::installedVersionOf(const FormatSetting& row) const
     const fs::path candidate = fs::path(row.folder) / (fileName + L"." + row.extension);
     if (!somethingExistsAt(candidate))
         return 0;
-    std::uint32_t version = 0;
-    if (row.id == aaxId)
-        version = readVersionInfoStrings(candidate / "Contents" / "x64" / (fileName + L".aaxplugin")).version;
-    else if (row.id == bankId)
-        version = latestReleaseVersion;
-    else
-        version = readVersionInfoStrings(candidate).version;
+    // A bank file carries no version.
+    const std::uint32_t version = row.id == bankId ? latestReleaseVersion : pluginFileVersion(candidate);
     // Installed, whatever the file says about its version.
     return version == 0 ? 1 : version;
 }
@@ -104,9 +98,7 @@ bool Plugin::canInstall(ptr<PluginRepository> repository) const
 }
 
 Result<std::vector<ptr<PluginTask>>> Plugin::generateInstallTasks(std::uint32_t version,
-                                                                  ptr<PluginRepository> repository,
-                                                                  ptr<CommandClient> commandClient,
-                                                                  ptr<DataLoader> dataLoader) const
+    ptr<PluginRepository> repository, ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader) const
 {
     const Result<const Release*> found = repository->findRelease(version);
     if (!found)
@@ -114,18 +106,18 @@ Result<std::vector<ptr<PluginTask>>> Plugin::generateInstallTasks(std::uint32_t 
     const Release& release = *found.value();
     const auto entry = release.pluginVersionData.find(id);
     if (entry == release.pluginVersionData.end())
-        return Error(L"Plugin not found in pluginVersionData", {{L"id", id}, {L"version", std::to_wstring(version)}});
+        return Error(
+            L"Plugin not found in pluginVersionData", { { L"id", id }, { L"version", std::to_wstring(version) } });
     const PluginVersion& versionData = entry->second;
 
     std::vector<ptr<PluginTask>> tasks;
     if (!versionData.packagePresets.empty())
         tasks.push_back(makePtr<PresetInstallationTask>(commandClient, dataLoader, displayName,
-                                                        versionData.packagePresets,
-                                                        PathLayout::get().factoryPresetsFolder(id).wstring()));
+            versionData.packagePresets, PathLayout::get().factoryPresetsFolder(id).wstring()));
     for (const FormatSetting& row : configuration->formatSettings) {
         if (row.enabled && versionData.formats.contains(row.name))
-            tasks.push_back(makePtr<PluginInstallationTask>(commandClient, dataLoader, displayName, fileName,
-                                                            versionData.packageWindows, row));
+            tasks.push_back(makePtr<PluginInstallationTask>(
+                commandClient, dataLoader, displayName, fileName, versionData.packageWindows, row));
     }
     for (const std::wstring& dependency : versionData.dependencies) {
         const auto package = release.dependencies.find(dependency);
@@ -139,10 +131,10 @@ Result<std::vector<ptr<PluginTask>>> Plugin::generateInstallTasks(std::uint32_t 
 }
 
 void Plugin::install(std::uint32_t version, ptr<TaskExecutor> executor, ptr<PluginRepository> repository,
-                     ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, ptr<ErrorHandler> errorHandler)
+    ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, ptr<ErrorHandler> errorHandler)
 {
-    Result<std::vector<ptr<PluginTask>>> generated =
-        generateInstallTasks(version, std::move(repository), std::move(commandClient), std::move(dataLoader));
+    Result<std::vector<ptr<PluginTask>>> generated
+        = generateInstallTasks(version, std::move(repository), std::move(commandClient), std::move(dataLoader));
     if (!generated) {
         errorHandler->reportError(Severity::Recoverable, generated.error());
         return;

@@ -56,13 +56,11 @@ public:
 
     // Presets first, then one task per enabled format of the release, then one
     // per dependency. Builds tasks only.
-    Result<std::vector<ptr<PluginTask>>> generateInstallTasks(std::uint32_t version,
-                                                              ptr<PluginRepository> repository,
-                                                              ptr<CommandClient> commandClient,
-                                                              ptr<DataLoader> dataLoader) const;
+    Result<std::vector<ptr<PluginTask>>> generateInstallTasks(std::uint32_t version, ptr<PluginRepository> repository,
+        ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader) const;
     // Queues the install tasks; a failure to make them goes to the error handler.
     void install(std::uint32_t version, ptr<TaskExecutor> executor, ptr<PluginRepository> repository,
-                 ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, ptr<ErrorHandler> errorHandler);
+        ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, ptr<ErrorHandler> errorHandler);
     // Queues one removal per enabled format the product is offered in.
     void uninstall(ptr<TaskExecutor> executor, ptr<CommandClient> commandClient);
 
@@ -89,6 +87,7 @@ private:
     void queue(const ptr<PluginTask>& task, TaskExecutor& executor);
     // Rescans once every queued task has ended.
     void onTaskFinished();
+    // 0 when absent; an item whose version file carries no stamp counts as 1.
     std::uint32_t installedVersionOf(const FormatSetting& row) const;
 };
 

@@ -2,6 +2,7 @@
 
 #include "common/app/FatalErrorGuard.h"
 #include "common/engine/Configuration.h"
+#include "common/engine/PluginFileVersion.h"
 #include "common/engine/PluginRepository.h"
 #include "common/platform/SystemInfo.h"
 #include "common/screens/EdgeScrollbar.h"
@@ -14,7 +15,6 @@
 #include "common/system/TextHelpers.h"
 #include "common/system/UrlMasking.h"
 #include "common/system/Utf8.h"
-#include "common/system/VersionInfo.h"
 #include "common/ui/FormatVersion.h"
 #include "common/ui/Label.h"
 #include "common/ui/ListContainer.h"
@@ -38,13 +38,6 @@ std::wstring versionText(const fs::path& path)
 }
 
 } // namespace
-
-std::uint32_t pluginFileVersion(const fs::path& path)
-{
-    if (path.native().ends_with("aaxplugin"))
-        return readVersionInfoStrings(path / "Contents" / "x64" / path.filename()).version;
-    return readVersionInfoStrings(path).version;
-}
 
 DiagScreen::DiagScreen(ptr<PluginRepository> repository, ptr<Configuration> configuration)
     : repository(std::move(repository))

@@ -8,9 +8,6 @@
 
 #include "common/ui/UIComponent.h"
 
-#include <boost/filesystem/path.hpp>
-
-#include <cstdint>
 #include <string>
 
 namespace vld {
@@ -18,9 +15,6 @@ namespace vld {
 class Configuration;
 class PluginRepository;
 class VListContainer;
-
-// The packed version of a plug-in file; an AAX bundle's is that of the file inside it.
-std::uint32_t pluginFileVersion(const boost::filesystem::path& path);
 
 class DiagScreen : public UIComponent {
 public:

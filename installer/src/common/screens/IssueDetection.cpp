@@ -6,6 +6,7 @@
 #include "common/data/DataFolderPreparation.h"
 #include "common/engine/Configuration.h"
 #include "common/engine/Plugin.h"
+#include "common/engine/PluginFileVersion.h"
 #include "common/engine/PluginRepository.h"
 #include "common/system/FileOperations.h"
 #include "common/system/Log.h"
@@ -55,19 +56,11 @@ void addPlainSubfolders(const fs::path& folder, FolderSet& scanFolders)
     }
 }
 
-// Bundles are folders, which carry no stamp; the plug-in file inside does.
-fs::path bundledPluginFile(const fs::path& bundle)
-{
-    if (bundle.extension() == ".vst3")
-        return bundle / "Contents" / "x86_64-linux" / (oldBundleName + L".so");
-    return bundle / "Contents" / "x64" / (oldBundleName + L".aaxplugin");
-}
-
 bool isUnsupportedBundleFile(const fs::path& candidate)
 {
     VersionInfo info = readVersionInfoStrings(candidate);
     if (info.productName.empty())
-        info = readVersionInfoStrings(bundledPluginFile(candidate));
+        info = readVersionInfoStrings(pluginVersionFile(candidate));
     // Today's product keeps the bundle's file names and names itself in its stamp.
     if (info.productName == oldBundleName)
         return false;

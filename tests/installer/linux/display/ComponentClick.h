@@ -1,6 +1,7 @@
 #pragma once
-// A click on a component of a window of this process, made through the X
-// server as a user makes it, with the main loop run before and after.
+// The pointer on, or a click on, a component of a window of this process,
+// made through the X server as a user makes it, with the main loop run before
+// and after.
 
 #include "sdk/linux/ui/XTestInput.h"
 #include "support/MainLoop.h"
@@ -10,13 +11,19 @@
 
 namespace vld::test {
 
-// The left button in the middle of the component.
-inline void clickComponent(XTestInput& input, UIWindow& window, const UIComponent& component)
+// The pointer in the middle of the component.
+inline void pointAtComponent(XTestInput& input, UIWindow& window, const UIComponent& component)
 {
     const Rect area = component.getWindowRect();
     const Point screenPoint = window.clientToScreen({ (area.left + area.right) / 2, (area.top + area.bottom) / 2 });
     input.moveTo(static_cast<int>(screenPoint.x), static_cast<int>(screenPoint.y));
     pumpPending();
+}
+
+// The left button in the middle of the component.
+inline void clickComponent(XTestInput& input, UIWindow& window, const UIComponent& component)
+{
+    pointAtComponent(input, window, component);
     input.click(1);
     pumpPending();
 }

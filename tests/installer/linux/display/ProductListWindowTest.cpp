@@ -5,7 +5,9 @@
 #include "installer/linux/display/ProductListOnScreen.h"
 
 #include "common/engine/PluginRepository.h"
+#include "common/screens/DiagScreen.h"
 #include "common/screens/PlugContainerWrapper.h"
+#include "common/screens/ToolTip.h"
 #include "common/screens/TopBar.h"
 #include "common/ui/GridContainer.h"
 #include "common/ui/Label.h"
@@ -73,6 +75,27 @@ TEST_F(ProductListWindowTest, InstallThenRemoveAProduct)
     ASSERT_TRUE(pumpUntil([&] { return finishedWith(L"Done!"); }));
     EXPECT_FALSE(services.repository->findPlugin(L"comp")->isInstalled());
     EXPECT_FALSE(services.repository->findPlugin(L"core")->isInstalled());
+}
+
+// The release's plug-in binaries carry its version, as a real install's do;
+// the bundle folders around them carry none.
+TEST_F(ProductListWindowTest, AnInstalledProductShowsTheVersionOfItsBinary)
+{
+    click(row(L"comp"));
+    ASSERT_TRUE(pumpUntil([&] { return barReads(L"1 products selected for installation."); }));
+    click(*screen->getActionButton());
+    ASSERT_TRUE(pumpUntil([&] { return finishedWith(L"Done!"); }));
+
+    // The tool tip comes up once the pointer rests on the row.
+    pointAtComponent(input, *controller().getMainWindow(), row(L"comp"));
+    const ptr<Label>& tip = row(L"comp").getToolTip()->getLabel();
+    ASSERT_TRUE(pumpUntil([&] { return tip->getParent() != nullptr; }));
+    EXPECT_EQ(tip->getText(), L"Installed version: 1.0.0");
+
+    click(*controller().getTopBar()->getTabs().at(5));
+    ASSERT_TRUE(pumpUntil([&] { return controller().getMode() == InstallerMode::Diagnostics; }));
+    const std::wstring report = controller().getDiagScreen()->getReportText();
+    EXPECT_NE(report.find(L"\n  Comp -  VST3[1.0.0]\n"), std::wstring::npos) << toUtf8(report);
 }
 
 TEST_F(ProductListWindowTest, FailingPackageEndsWithTheErrorDialog)
