@@ -47,9 +47,9 @@ public:
     // holding nothing. A lock file that cannot be made or is not protected also gives true,
     // but no handle: callers test isHeld.
     bool acquire(const std::wstring& name, Scope scope = Scope::CurrentUser);
-    // The same, but no wait, not even for a lock byte that something else than
-    // a handle of the name holds, lasts past maxWait: no holder can block the
-    // caller for ever.
+    // The same, but every wait ends after maxWait, also one for a lock byte that
+    // another process locked by hand, and the outcome tells what came of it: no
+    // holder can block the caller for ever.
     Outcome acquire(const std::wstring& name, Scope scope, std::chrono::milliseconds maxWait);
     bool isHeld() const { return descriptor >= 0; }
     // Gives up ownership; the handle stays.

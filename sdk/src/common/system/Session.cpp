@@ -27,8 +27,8 @@ namespace vld {
 namespace {
 
 constexpr int lockAttempts = 20;
-// How long one attempt waits for another holder: a hung holder costs every
-// attempt this much at most instead of blocking the process for ever.
+// How long an attempt waits for another holder: a hung holder costs an access
+// this much before it goes on without the lock, instead of blocking it for ever.
 constexpr std::chrono::milliseconds holderWait { 100 };
 
 std::mutex singletonMutex;
