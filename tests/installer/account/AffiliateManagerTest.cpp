@@ -1,7 +1,9 @@
 #include "common/account/AffiliateManager.h"
 #include "common/system/PathLayout.h"
 
+#include "support/FileContent.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryRoot.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <unistd.h>
 
 using namespace vld;
 using namespace vld::test;
@@ -145,5 +148,42 @@ TEST_F(AffiliateManagerTest, ASaveThatFailsIsLoggedAndKeepsTheCode)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].rfind(L"Could not save affiliate file: ", 0), 0u) << warnings[0];
 }
+
+// Another account may put a link at "affiliate" in the shared data folder:
+// storing a code replaces the link and never writes where it points.
+struct PlantedLinkCase {
+    const char* name;
+    // Whether the link's target exists, as a file of the user's.
+    bool targetExists;
+};
+
+class AffiliatePlantedLink : public AffiliateManagerTest, public testing::WithParamInterface<PlantedLinkCase> { };
+
+TEST_P(AffiliatePlantedLink, StoresTheCodeWithoutTouchingTheTarget)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant as another account";
+    const fs::path target = makeScratchFolder("affiliate-target") / "precious";
+    if (GetParam().targetExists)
+        test::writeFile(target, "the user's own file");
+    fs::create_symlink(target, affiliateFile());
+    ASSERT_EQ(::lchown(affiliateFile().c_str(), 65534, 65534), 0);
+
+    AffiliateManager manager;
+    manager.initFromArguments({ L"(abc)" });
+
+    EXPECT_EQ(manager.code, L"abc");
+    EXPECT_FALSE(fs::is_symlink(affiliateFile()));
+    EXPECT_EQ(readFile(), stored("abc"));
+    if (GetParam().targetExists)
+        EXPECT_EQ(test::readFile(target), "the user's own file");
+    else
+        EXPECT_FALSE(fs::exists(target));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AffiliatePlantedLink,
+    testing::Values(
+        PlantedLinkCase { "toAFileOfTheUsers", true }, PlantedLinkCase { "toWhereAFileWouldBeMade", false }),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -1,12 +1,11 @@
 #include "common/account/AffiliateManager.h"
 
+#include "common/platform/AtomicFile.h"
 #include "common/platform/RegularFile.h"
-#include "common/system/FileOperations.h"
 #include "common/system/LengthPrefixedString.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 
-#include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
@@ -62,13 +61,13 @@ void AffiliateManager::initFromArguments(const std::vector<std::wstring>& argume
 void AffiliateManager::save()
 {
     try {
-        const fs::path path = PathLayout::get().affiliateFilePath();
-        fs::ofstream out;
+        std::ostringstream out;
         out.exceptions(std::ios::failbit | std::ios::badbit);
-        out.open(path, std::ios::binary | std::ios::trunc);
-        relaxPermissions(path);
         writeStringToStream(code, out);
-        out.close();
+        // Replaced, never written through: another account may have put a link there.
+        const Result<> written = writeFileAtomically(PathLayout::get().affiliateFilePath(), out.str());
+        if (!written)
+            logWarningLine(L"Could not save affiliate file: ", written.error().toString());
     } catch (const std::exception& exception) {
         logWarningLine("Could not save affiliate file: ", exception.what());
     }

@@ -23,6 +23,20 @@ public:
         Machine,
     };
 
+    // What a bounded acquire came to.
+    enum class Outcome {
+        // No other handle to the name existed: this object now holds and owns it.
+        Owned,
+        // Another handle existed and its holder let go within the wait; this object holds nothing.
+        Existed,
+        // Another holder kept it past the wait; this object holds nothing.
+        TimedOut,
+        // Its folder is another account's or could be swapped by one: the lock guarantees nothing.
+        Unprotected,
+        // The lock file could be neither made nor opened.
+        Failed,
+    };
+
     ProcessMutex() = default;
     ProcessMutex(const ProcessMutex&) = delete;
     ProcessMutex& operator=(const ProcessMutex&) = delete;
@@ -30,12 +44,13 @@ public:
 
     // True when no other handle to the name existed: this object now holds and owns it.
     // Otherwise waits while another holder owns it, without a time-out, and returns false
-    // holding nothing. A lock file that cannot be made also gives true, but no handle:
-    // callers test isHeld.
+    // holding nothing. A lock file that cannot be made or is not protected also gives true,
+    // but no handle: callers test isHeld.
     bool acquire(const std::wstring& name, Scope scope = Scope::CurrentUser);
-    // The same, but waits at most maxWait for another holder, so a hung
-    // holder cannot block the caller for ever.
-    bool acquire(const std::wstring& name, Scope scope, std::chrono::milliseconds maxWait);
+    // The same, but every wait ends after maxWait, also one for a lock byte that
+    // another process locked by hand, and the outcome tells what came of it: no
+    // holder can block the caller for ever.
+    Outcome acquire(const std::wstring& name, Scope scope, std::chrono::milliseconds maxWait);
     bool isHeld() const { return descriptor >= 0; }
     // Gives up ownership; the handle stays.
     void release();
@@ -46,7 +61,7 @@ public:
     Error getError() const;
 
 private:
-    bool acquireWaiting(const std::wstring& name, Scope scope, std::optional<std::chrono::milliseconds> maxWait);
+    Outcome acquireWaiting(const std::wstring& name, Scope scope, std::optional<std::chrono::milliseconds> maxWait);
 
     int descriptor = -1;
     std::optional<Error> error;

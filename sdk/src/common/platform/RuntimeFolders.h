@@ -8,13 +8,20 @@
 namespace vld {
 
 // The current user's private folder: $XDG_RUNTIME_DIR/vostrelind, else
-// /tmp/vostrelind-<uid>. Made 0700 when missing; refused unless it is a real
-// folder (not a link) that belongs to us.
+// <cache>/vostrelind/runtime in the user's XDG cache folder (said once in the
+// log). Made 0700 when missing; refused unless it is a real folder (not a
+// link) that belongs to us.
 Result<boost::filesystem::path> privateRuntimeFolder();
 
 // Lock files that every user shares, root included: <root>/tmp/vostrelind-locks,
 // sticky and open to all (1777), so nobody can remove another user's files.
 // A missing <root>/tmp is made the same way; an existing one is left alone.
+// Refused as not protected when another account made it or could swap it:
+// a link, not root's or ours, or open to all without the sticky bit.
 Result<boost::filesystem::path> sharedLockFolder();
+
+// Whether sharedLockFolder's error is that refusal: the folder is there, but
+// its locks guarantee nothing.
+bool isUnprotectedFolder(const Error& error);
 
 } // namespace vld

@@ -2,8 +2,8 @@
 
 #include "common/platform/AtomicFile.h"
 #include "common/platform/ProcessMutex.h"
-#include "common/system/BoundedJson.h"
 #include "common/platform/RegularFile.h"
+#include "common/system/BoundedJson.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 #include "common/system/Random48.h"
@@ -27,12 +27,31 @@ namespace vld {
 namespace {
 
 constexpr int lockAttempts = 20;
-// How long one attempt waits for another holder: a hung holder costs every
-// attempt this much at most instead of blocking the process for ever.
+// How long an attempt waits for another holder: a hung holder costs an access
+// this much before it goes on without the lock, instead of blocking it for ever.
 constexpr std::chrono::milliseconds holderWait { 100 };
 
 std::mutex singletonMutex;
 ptr<Session> singleton;
+
+// Why the file is accessed without "vld_session", or null when the lock is to
+// be tried again. No lock may end or hang a run: a lock that another process
+// holds past the wait or keeps open, or whose folder another account made,
+// is skipped; the file is replaced whole all the same, and at worst an update
+// of another process is lost.
+const char* reasonToGoOnWithout(ProcessMutex::Outcome outcome, bool lastAttempt)
+{
+    switch (outcome) {
+    case ProcessMutex::Outcome::TimedOut:
+        return "another process held it past the wait";
+    case ProcessMutex::Outcome::Unprotected:
+        return "its folder is not protected";
+    case ProcessMutex::Outcome::Existed:
+        return lastAttempt ? "another process keeps it open" : nullptr;
+    default:
+        return nullptr;
+    }
+}
 
 // Runs the operation while holding "vld_session"; each attempt opens the
 // mutex anew and failed attempts back off a little longer each time.
@@ -40,19 +59,23 @@ template <class Operation> void withSessionLock(const void* owner, Operation ope
 {
     Random48 random(reinterpret_cast<std::uintptr_t>(owner) + static_cast<std::uint64_t>(std::time(nullptr)));
     for (int attempt = 0; attempt < lockAttempts; ++attempt) {
-        {
-            ProcessMutex mutex;
-            if (mutex.acquire(L"vld_session", ProcessMutex::Scope::Machine, holderWait) && mutex.isHeld()) {
-                struct Release {
-                    ProcessMutex& mutex;
-                    ~Release() { mutex.release(); }
-                } release { mutex };
-                operation();
-                return;
-            }
-            const int jitter = random.nextInt(5);
-            std::this_thread::sleep_until(
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(attempt * (10 + jitter)));
+        ProcessMutex mutex;
+        const ProcessMutex::Outcome outcome = mutex.acquire(L"vld_session", ProcessMutex::Scope::Machine, holderWait);
+        if (outcome == ProcessMutex::Outcome::Owned) {
+            struct Release {
+                ProcessMutex& mutex;
+                ~Release() { mutex.release(); }
+            } release { mutex };
+            operation();
+            return;
+        }
+        const int jitter = random.nextInt(5);
+        std::this_thread::sleep_until(
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(attempt * (10 + jitter)));
+        if (const char* reason = reasonToGoOnWithout(outcome, attempt + 1 == lockAttempts)) {
+            logWarningLine("Session: going on without the mutex 'vld_session': ", reason);
+            operation();
+            return;
         }
     }
     throw std::runtime_error("Session: could not get mutex in reasonable time");

@@ -3,8 +3,10 @@
 // service issued for them.
 //
 // One singleton per process, persisted in the data folder's "session" file,
-// which every process of the program reads and writes whole, and only while
-// holding the machine-wide named mutex "vld_session". The same class serves
+// which every process of the program reads and writes whole, while holding
+// the machine-wide named mutex "vld_session". A mutex that another process
+// holds past a short wait or keeps open, or whose folder is not protected, is
+// skipped with a warning: the file is replaced atomically all the same. The same class serves
 // as a plain value: each server request parses its reply into a Session of
 // its own, which the main thread then takes over with update().
 
@@ -37,7 +39,7 @@ public:
     // Requires "id", and "email" and "name" for every user; throws the JSON library's error otherwise.
     static ptr<Session> parse(const boost::property_tree::ptree& tree);
 
-    // The file under the lock; throw on lock failure, parse or write errors.
+    // The file under the lock; throw when no lock file can be made, on parse or write errors.
     void readFile(boost::property_tree::ptree& tree) const;
     void save() const;
 

@@ -61,9 +61,11 @@ bool isUsableName(const std::wstring& name)
         && name.find_first_of(std::wstring(L"/\0", 2)) == std::wstring::npos;
 }
 
-// The lock file, opened for reading and writing (write locks need both), or -1 with a logged warning.
-int openLockFile(const std::wstring& name, ProcessMutex::Scope scope)
+// The lock file, opened for reading and writing (write locks need both), or -1
+// with a logged warning and what came of it in failure.
+int openLockFile(const std::wstring& name, ProcessMutex::Scope scope, ProcessMutex::Outcome& failure)
 {
+    failure = ProcessMutex::Outcome::Failed;
     if (!isUsableName(name)) {
         logWarningLine(L"Unusable mutex name '", name, L"'");
         return -1;
@@ -71,6 +73,8 @@ int openLockFile(const std::wstring& name, ProcessMutex::Scope scope)
     const bool shared = scope == ProcessMutex::Scope::Machine;
     const auto folder = shared ? sharedLockFolder() : privateRuntimeFolder();
     if (!folder) {
+        if (shared && isUnprotectedFolder(folder.error()))
+            failure = ProcessMutex::Outcome::Unprotected;
         // Callers retry many times (the session twenty times per access): once tells it all.
         static std::atomic_flag reported[2];
         if (!reported[shared ? 1 : 0].test_and_set())
@@ -106,43 +110,51 @@ ProcessMutex::~ProcessMutex()
 
 bool ProcessMutex::acquire(const std::wstring& name, Scope scope)
 {
-    return acquireWaiting(name, scope, std::nullopt);
+    const Outcome outcome = acquireWaiting(name, scope, std::nullopt);
+    return outcome != Outcome::Existed && outcome != Outcome::TimedOut;
 }
 
-bool ProcessMutex::acquire(const std::wstring& name, Scope scope, std::chrono::milliseconds maxWait)
+ProcessMutex::Outcome ProcessMutex::acquire(const std::wstring& name, Scope scope, std::chrono::milliseconds maxWait)
 {
     return acquireWaiting(name, scope, maxWait);
 }
 
-bool ProcessMutex::acquireWaiting(
+ProcessMutex::Outcome ProcessMutex::acquireWaiting(
     const std::wstring& name, Scope scope, std::optional<std::chrono::milliseconds> maxWait)
 {
     closeHandle();
-    const int file = openLockFile(name, scope);
+    Outcome failure = Outcome::Failed;
+    const int file = openLockFile(name, scope, failure);
     if (file < 0)
-        return true;
+        return failure;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (maxWait)
+        deadline = std::chrono::steady_clock::now() + *maxWait;
 
     if (setLock(file, F_WRLCK, existenceByte, false)) {
         // Nobody else holds a handle: take ownership, then let others see that the name exists.
-        setLock(file, F_WRLCK, ownershipByte, true);
+        // Ownership is never held without a handle, unless someone locked the byte by hand.
+        if (!waitForLock(file, F_WRLCK, ownershipByte, deadline)) {
+            ::close(file);
+            return Outcome::TimedOut;
+        }
         setLock(file, F_RDLCK, existenceByte, false);
         descriptor = file;
-        return true;
+        return Outcome::Owned;
     }
     if (errno != EAGAIN && errno != EACCES) {
         logWarningLine(L"Cannot lock mutex '", name, L"': ", lastErrorText());
         ::close(file);
-        return true;
+        return Outcome::Failed;
     }
     // Another handle exists. Join it (waiting out a first holder that is still taking
     // ownership), wait while its holder owns the mutex, give it back, and let go.
-    std::optional<std::chrono::steady_clock::time_point> deadline;
-    if (maxWait)
-        deadline = std::chrono::steady_clock::now() + *maxWait;
-    if (waitForLock(file, F_RDLCK, existenceByte, deadline) && waitForLock(file, F_WRLCK, ownershipByte, deadline))
+    const bool letGo
+        = waitForLock(file, F_RDLCK, existenceByte, deadline) && waitForLock(file, F_WRLCK, ownershipByte, deadline);
+    if (letGo)
         setLock(file, F_UNLCK, ownershipByte, false);
     ::close(file);
-    return false;
+    return letGo ? Outcome::Existed : Outcome::TimedOut;
 }
 
 void ProcessMutex::release()

@@ -1,13 +1,19 @@
 #include "common/platform/RuntimeFolders.h"
 
 #include "common/platform/SystemErrorText.h"
+#include "common/system/Log.h"
 #include "common/system/Utf8.h"
+
+#include <glib.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace vld {
@@ -19,9 +25,30 @@ enum class Sharing { Private, Shared };
 // left as its owner made it.
 enum class Existing { Check, Keep };
 
+constexpr const char* notProtectedMessage = "Folder is not protected";
+
+// The longest socket name the program uses: four 32-bit numbers in decimal,
+// their three separators and a two-byte suffix.
+constexpr std::size_t longestSocketName = 45;
+
 Error folderError(const char* message, const boost::filesystem::path& folder, const std::wstring& reason)
 {
     return Error(fromUtf8(message), { { L"Path", folder.wstring() }, { L"Reason", reason } });
+}
+
+// Why another account could have made or could swap what lies at a shared
+// folder's place (so that a lock file in it guarantees nothing), or empty
+// when only root or we could: ours, or root's and not open to all without
+// the sticky bit.
+std::wstring unprotectedReason(const struct stat& status)
+{
+    if (S_ISLNK(status.st_mode))
+        return L"it is a link";
+    if (status.st_uid != 0 && status.st_uid != ::geteuid())
+        return L"it belongs to another user";
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0)
+        return L"others may write it and it is not sticky";
+    return {};
 }
 
 Result<boost::filesystem::path> ensureFolder(
@@ -37,8 +64,15 @@ Result<boost::filesystem::path> ensureFolder(
 
     // Checked and changed through one descriptor, which cannot be a link.
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0)
-        return folderError("Cannot open folder", folder, lastErrorText());
+    if (descriptor < 0) {
+        const std::wstring openError = lastErrorText();
+        struct stat status { };
+        if (sharing == Sharing::Shared && ::lstat(folder.c_str(), &status) == 0) {
+            if (const std::wstring reason = unprotectedReason(status); !reason.empty())
+                return folderError(notProtectedMessage, folder, reason);
+        }
+        return folderError("Cannot open folder", folder, openError);
+    }
     struct stat status { };
     Result<boost::filesystem::path> result = folder;
     if (::fstat(descriptor, &status) != 0) {
@@ -49,11 +83,57 @@ Result<boost::filesystem::path> ensureFolder(
             result = folderError("Cannot set folder permissions", folder, lastErrorText());
     } else if (sharing == Sharing::Private) {
         result = folderError("Folder is not ours", folder, L"it belongs to another user");
-    } else if ((status.st_mode & S_ISVTX) == 0) {
-        result = folderError("Folder is not protected", folder, L"it is not sticky");
+    } else if (const std::wstring reason = unprotectedReason(status); !reason.empty()) {
+        result = folderError(notProtectedMessage, folder, reason);
     }
     ::close(descriptor);
     return result;
+}
+
+// The user's cache folder by the XDG rules, which ignore a relative value.
+std::optional<boost::filesystem::path> userCacheFolder()
+{
+    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    if (cacheHome && cacheHome[0] == '/')
+        return boost::filesystem::path(cacheHome);
+    if (home && home[0] == '/')
+        return boost::filesystem::path(home) / ".cache";
+    return std::nullopt;
+}
+
+// Said once per folder, not at every lock and socket.
+void reportFallback(const boost::filesystem::path& folder)
+{
+    static std::mutex mutex;
+    static boost::filesystem::path reported;
+    std::lock_guard lock(mutex);
+    if (folder == reported)
+        return;
+    reported = folder;
+    logInfoLine(L"XDG_RUNTIME_DIR is not set: this user's sockets and locks are in '", folder, L"'");
+    if (folder.native().size() + 1 + longestSocketName >= sizeof(sockaddr_un::sun_path))
+        logWarningLine(L"The folder '", folder,
+            L"' is too long for local socket addresses: pipes cannot be opened; set XDG_RUNTIME_DIR");
+}
+
+// Without XDG_RUNTIME_DIR (a session that su or cron started) the folder lies
+// in the user's cache folder, where no other account can make it first, as
+// it could a fixed name in /tmp.
+Result<boost::filesystem::path> fallbackRuntimeFolder()
+{
+    const std::optional<boost::filesystem::path> cache = userCacheFolder();
+    if (!cache)
+        return Error(
+            L"No private runtime folder", { { L"Reason", L"XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME are unset" } });
+    g_mkdir_with_parents(cache->c_str(), 0700);
+    const auto program = ensureFolder(*cache / "vostrelind", Sharing::Private);
+    if (!program)
+        return program;
+    const auto folder = ensureFolder(program.value() / "runtime", Sharing::Private);
+    if (folder)
+        reportFallback(folder.value());
+    return folder;
 }
 
 } // namespace
@@ -63,7 +143,7 @@ Result<boost::filesystem::path> privateRuntimeFolder()
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime)
         return ensureFolder(boost::filesystem::path(runtime) / "vostrelind", Sharing::Private);
-    return ensureFolder("/tmp/vostrelind-" + std::to_string(::geteuid()), Sharing::Private);
+    return fallbackRuntimeFolder();
 }
 
 Result<boost::filesystem::path> sharedLockFolder()
@@ -75,6 +155,11 @@ Result<boost::filesystem::path> sharedLockFolder()
     if (!temporary)
         return temporary;
     return ensureFolder(temporary.value() / "vostrelind-locks", Sharing::Shared);
+}
+
+bool isUnprotectedFolder(const Error& error)
+{
+    return error.getMessage() == fromUtf8(notProtectedMessage);
 }
 
 } // namespace vld

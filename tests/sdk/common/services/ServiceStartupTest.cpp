@@ -1,6 +1,5 @@
 #include "common/services/ServiceStartup.h"
 
-#include "common/platform/ProcessMutex.h"
 #include "common/platform/StaticWindow.h"
 #include "common/system/HeartBeat.h"
 #include "common/system/ModletFactory.h"
@@ -14,6 +13,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -116,10 +116,11 @@ TEST_F(ServiceStartupTest, BalancedCallsStartOnceAndStopOnceInTheirOrders)
 
 TEST_F(ServiceStartupTest, AFailingStartStopsWhatItHadStartedAndLeavesNothingToBalance)
 {
-    // The session file exists but cannot be read while another holder keeps its mutex.
+    // The session file exists but cannot be read while its mutex cannot be made.
     std::ofstream(sessionFilePath().string(), std::ios::binary) << R"({"id": "held", "users": ""})";
-    ProcessMutex holder;
-    ASSERT_TRUE(holder.acquire(L"vld_session", ProcessMutex::Scope::Machine));
+    const fs::path locks = fs::path(std::getenv("VOSTRELIND_ROOT")) / "tmp" / "vostrelind-locks";
+    fs::remove_all(locks);
+    std::ofstream(locks.string()) << "a file where the lock folder should be";
     EXPECT_THROW(sdkInit(), std::runtime_error);
     EXPECT_EQ(takeSteps(),
         (std::vector<std::string> { "createStaticWindow", "createHeartBeat", "createSdkTaskQueues",
@@ -133,7 +134,7 @@ TEST_F(ServiceStartupTest, AFailingStartStopsWhatItHadStartedAndLeavesNothingToB
     sdkShutdown();
     EXPECT_TRUE(takeSteps().empty());
 
-    holder.closeHandle();
+    fs::remove(locks);
     EXPECT_EQ(sdkInit(), 1);
     EXPECT_EQ(takeSteps(), startOrder);
     EXPECT_EQ(getSessionSingleton()->getSessionId(), L"held");

@@ -267,16 +267,17 @@ TEST_F(SessionTest, EightProcessesSavingAtOnceNeverLeaveAMixedFile)
     EXPECT_EQ(leftovers, 0u);
 }
 
-TEST_F(SessionTest, HungHolderDelaysButNeverBlocksForEver)
+TEST_F(SessionTest, HungHolderDelaysButNeverStopsTheWrite)
 {
     ProcessMutex holder;
     ASSERT_TRUE(holder.acquire(L"vld_session", ProcessMutex::Scope::Machine));
+    LogCapture log;
     ptr<Session> session(new Session);
-    EXPECT_THROW(session->save(), std::runtime_error);
-    EXPECT_FALSE(fs::exists(sessionFilePath()));
-    holder.closeHandle();
     session->save();
     EXPECT_TRUE(fs::exists(sessionFilePath()));
+    EXPECT_EQ(log.warnings(),
+        std::vector<std::wstring> { L"Session: going on without the mutex 'vld_session': another process held it "
+                                    L"past the wait" });
 }
 
 TEST_F(SessionTest, WithoutAUsableMutexTheFileIsNeverTouched)

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,21 +121,29 @@ TEST_P(UnusableMutexName, GivesTrueWithoutAHandle)
 
 INSTANTIATE_TEST_SUITE_P(Table, UnusableMutexName, testing::Values(L"", L".", L"..", L"a/b", std::wstring(L"a\0b", 3)));
 
-// Restores an environment variable when the test ends.
+// Sets (or with no value unsets) an environment variable, and restores it when the test ends.
 class ScopedVariable {
 public:
-    ScopedVariable(const char* name, const std::string& value)
+    ScopedVariable(const char* name, const std::optional<std::string>& value)
         : name(name)
     {
         if (const char* old = std::getenv(name))
             previous = old;
-        setenv(name, value.c_str(), 1);
+        set(value);
     }
-    ~ScopedVariable() { setenv(name, previous.c_str(), 1); }
+    ~ScopedVariable() { set(previous); }
 
 private:
+    void set(const std::optional<std::string>& value)
+    {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
     const char* name;
-    std::string previous;
+    std::optional<std::string> previous;
 };
 
 mode_t modeOf(const boost::filesystem::path& path)
@@ -156,6 +165,59 @@ TEST(RuntimeFolders, PrivateFolderIsOursAlone)
     ASSERT_TRUE(mutex.acquire(L"private-lock"));
     EXPECT_EQ(modeOf(folder.value() / "private-lock"), 0600u);
 }
+
+// Without XDG_RUNTIME_DIR the folder lies in the user's cache folder, where
+// no other account can make it first (as it could a fixed name in /tmp).
+struct FallbackCase {
+    const char* name;
+    // Folders inside the test's own folder; none when the variable is unset.
+    std::optional<std::string> cacheHome;
+    std::string home;
+    std::string expected;
+    // So long that socket addresses inside cannot be made.
+    bool tooLongForSockets;
+};
+
+class RuntimeFolderFallback : public testing::TestWithParam<FallbackCase> { };
+
+TEST_P(RuntimeFolderFallback, IsOursAloneAndSaidInTheLog)
+{
+    const FallbackCase& c = GetParam();
+    // Short names: the paths must leave room for socket names.
+    const auto scratch = processRoot().path() / c.name;
+    ScopedVariable runtime("XDG_RUNTIME_DIR", std::nullopt);
+    ScopedVariable cacheHome(
+        "XDG_CACHE_HOME", c.cacheHome ? std::optional((scratch / *c.cacheHome).string()) : std::nullopt);
+    ScopedVariable home("HOME", (scratch / c.home).string());
+    LogCapture log;
+
+    const auto folder = privateRuntimeFolder();
+    ASSERT_TRUE(folder.ok()) << toUtf8(folder.error().toString());
+    EXPECT_EQ(folder.value(), scratch / c.expected);
+    for (const auto& own : { folder.value(), folder.value().parent_path() }) {
+        struct stat status { };
+        ASSERT_EQ(::lstat(own.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, ::geteuid()) << own;
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << own;
+    }
+    const auto infos = log.infos();
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_NE(infos[0].find(folder.value().wstring()), std::wstring::npos) << toUtf8(infos[0]);
+    const auto warnings = log.warnings();
+    EXPECT_EQ(warnings.size(), c.tooLongForSockets ? 1u : 0u);
+
+    ProcessMutex mutex;
+    EXPECT_TRUE(mutex.acquire(L"fallback-lock"));
+    EXPECT_TRUE(mutex.isHeld());
+    EXPECT_EQ(modeOf(folder.value() / "fallback-lock"), 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RuntimeFolderFallback,
+    testing::Values(FallbackCase { "cacheHome", "c", "h", "c/vostrelind/runtime", false },
+        FallbackCase { "homeCache", std::nullopt, "h", "h/.cache/vostrelind/runtime", false },
+        FallbackCase {
+            "tooLongForSockets", std::string(80, 'c'), "h", std::string(80, 'c') + "/vostrelind/runtime", true }),
+    [](const auto& info) { return info.param.name; });
 
 TEST(RuntimeFolders, PrivateFolderThatIsALinkIsRefused)
 {
