@@ -201,6 +201,10 @@ INSTANTIATE_TEST_SUITE_P(Machines, FolderScanTest,
         FolderCase { .name = "Vst3BundleAfter2_0_12",
             .entries
             = { { vst3Root + vst3BundleBinary, makeStampedElfFile("Plenarch Bundle", packVersion(2, 0, 13)) } } },
+        // Only a bundle's binary speaks for a nameless stamp; a plain file's own version does not.
+        FolderCase { .name = "NamelessFileAfter2_0_12IsOld",
+            .entries = { { vst3Row + "/Plenarch.dll", makeStampedElfFile("", packVersion(2, 0, 13)) } },
+            .oldBundleFiles = { vst3Row + "/Plenarch.dll" } },
         FolderCase { .name = "EveryExtensionInFolderOrder",
             .entries
             = { { dataFolder + "/banks/Plenarch.bank", unstamped }, { dataFolder + "/Plenarch.core_64", unstamped },

@@ -56,11 +56,21 @@ void addPlainSubfolders(const fs::path& folder, FolderSet& scanFolders)
     }
 }
 
+// Bundles are folders, which carry no stamp; the plug-in file inside does.
+// Any other candidate without a name is read as an AAX bundle too, which it
+// is not, so it counts as unstamped whatever its own version says.
+fs::path bundledPluginFile(const fs::path& candidate)
+{
+    if (candidate.extension() == ".vst3")
+        return pluginVersionFile(candidate);
+    return candidate / "Contents" / "x64" / (oldBundleName + L".aaxplugin");
+}
+
 bool isUnsupportedBundleFile(const fs::path& candidate)
 {
     VersionInfo info = readVersionInfoStrings(candidate);
     if (info.productName.empty())
-        info = readVersionInfoStrings(pluginVersionFile(candidate));
+        info = readVersionInfoStrings(bundledPluginFile(candidate));
     // Today's product keeps the bundle's file names and names itself in its stamp.
     if (info.productName == oldBundleName)
         return false;

@@ -61,6 +61,25 @@ bool isUsableName(const std::wstring& name)
         && name.find_first_of(std::wstring(L"/\0", 2)) == std::wstring::npos;
 }
 
+// Another user's lock file in the sticky shared folder is opened without
+// O_CREAT: with fs.protected_regular the kernel refuses O_CREAT on it even to
+// root. Non-blocking: a FIFO planted under the name must not hang us.
+int openOrCreate(const boost::filesystem::path& path, mode_t mode)
+{
+    constexpr int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    // Another process may make or remove the file between the two opens.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int existing = ::open(path.c_str(), flags);
+        if (existing >= 0 || errno != ENOENT)
+            return existing;
+        const int created = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
+        if (created >= 0 || errno != EEXIST)
+            return created;
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
 // The lock file, opened for reading and writing (write locks need both), or -1
 // with a logged warning and what came of it in failure.
 int openLockFile(const std::wstring& name, ProcessMutex::Scope scope, ProcessMutex::Outcome& failure)
@@ -83,8 +102,7 @@ int openLockFile(const std::wstring& name, ProcessMutex::Scope scope, ProcessMut
     }
     const boost::filesystem::path path = folder.value() / toUtf8(name);
     const mode_t mode = shared ? 0666 : 0600;
-    // Non-blocking open: a FIFO planted under the name must not hang us.
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+    const int descriptor = openOrCreate(path, mode);
     if (descriptor < 0) {
         logWarningLine(L"Cannot open lock file '", path, L"': ", lastErrorText());
         return -1;
