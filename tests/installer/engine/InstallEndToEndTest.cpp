@@ -271,6 +271,8 @@ TEST_P(PlantedCacheTest, PackageIsDownloadedAfreshAndInstalled)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to plant files as another account";
+    // Downloads of the tests before, confirmed in this run, would be kept.
+    clearMachine();
     ASSERT_TRUE(repository->reload());
     const fs::path cache = dataFolder / "cache";
     const std::string package = "Comp 1.0.zip";
