@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -264,6 +265,11 @@ struct PlantedCacheCase {
     const char* name;
     std::vector<std::string> plantedNames;
 };
+
+void PrintTo(const PlantedCacheCase& plantedCase, std::ostream* out)
+{
+    *out << plantedCase.name;
+}
 
 class PlantedCacheTest : public InstallEndToEndTest, public testing::WithParamInterface<PlantedCacheCase> { };
 

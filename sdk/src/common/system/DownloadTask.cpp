@@ -121,9 +121,9 @@ Result<> DownloadTask::restartOutput()
 
 Result<> DownloadTask::resetOutputStream()
 {
+    // A failed restart leaves the closed stream as the output: the request then fails.
     if (file)
         file->close();
-    file.reset();
     std::string temporaryName;
     std::FILE* made = createBeside(nameOf(partPath), temporaryName);
     if (!made)

@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,6 +181,11 @@ struct PlantedCase {
     // Giving a file to another account takes root.
     bool needsRoot;
 };
+
+void PrintTo(const PlantedCase& plantedCase, std::ostream* out)
+{
+    *out << plantedCase.name;
+}
 
 class PlantedDownloadTest : public testing::TestWithParam<PlantedCase> {
 protected:
