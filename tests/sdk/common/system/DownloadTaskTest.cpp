@@ -294,6 +294,23 @@ INSTANTIATE_TEST_SUITE_P(Planted, PlantedDownloadTest,
         PlantedCase { "FifoAtMeta", Planted::FifoAtMeta, false }),
     [](const testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
 
+TEST(DownloadTaskTest, PartReplacedDuringTheTransferIsNotTakenAsTheDownload)
+{
+    const fs::path folder = makeScratchFolder("swapped-part");
+    const fs::path target = folder / "index.json";
+    writeFile(folder / "planted", "someone else's");
+    // The request arrives once ".part" is made: another account's file takes its name then.
+    ScriptedHttpServer server([&](const RecordedRequest&) {
+        fs::rename(folder / "planted", folder / "index.json.part");
+        return fullReply();
+    });
+    DownloadTask task(URL(fromUtf8(server.baseUrl() + "index.json")), target.wstring(), {}, false, std::nullopt);
+    task.run();
+    EXPECT_EQ(task.getState(), TaskState::Failed);
+    EXPECT_EQ(task.getError().getMessage(), L"Unable to create: " + target.wstring());
+    EXPECT_FALSE(fs::exists(folder / "index.json.meta"));
+}
+
 TEST(DownloadTaskTest, SecondDownloadInTheSameRunMakesNoRequest)
 {
     const fs::path target = makeScratchFolder("twice") / "index.json";
