@@ -1,8 +1,9 @@
 #pragma once
 // An install task that starts with its package: the first step asks the data
 // loader for it, the task waits while it comes into the download cache, and
-// a failed fetch becomes the task's error. Whether the cached file may be
-// used at all is the download's to decide (common/system/DownloadTask.h).
+// a failed fetch becomes the task's error. A cached file that is not the
+// account's own is downloaded afresh by the download itself
+// (common/system/DownloadTask.h), not checked here.
 
 #include "common/data/DataLoader.h"
 #include "common/engine/PluginTask.h"
