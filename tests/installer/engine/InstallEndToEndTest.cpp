@@ -4,6 +4,7 @@
 
 #include "common/data/OnlineDataLoader.h"
 #include "common/engine/PluginRepository.h"
+#include "common/system/DownloadTask.h"
 
 #include "installer/support/PackageFixtures.h"
 #include "sdk/common/system/VersionFixtures.h"
@@ -20,6 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vld;
 using namespace vld::test;
@@ -52,23 +57,23 @@ const std::string catalogue = R"({
   ]
 })";
 
-const std::string compDll = makePeFile(makeVersionBlock({1, 0, 0, 0}, {}));
-const std::string engineFile = makePeFile(makeVersionBlock({1, 0, 0, 3}, {}));
+const std::string compDll = makePeFile(makeVersionBlock({ 1, 0, 0, 0 }, {}));
+const std::string engineFile = makePeFile(makeVersionBlock({ 1, 0, 0, 3 }, {}));
 
 std::map<std::string, std::string> serverFiles()
 {
     return {
-        {"/files/releases/index.json", catalogue},
-        {"/files/releases/core-1.0.0.zip", zipBytes({{"Tess.core_64", engineFile}})},
-        {"/files/releases/Comp%201.0.zip",
-         zipBytes({{"Comp.vst2_64", compDll},
-                   {"Comp.vst3_64/Contents/x86_64-linux/Comp.so", "comp vst3"},
-                   {"Comp.vst3_64/Contents/Resources/moduleinfo.json", "{}"},
-                   {"Comp.aaxplugin/Contents/x64/Comp.aaxplugin", "not for this machine"}})},
-        {"/files/releases/comp-presets.zip", zipBytes({{"Warm.preset", "warm"}, {"Bright.preset", "bright"}})},
-        {"/files/releases/runtime-1.zip", zipBytes({{"lib/runtime.so", "runtime"}, {"README", "shared"}})},
-        {"/files/releases/verb-1.0.zip",
-         zipBytes({{"Verb.vst2_64", "verb vst2"}, {"Verb.vst3_64/Contents/x86_64-linux/Verb.so", "verb vst3"}})},
+        { "/files/releases/index.json", catalogue },
+        { "/files/releases/core-1.0.0.zip", zipBytes({ { "Tess.core_64", engineFile } }) },
+        { "/files/releases/Comp%201.0.zip",
+            zipBytes({ { "Comp.vst2_64", compDll }, { "Comp.vst3_64/Contents/x86_64-linux/Comp.so", "comp vst3" },
+                { "Comp.vst3_64/Contents/Resources/moduleinfo.json", "{}" },
+                { "Comp.aaxplugin/Contents/x64/Comp.aaxplugin", "not for this machine" } }) },
+        { "/files/releases/comp-presets.zip", zipBytes({ { "Warm.preset", "warm" }, { "Bright.preset", "bright" } }) },
+        { "/files/releases/runtime-1.zip", zipBytes({ { "lib/runtime.so", "runtime" }, { "README", "shared" } }) },
+        { "/files/releases/verb-1.0.zip",
+            zipBytes(
+                { { "Verb.vst2_64", "verb vst2" }, { "Verb.vst3_64/Contents/x86_64-linux/Verb.so", "verb vst3" } }) },
     };
 }
 
@@ -82,9 +87,8 @@ protected:
         loader = OnlineDataLoader::create(layout);
         configuration->setFormatPath(0, vst2Folder.wstring());
         repository = makePtr<PluginRepository>(loader, configuration, makePtr<Session>(), executor, errorHandler);
-        errorHandler->errorReported().connect(token, [this](Severity, const Error& error) {
-            ADD_FAILURE() << toUtf8(error.toString());
-        });
+        errorHandler->errorReported().connect(
+            token, [this](Severity, const Error& error) { ADD_FAILURE() << toUtf8(error.toString()); });
     }
 
     static ScriptedReply reply(const std::map<std::string, std::string>& files, const RecordedRequest& request)
@@ -101,7 +105,7 @@ protected:
             answer.announceLength = false;
             return answer;
         }
-        answer.headers = {{"ETag", eTag}, {"Last-Modified", "Tue, 14 Nov 2023 22:13:20 GMT"}};
+        answer.headers = { { "ETag", eTag }, { "Last-Modified", "Tue, 14 Nov 2023 22:13:20 GMT" } };
         answer.body = found->second;
         return answer;
     }
@@ -144,7 +148,7 @@ protected:
 
     StaticWindowScope window;
     const std::map<std::string, std::string> files = serverFiles();
-    ScriptedHttpServer server{[this](const RecordedRequest& request) { return reply(files, request); }};
+    ScriptedHttpServer server { [this](const RecordedRequest& request) { return reply(files, request); } };
     const fs::path dataFolder = PathLayout::get().dataFolder;
     const fs::path vst2Folder = processRoot().path() / "home/user/vst2";
     const fs::path vst3Folder = PathLayout::get().vst3Folder() / "Vostrelind";
@@ -165,13 +169,13 @@ TEST_F(InstallEndToEndTest, InstallSecondProductUninstallAndMoveTheVst3Folder)
     EXPECT_EQ(repository->getInstalledVersion(), 0u);
     // The copy holds release 1.0.0's list, compact, every scalar a string, slashes escaped by the writer.
     EXPECT_EQ(readFile(dataFolder / "index.json"),
-              R"({"plugins":[{"id":"core","displayName":"Tessaline","fileName":"Tess","packageWindows":)"
-              R"("core-1.0.0.zip","formats":["tessaline"]},{"id":"comp","displayName":"Comp","fileName":"Comp",)"
-              R"("packageWindows":"Comp 1.0.zip","packagePresets":"comp-presets.zip","dependencies":["runtime"],)"
-              R"("formats":["vst2","vst3"]},{"id":"verb","displayName":"Verb","fileName":"Verb","packageWindows":)"
-              R"("verb-1.0.zip","dependencies":["runtime"],"formats":["vst2","vst3"]},{"id":"strings",)"
-              R"("displayName":"Strings","fileName":"Strings","packageWindows":"strings.zip","formats":["bank"]}]})"
-              "\n");
+        R"({"plugins":[{"id":"core","displayName":"Tessaline","fileName":"Tess","packageWindows":)"
+        R"("core-1.0.0.zip","formats":["tessaline"]},{"id":"comp","displayName":"Comp","fileName":"Comp",)"
+        R"("packageWindows":"Comp 1.0.zip","packagePresets":"comp-presets.zip","dependencies":["runtime"],)"
+        R"("formats":["vst2","vst3"]},{"id":"verb","displayName":"Verb","fileName":"Verb","packageWindows":)"
+        R"("verb-1.0.zip","dependencies":["runtime"],"formats":["vst2","vst3"]},{"id":"strings",)"
+        R"("displayName":"Strings","fileName":"Strings","packageWindows":"strings.zip","formats":["bank"]}]})"
+        "\n");
 
     // The engine first, as the product list does when nothing is installed.
     install(L"core");
@@ -184,22 +188,22 @@ TEST_F(InstallEndToEndTest, InstallSecondProductUninstallAndMoveTheVst3Folder)
     const ptr<Plugin> comp = repository->findPlugin(L"comp");
     install(L"comp");
     EXPECT_EQ(requestsSince(firstRequest),
-              (std::vector<std::string>{"/files/releases/comp-presets.zip", "/files/releases/Comp%201.0.zip",
-                                        "/files/releases/runtime-1.zip"}));
+        (std::vector<std::string> {
+            "/files/releases/comp-presets.zip", "/files/releases/Comp%201.0.zip", "/files/releases/runtime-1.zip" }));
     EXPECT_EQ(commandLines(log),
-              (std::vector<std::wstring>{
-                  L"Executing command: [delete, <root>/var/lib/Vostrelind/presets/comp/Factory Presets]",
-                  L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/comp-presets.zip, , "
-                  L"<root>/var/lib/Vostrelind/presets/comp/Factory Presets]",
-                  L"Executing command: [delete, <root>/home/user/vst2/Comp.dll]",
-                  L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/Comp 1.0.zip, Comp.vst2_64, "
-                  L"<root>/home/user/vst2/Comp.dll]",
-                  L"Executing command: [delete, <root>/usr/local/lib/vst3/Vostrelind/Comp.vst3]",
-                  L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/Comp 1.0.zip, Comp.vst3_64, "
-                  L"<root>/usr/local/lib/vst3/Vostrelind/Comp.vst3]",
-                  L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/runtime-1.zip, , "
-                  L"<root>/var/lib/Vostrelind/dependencies/runtime]",
-              }));
+        (std::vector<std::wstring> {
+            L"Executing command: [delete, <root>/var/lib/Vostrelind/presets/comp/Factory Presets]",
+            L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/comp-presets.zip, , "
+            L"<root>/var/lib/Vostrelind/presets/comp/Factory Presets]",
+            L"Executing command: [delete, <root>/home/user/vst2/Comp.dll]",
+            L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/Comp 1.0.zip, Comp.vst2_64, "
+            L"<root>/home/user/vst2/Comp.dll]",
+            L"Executing command: [delete, <root>/usr/local/lib/vst3/Vostrelind/Comp.vst3]",
+            L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/Comp 1.0.zip, Comp.vst3_64, "
+            L"<root>/usr/local/lib/vst3/Vostrelind/Comp.vst3]",
+            L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/runtime-1.zip, , "
+            L"<root>/var/lib/Vostrelind/dependencies/runtime]",
+        }));
     EXPECT_EQ(readFile(vst2Folder / "Comp.dll"), compDll);
     EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp vst3");
     EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/Resources/moduleinfo.json"), "{}");
@@ -252,7 +256,62 @@ TEST_F(InstallEndToEndTest, InstallSecondProductUninstallAndMoveTheVst3Folder)
     EXPECT_EQ(readFile(vst2Folder / "Verb.dll"), "verb vst2");
     EXPECT_TRUE(verb->isInstalled());
     EXPECT_EQ(Configuration::load((dataFolder / configurationFileName).wstring()).formatSettings[1].folder,
-              newVst3Folder.wstring());
+        newVst3Folder.wstring());
 }
+
+// Another account's files in the shared download cache: its own package with a
+// ".meta" that carries the server's real ETag, or a ".part" of its own.
+struct PlantedCacheCase {
+    const char* name;
+    std::vector<std::string> plantedNames;
+};
+
+void PrintTo(const PlantedCacheCase& plantedCase, std::ostream* out)
+{
+    *out << plantedCase.name;
+}
+
+class PlantedCacheTest : public InstallEndToEndTest, public testing::WithParamInterface<PlantedCacheCase> { };
+
+TEST_P(PlantedCacheTest, PackageIsDownloadedAfreshAndInstalled)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant files as another account";
+    // Downloads of the tests before, confirmed in this run, would be kept.
+    clearMachine();
+    ASSERT_TRUE(repository->reload());
+    const fs::path cache = dataFolder / "cache";
+    const std::string package = "Comp 1.0.zip";
+    const std::string served = files.at("/files/releases/Comp%201.0.zip");
+    const std::string eTag = "\"" + std::to_string(std::hash<std::string>()(served)) + "\"";
+    const std::map<std::string, std::string> planted {
+        { package,
+            zipBytes({ { "Comp.vst2_64", "planted" }, { "Comp.vst3_64/Contents/x86_64-linux/Comp.so", "planted" } }) },
+        { package + ".meta", "Tue, 14 Nov 2023 22:13:20 GMT\n" + eTag + "\n" }, { package + ".part", "planted" }
+    };
+    for (const std::string& name : GetParam().plantedNames) {
+        writeFile(cache / name, planted.at(name));
+        ASSERT_EQ(::chown((cache / name).c_str(), 65534, 65534), 0);
+        fs::last_write_time(cache / name, programStartTime - 3600);
+    }
+
+    const std::size_t firstRequest = server.requests().size();
+    install(L"comp");
+
+    const std::vector<std::string> requests = requestsSince(firstRequest);
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "/files/releases/Comp%201.0.zip"), requests.end());
+    struct stat status { };
+    ASSERT_EQ(::stat((cache / package).c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    EXPECT_EQ(readFile(cache / package), served);
+    EXPECT_EQ(readFile(vst2Folder / "Comp.dll"), compDll);
+    EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp vst3");
+    EXPECT_TRUE(repository->findPlugin(L"comp")->isInstalled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cache, PlantedCacheTest,
+    testing::Values(PlantedCacheCase { "CachedPackage", { "Comp 1.0.zip", "Comp 1.0.zip.meta" } },
+        PlantedCacheCase { "PartialDownload", { "Comp 1.0.zip.part" } }),
+    [](const testing::TestParamInfo<PlantedCacheCase>& info) { return std::string(info.param.name); });
 
 } // namespace

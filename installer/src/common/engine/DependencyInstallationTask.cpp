@@ -1,7 +1,6 @@
 #include "common/engine/DependencyInstallationTask.h"
 
 #include "common/channel/CommandTask.h"
-#include "common/engine/CatalogueNames.h"
 #include "common/engine/PackageCheck.h"
 #include "common/platform/AtomicFile.h"
 #include "common/platform/RegularFile.h"
@@ -32,10 +31,9 @@ bool somethingExistsAt(const fs::path& path)
 
 DependencyInstallationTask::DependencyInstallationTask(
     ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, std::wstring id, std::wstring package)
-    : id(std::move(id))
-    , package(std::move(package))
+    : PackageTask(std::move(dataLoader), std::move(package), true)
+    , id(std::move(id))
     , commandClient(std::move(commandClient))
-    , dataLoader(std::move(dataLoader))
 {
 }
 
@@ -49,15 +47,9 @@ std::wstring DependencyInstallationTask::markerPath() const
     return (fs::path(PathLayout::get().dataFolder) / "dependencies" / (id + L".installed")).wstring();
 }
 
-float DependencyInstallationTask::getProgress() const
-{
-    const ptr<FileFuture> fetch = boost::atomic_load(&future);
-    return fetch ? fetch->getProgress() * 0.9f : 0.0f;
-}
-
 std::wstring DependencyInstallationTask::getDescription() const
 {
-    const ptr<FileFuture> fetch = boost::atomic_load(&future);
+    const ptr<FileFuture> fetch = fetchedPackage();
     if (fetch && fetch->getState() != TaskState::Succeeded)
         return L"Downloading additional files (" + NumberFormatter().format(fetch->getProgress() * 100.0f) + L"%)";
     return L"Installing additional files...";
@@ -72,14 +64,9 @@ std::wstring DependencyInstallationTask::checkMissingFiles() const
 
 TaskState DependencyInstallationTask::doRun()
 {
-    if (!future)
-        boost::atomic_store(&future, dataLoader->getFile(packageServerPath(package), package, true, true, false));
-
-    const TaskState fetched = future->getState();
-    if (fetched == TaskState::Failed || fetched == TaskState::Cancelled)
-        return fail(Error(L"Could not load additional files (" + id + L").").withCause(future->getError()));
+    const TaskState fetched = fetchPackage(L"Could not load additional files (" + id + L").");
     if (fetched != TaskState::Succeeded)
-        return TaskState::Running;
+        return fetched;
 
     if (fs::exists(dependencyFolder())) {
         if (isUpToDate())
@@ -88,7 +75,7 @@ TaskState DependencyInstallationTask::doRun()
             return *failed;
     }
 
-    const ptr<CommandTask> unpacking = commandClient->unzip(future->getFilePath(), L"", dependencyFolder());
+    const ptr<CommandTask> unpacking = commandClient->unzip(fetchedPackage()->getFilePath(), L"", dependencyFolder());
     unpacking->runToCompletion();
     if (!unpacking->getError().isEmpty()) {
         setError(Error(L"Could not install additional files (" + id + L").").withCause(unpacking->getError()));
@@ -115,7 +102,7 @@ bool DependencyInstallationTask::isUpToDate() const
 std::optional<TaskState> DependencyInstallationTask::removeOldCopy()
 {
     // Unpacking over stale files would mix two versions under a marker that names one.
-    const Result<> checked = checkPackage(future->getFilePath(), L"");
+    const Result<> checked = checkPackage(fetchedPackage()->getFilePath(), L"");
     if (!checked)
         return fail(Error(L"Could not install additional files (" + id + L").").withCause(checked.error()));
     for (const std::wstring& path : { dependencyFolder(), markerPath() }) {

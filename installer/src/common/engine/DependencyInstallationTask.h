@@ -7,19 +7,17 @@
 // dependency.
 
 #include "common/channel/CommandClient.h"
-#include "common/data/DataLoader.h"
-#include "common/engine/PluginTask.h"
+#include "common/engine/PackageTask.h"
 
 #include <optional>
 
 namespace vld {
 
-class DependencyInstallationTask : public PluginTask {
+class DependencyInstallationTask : public PackageTask {
 public:
-    DependencyInstallationTask(ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, std::wstring id,
-                               std::wstring package);
+    DependencyInstallationTask(
+        ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, std::wstring id, std::wstring package);
 
-    float getProgress() const override;
     std::wstring getDescription() const override;
     // Only the presence of the folder and the marker counts, not the marker's content.
     std::wstring checkMissingFiles() const override;
@@ -37,11 +35,7 @@ private:
     void writeMarker() const;
 
     std::wstring id;
-    std::wstring package;
-    // Set once by the first step, read on the main thread: atomic access only.
-    ptr<FileFuture> future;
     ptr<CommandClient> commandClient;
-    ptr<DataLoader> dataLoader;
 };
 
 } // namespace vld

@@ -1,6 +1,5 @@
 #include "common/engine/PluginInstallationTask.h"
 
-#include "common/engine/CatalogueNames.h"
 #include "common/channel/CommandTask.h"
 #include "common/engine/PackageCheck.h"
 #include "common/engine/PluginUninstallationTask.h"
@@ -28,21 +27,13 @@ bool somethingExistsAt(const fs::path& path)
 } // namespace
 
 PluginInstallationTask::PluginInstallationTask(ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader,
-                                               std::wstring displayName, std::wstring fileName, std::wstring package,
-                                               FormatSetting format)
-    : displayName(std::move(displayName))
+    std::wstring displayName, std::wstring fileName, std::wstring package, FormatSetting format)
+    : PackageTask(std::move(dataLoader), std::move(package), true)
+    , displayName(std::move(displayName))
     , fileName(std::move(fileName))
-    , package(std::move(package))
     , format(std::move(format))
-    , dataLoader(std::move(dataLoader))
     , commandClient(std::move(commandClient))
 {
-}
-
-float PluginInstallationTask::getProgress() const
-{
-    const ptr<FileFuture> fetch = boost::atomic_load(&future);
-    return fetch ? fetch->getProgress() * 0.9f : 0.0f;
 }
 
 std::wstring PluginInstallationTask::getDescription() const
@@ -66,14 +57,10 @@ std::wstring PluginInstallationTask::targetPath() const
 
 TaskState PluginInstallationTask::doRun()
 {
-    if (!future)
-        boost::atomic_store(&future, dataLoader->getFile(packageServerPath(package), package, true, true, false));
-
-    const TaskState fetched = future->getState();
-    if (fetched == TaskState::Failed || fetched == TaskState::Cancelled)
-        return fail(Error(L"Could not install " + displayName + L".").withCause(future->getError()));
+    const TaskState fetched = fetchPackage(L"Could not install " + displayName + L".");
     if (fetched != TaskState::Succeeded)
-        return TaskState::Running;
+        return fetched;
+    const ptr<FileFuture> future = fetchedPackage();
     if (future->getDownloadTaskState() != TaskState::Succeeded)
         return fail(Error(L"Could not fetch " + displayName + L".").withCause(future->getDownloadTaskError()));
 

@@ -5,19 +5,16 @@
 // entries under "<fileName>.<packageName>" to "<folder>/<fileName>.<extension>".
 
 #include "common/channel/CommandClient.h"
-#include "common/data/DataLoader.h"
 #include "common/engine/FormatSetting.h"
-#include "common/engine/PluginTask.h"
+#include "common/engine/PackageTask.h"
 
 namespace vld {
 
-class PluginInstallationTask : public PluginTask {
+class PluginInstallationTask : public PackageTask {
 public:
     PluginInstallationTask(ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, std::wstring displayName,
-                           std::wstring fileName, std::wstring package, FormatSetting format);
+        std::wstring fileName, std::wstring package, FormatSetting format);
 
-    // The fetch fills 0 to 0.9; the rest comes with the end of the task.
-    float getProgress() const override;
     std::wstring getDescription() const override;
     std::wstring checkMissingFiles() const override;
 
@@ -29,11 +26,7 @@ private:
 
     std::wstring displayName;
     std::wstring fileName;
-    std::wstring package;
     FormatSetting format;
-    // Set once by the first step, read by getProgress on the main thread: atomic access only.
-    ptr<FileFuture> future;
-    ptr<DataLoader> dataLoader;
     ptr<CommandClient> commandClient;
 };
 

@@ -1,9 +1,7 @@
 #include "common/engine/PresetInstallationTask.h"
 
-#include "common/engine/CatalogueNames.h"
 #include "common/channel/CommandTask.h"
 #include "common/engine/PackageCheck.h"
-#include "common/system/Log.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -12,20 +10,12 @@ namespace fs = boost::filesystem;
 namespace vld {
 
 PresetInstallationTask::PresetInstallationTask(ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader,
-                                               std::wstring displayName, std::wstring package,
-                                               std::wstring targetFolder)
-    : displayName(std::move(displayName))
-    , package(std::move(package))
+    std::wstring displayName, std::wstring package, std::wstring targetFolder)
+    : PackageTask(std::move(dataLoader), std::move(package), false)
+    , displayName(std::move(displayName))
     , targetFolder(std::move(targetFolder))
     , commandClient(std::move(commandClient))
-    , dataLoader(std::move(dataLoader))
 {
-}
-
-float PresetInstallationTask::getProgress() const
-{
-    const ptr<FileFuture> fetch = boost::atomic_load(&future);
-    return fetch ? fetch->getProgress() * 0.9f : 0.0f;
 }
 
 std::wstring PresetInstallationTask::getDescription() const
@@ -44,25 +34,15 @@ std::wstring PresetInstallationTask::checkMissingFiles() const
 
 TaskState PresetInstallationTask::doRun()
 {
-    if (!future)
-        boost::atomic_store(&future, dataLoader->getFile(packageServerPath(package), package, true, false, false));
-
-    const TaskState fetched = future->getState();
-    if (fetched == TaskState::Failed || fetched == TaskState::Cancelled) {
-        setError(Error(L"Could not load factory presets for " + displayName + L".").withCause(future->getError()));
-        logWarning(getError().toString().c_str());
-        return TaskState::Failed;
-    }
+    const TaskState fetched = fetchPackage(L"Could not load factory presets for " + displayName + L".");
     if (fetched != TaskState::Succeeded)
-        return TaskState::Running;
+        return fetched;
 
     // The presets in place stay until a package is known to be whole.
-    const Result<> checked = checkPackage(future->getFilePath(), L"");
-    if (!checked) {
-        setError(Error(L"Could not install factory presets for " + displayName + L".").withCause(checked.error()));
-        logWarning(getError().toString().c_str());
-        return TaskState::Failed;
-    }
+    const std::wstring packagePath = fetchedPackage()->getFilePath();
+    const Result<> checked = checkPackage(packagePath, L"");
+    if (!checked)
+        return fail(Error(L"Could not install factory presets for " + displayName + L".").withCause(checked.error()));
 
     const ptr<CommandTask> removal = commandClient->remove(targetFolder);
     removal->runToCompletion();
@@ -72,11 +52,11 @@ TaskState PresetInstallationTask::doRun()
         return removal->getState();
     }
 
-    const ptr<CommandTask> unpacking = commandClient->unzip(future->getFilePath(), L"", targetFolder);
+    const ptr<CommandTask> unpacking = commandClient->unzip(packagePath, L"", targetFolder);
     unpacking->runToCompletion();
     if (unpacking->getState() != TaskState::Succeeded) {
-        setError(Error(L"Could not install factory presets for " + displayName + L".")
-                     .withCause(unpacking->getError()));
+        setError(
+            Error(L"Could not install factory presets for " + displayName + L".").withCause(unpacking->getError()));
         return unpacking->getState();
     }
     return TaskState::Succeeded;

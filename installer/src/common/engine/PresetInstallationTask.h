@@ -4,17 +4,15 @@
 // deliver is installed all the same.
 
 #include "common/channel/CommandClient.h"
-#include "common/data/DataLoader.h"
-#include "common/engine/PluginTask.h"
+#include "common/engine/PackageTask.h"
 
 namespace vld {
 
-class PresetInstallationTask : public PluginTask {
+class PresetInstallationTask : public PackageTask {
 public:
     PresetInstallationTask(ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, std::wstring displayName,
-                           std::wstring package, std::wstring targetFolder);
+        std::wstring package, std::wstring targetFolder);
 
-    float getProgress() const override;
     std::wstring getDescription() const override;
     std::wstring checkMissingFiles() const override;
 
@@ -23,12 +21,8 @@ protected:
 
 private:
     std::wstring displayName;
-    std::wstring package;
     std::wstring targetFolder;
-    // Set once by the first step, read by getProgress on the main thread: atomic access only.
-    ptr<FileFuture> future;
     ptr<CommandClient> commandClient;
-    ptr<DataLoader> dataLoader;
 };
 
 } // namespace vld

@@ -7,6 +7,9 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <cstdio>
+#include <ctime>
+#include <optional>
 #include <string>
 
 namespace vld {
@@ -23,5 +26,22 @@ int openTrustedFile(const boost::filesystem::path& path, unsigned account, std::
 // True when the file is trusted for this process's account; otherwise false
 // with the reason in whyNot.
 bool isTrustedFile(const boost::filesystem::path& path, std::wstring& whyNot);
+
+struct TrustedContent {
+    std::string bytes;
+    std::time_t modified = 0;
+};
+
+// The content of a trusted file and its modification time, both taken from
+// the one descriptor that was checked; empty with the reason in whyNot.
+std::optional<TrustedContent> readTrustedFile(
+    const boost::filesystem::path& path, unsigned account, std::wstring& whyNot);
+
+class FolderHandle;
+
+// Whether the entry of that name in the folder (a link not followed) is the
+// very file the C file is open on: in a folder that every account may write,
+// a name can have been given to another file meanwhile.
+bool holdsOpenFile(const FolderHandle& folder, const std::string& name, std::FILE* file);
 
 } // namespace vld

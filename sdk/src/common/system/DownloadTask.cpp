@@ -1,8 +1,7 @@
 #include "common/system/DownloadTask.h"
 
 #include "common/platform/FileAccess.h"
-#include "common/platform/RegularFile.h"
-#include "common/system/FileOperations.h"
+#include "common/platform/FileTrust.h"
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"
 
@@ -14,6 +13,15 @@ namespace fs = boost::filesystem;
 
 namespace vld {
 
+namespace {
+
+std::string nameOf(const std::wstring& path)
+{
+    return fs::path(path).filename().string();
+}
+
+} // namespace
+
 const std::time_t programStartTime = std::time(nullptr);
 
 DownloadTask::DownloadTask(
@@ -24,7 +32,6 @@ DownloadTask::DownloadTask(
     , metaPath(this->targetPath + L".meta")
     , partPath(this->targetPath + L".part")
     , headers(std::move(headers))
-    , file(makePtr<std::ofstream>())
     , force(force)
 {
 }
@@ -33,15 +40,18 @@ TaskState DownloadTask::doRun()
 {
     logInfoLine(L"Starting download '", url.text(), L"' -> '", targetPath, L"'");
 
-    const fs::path folder = fs::path(targetPath).parent_path();
-    if (!folder.empty() && !fs::exists(folder) && !fs::create_directories(folder))
-        return fail(Error(L"Unable to create target directory.", { { L"Path", folder.wstring() } }));
+    const fs::path parent = fs::path(targetPath).parent_path();
+    boost::system::error_code error;
+    folder = FolderHandle::open(fs::absolute(parent), true, error);
+    if (error)
+        return fail(Error(L"Unable to create target directory.",
+            { { L"Path", parent.wstring() }, { L"Error", fromUtf8(error.message()) } }));
 
     if (fs::exists(fs::symlink_status(targetPath))) {
         logInfo(L"File already exists");
         std::wstring lastModified;
         std::wstring eTag;
-        if (!force) {
+        if (!force && isOwnTarget()) {
             if (!readMeta(lastModified, eTag))
                 return TaskState::Succeeded;
             if (!eTag.empty())
@@ -60,11 +70,17 @@ TaskState DownloadTask::doRun()
     }
 
     const TaskState result = runRequest(url, headers);
+    // Bytes still buffered reach the file only with the flush; the file stays
+    // open until it is in place, to tell that the target is the file written.
+    file->flush();
+    const TaskState ended = result == TaskState::Succeeded ? finish() : result;
     file->close();
-    if (result != TaskState::Succeeded)
-        return result;
-    // Bytes still buffered reach the disk only at the close.
-    if (file->fail())
+    return ended;
+}
+
+TaskState DownloadTask::finish()
+{
+    if (!*file)
         return fail(Error(L"Unable to write: " + partPath));
 
     if (getResponseCode() == 304) {
@@ -77,10 +93,16 @@ TaskState DownloadTask::doRun()
 
     if (!moveTargetAway())
         return fail(Error(L"Unable to rename: " + targetPath));
+    const std::string targetName = nameOf(targetPath);
     boost::system::error_code error;
-    fs::rename(partPath, targetPath, error);
+    folder.rename(nameOf(partPath), targetName, error);
     if (error)
-        return fail(Error(L"Unable to create: " + targetPath));
+        return fail(Error(L"Unable to create: " + targetPath, { { L"Error", fromUtf8(error.message()) } }));
+    // Another account may have put its own file at ".part" during the transfer.
+    if (!holdsOpenFile(folder, targetName, file->handle()))
+        return fail(Error(L"Unable to create: " + targetPath, { { L"Error", L"another file took its place" } }));
+    if (!file->close())
+        return fail(Error(L"Unable to write: " + partPath));
 
     const auto lastModified = getResponseHeader(L"Last-Modified");
     const auto eTag = getResponseHeader(L"ETag");
@@ -99,32 +121,49 @@ Result<> DownloadTask::restartOutput()
 
 Result<> DownloadTask::resetOutputStream()
 {
-    if (file->is_open())
+    // A failed restart leaves the closed stream as the output: the request then fails.
+    if (file)
         file->close();
-    file->clear();
-    file->open(fs::path(partPath).string(), std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!file->is_open())
+    std::string temporaryName;
+    std::FILE* made = createBeside(nameOf(partPath), temporaryName);
+    if (!made)
         return Error(L"Unable to open file for writing: " + partPath);
-    relaxPermissions(partPath);
+    boost::system::error_code error;
+    folder.rename(temporaryName, nameOf(partPath), error);
+    if (error) {
+        std::fclose(made);
+        folder.removeFile(temporaryName, error);
+        return Error(L"Unable to open file for writing: " + partPath);
+    }
+    file = makePtr<CFileOutputStream>(made);
     setOutputStream(file);
     return {};
 }
 
+bool DownloadTask::isOwnTarget() const
+{
+    std::wstring whyNot;
+    if (isTrustedFile(targetPath, whyNot))
+        return true;
+    logWarningLine(L"Downloading '", targetPath, L"' afresh: ", whyNot);
+    return false;
+}
+
 bool DownloadTask::readMeta(std::wstring& lastModified, std::wstring& eTag)
 {
-    const std::optional<std::string> bytes = readRegularFile(metaPath);
-    if (!bytes)
+    std::wstring whyNot;
+    const std::optional<TrustedContent> meta = readTrustedFile(metaPath, currentAccount(), whyNot);
+    if (!meta)
         return true;
-    std::istringstream in(*bytes);
-    const std::time_t written = fs::last_write_time(metaPath);
     // File times come from the kernel's coarse clock, which can be a second
     // ahead of time(): only a later stamp means a clock that went back.
-    if (written > std::time(nullptr) + 1)
+    if (meta->modified > std::time(nullptr) + 1)
         return true;
     // Within the second the run started counts as this run: a copy confirmed
     // that recently is current either way.
-    if (written >= programStartTime)
+    if (meta->modified >= programStartTime)
         return false;
+    std::istringstream in(meta->bytes);
     lastModified = readLine(in);
     eTag = readLine(in);
     return true;
@@ -132,31 +171,47 @@ bool DownloadTask::readMeta(std::wstring& lastModified, std::wstring& eTag)
 
 void DownloadTask::writeMeta(const std::wstring& lastModified, const std::wstring& eTag)
 {
-    std::ofstream out(fs::path(metaPath).string(), std::ios::out | std::ios::trunc);
-    if (!out) {
+    const std::string metaName = nameOf(metaPath);
+    std::string temporaryName;
+    std::FILE* made = createBeside(metaName, temporaryName);
+    if (!made) {
         logWarningLine(L"Unable to open file for writing: ", metaPath);
         return;
     }
-    relaxPermissions(metaPath);
+    CFileOutputStream out(made);
     writeLine(out, lastModified);
     writeLine(out, eTag);
-    out.close();
-    // A half-written ".meta" would make the next request ask for the wrong version.
-    if (out.fail()) {
-        boost::system::error_code ignored;
-        fs::remove(metaPath, ignored);
+    boost::system::error_code error;
+    if (out.close())
+        folder.rename(temporaryName, metaName, error);
+    // A half-written ".meta", or the one of the previous copy, would make the
+    // next request ask for the wrong version.
+    if (!out || error) {
+        folder.removeFile(temporaryName, error);
+        folder.removeFile(metaName, error);
         logWarningLine(L"Unable to write: ", metaPath);
     }
 }
 
+std::FILE* DownloadTask::createBeside(const std::string& name, std::string& temporaryName) const
+{
+    temporaryName = fs::unique_path("." + name + ".%%%%%%%%").string();
+    boost::system::error_code error;
+    std::FILE* made = folder.createFile(temporaryName, false, error);
+    if (made)
+        folder.grantUsersFullAccess(temporaryName, folder.path() / name, error);
+    return made;
+}
+
 bool DownloadTask::moveTargetAway()
 {
+    const std::string targetName = nameOf(targetPath);
     boost::system::error_code error;
-    fs::remove(targetPath, error);
+    folder.removeFile(targetName, error);
     if (!error)
         return true;
-    for (const wchar_t digit : { L'0', L'2', L'4', L'6', L'8' }) {
-        fs::rename(targetPath, targetPath + L".old" + digit, error);
+    for (const char digit : { '0', '2', '4', '6', '8' }) {
+        folder.rename(targetName, targetName + ".old" + digit, error);
         if (!error)
             return true;
     }

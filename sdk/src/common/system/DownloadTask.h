@@ -9,13 +9,22 @@
 // run. A previous target that cannot be removed is renamed to target +
 // ".old" + one of 0, 2, 4, 6, 8.
 //
+// The target's folder may be shared with every other account, which may put
+// anything at these names. So the target and ".meta" count only when they
+// are this account's own (or root's) and nobody else may write them
+// (common/platform/FileTrust.h); otherwise the file is downloaded afresh.
+// ".part" and ".meta" are always made anew, never through a link, and
+// renamed into place: whatever stood at their names is replaced, never
+// written through or waited on.
+//
 // After any failure the target is unchanged, or (when the final rename
 // fails) moved away while ".part" holds the complete new copy.
 
+#include "common/platform/FolderHandle.h"
+#include "common/system/CFileOutputStream.h"
 #include "common/system/HTTPRequestTaskBase.h"
 
 #include <ctime>
-#include <fstream>
 
 namespace vld {
 
@@ -27,8 +36,8 @@ class DownloadTask : public HTTPRequestTaskBase {
 public:
     // Without force, an existing target is asked for conditionally, or not at
     // all when this run confirmed it already.
-    DownloadTask(URL url, std::wstring targetPath, HttpHeaders headers, bool force,
-                 std::optional<std::wstring> userAgent);
+    DownloadTask(
+        URL url, std::wstring targetPath, HttpHeaders headers, bool force, std::optional<std::wstring> userAgent);
 
     std::wstring getTargetPath() const { return targetPath; }
 
@@ -36,24 +45,33 @@ protected:
     TaskState doRun() override;
     Result<> restartOutput() override;
 
-    // Truncates ".part" and makes it the output.
+    // Puts a new, empty ".part" in place and makes it the output.
     virtual Result<> resetOutputStream();
 
 private:
+    // Whether the target may be kept: this account's own file.
+    bool isOwnTarget() const;
     // False when this run already confirmed the target; otherwise true with
     // the stored values (empty when unknown or not to be trusted).
     bool readMeta(std::wstring& lastModified, std::wstring& eTag);
     void writeMeta(const std::wstring& lastModified, const std::wstring& eTag);
+    // After a complete transfer: keeps the target (304) or puts ".part" in its place.
+    TaskState finish();
     TaskState fail(Error error);
     // Frees the target's name: removes it, or renames it to a free ".old" name.
     bool moveTargetAway();
+    // A new file under a temporary name beside name, with the access rule of
+    // that name; null when it cannot be made.
+    std::FILE* createBeside(const std::string& name, std::string& temporaryName) const;
 
     URL url;
     std::wstring targetPath;
     std::wstring metaPath;
     std::wstring partPath;
     HttpHeaders headers;
-    ptr<std::ofstream> file;
+    // The target's folder, held from the start of the run to its end.
+    FolderHandle folder;
+    ptr<CFileOutputStream> file;
     bool force;
 };
 

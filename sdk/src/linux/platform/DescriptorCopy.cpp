@@ -24,6 +24,21 @@ bool writeAll(int file, std::string_view bytes)
     return true;
 }
 
+bool readAll(int file, std::string& bytes)
+{
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(file, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 int copyContent(int input, int output)
 {
     std::vector<char> buffer(256 * 1024);

@@ -2,6 +2,7 @@
 
 #include "common/platform/FolderHandle.h"
 #include "common/system/Utf8.h"
+#include "linux/platform/DescriptorCopy.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -65,6 +66,32 @@ bool isTrustedFile(const fs::path& path, std::wstring& whyNot)
         return false;
     ::close(descriptor);
     return true;
+}
+
+std::optional<TrustedContent> readTrustedFile(const fs::path& path, unsigned account, std::wstring& whyNot)
+{
+    const int descriptor = openTrustedFile(path, account, whyNot);
+    if (descriptor < 0)
+        return std::nullopt;
+    TrustedContent content;
+    struct stat status { };
+    const bool read = ::fstat(descriptor, &status) == 0 && readAll(descriptor, content.bytes);
+    ::close(descriptor);
+    if (!read) {
+        whyNot = L"it cannot be read";
+        return std::nullopt;
+    }
+    content.modified = status.st_mtim.tv_sec;
+    return content;
+}
+
+bool holdsOpenFile(const FolderHandle& folder, const std::string& name, std::FILE* file)
+{
+    struct stat held { };
+    struct stat named { };
+    return file && ::fstat(::fileno(file), &held) == 0
+        && ::fstatat(folder.nativeHandle(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 } // namespace vld

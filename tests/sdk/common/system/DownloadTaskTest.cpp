@@ -1,16 +1,20 @@
 #include "common/system/DownloadTask.h"
 
 #include "support/ChildProcess.h"
+#include "support/FileContent.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TemporaryRoot.h"
-#include "support/FileContent.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vld;
 using namespace vld::test;
@@ -21,8 +25,8 @@ namespace {
 const std::string body(1000, 'n');
 const std::string lastModified = "Wed, 21 Oct 2015 07:28:00 GMT";
 
-ScriptedReply reply(std::string statusLine, std::string content = {},
-                    std::vector<std::pair<std::string, std::string>> headers = {})
+ScriptedReply reply(
+    std::string statusLine, std::string content = {}, std::vector<std::pair<std::string, std::string>> headers = {})
 {
     ScriptedReply r;
     r.statusLine = std::move(statusLine);
@@ -33,7 +37,7 @@ ScriptedReply reply(std::string statusLine, std::string content = {},
 
 ScriptedReply fullReply()
 {
-    return reply("HTTP/1.1 200 OK", body, {{"Last-Modified", lastModified}, {"ETag", "\"new\""}});
+    return reply("HTTP/1.1 200 OK", body, { { "Last-Modified", lastModified }, { "ETag", "\"new\"" } });
 }
 
 // What lies beside the target before the download.
@@ -93,7 +97,7 @@ TEST_P(DownloadCaseTest, LeavesTargetAndSideFilesAsExpected)
     ScriptedHttpServer server;
     server.script(c.replies);
     DownloadTask task(URL(fromUtf8(server.baseUrl() + "files/releases/package.zip")), target.wstring(), {}, c.force,
-                      defaultUserAgent);
+        defaultUserAgent);
     task.run();
 
     EXPECT_EQ(task.getState(), c.state) << task.getError().toString();
@@ -115,63 +119,203 @@ TEST_P(DownloadCaseTest, LeavesTargetAndSideFilesAsExpected)
 
 const std::string newMeta = lastModified + "\n\"new\"\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    SideFiles, DownloadCaseTest,
-    testing::Values(
-        DownloadCase{"NoTarget", Before::Nothing, false, {fullReply()}, TaskState::Succeeded, 1, "", "", body, newMeta},
-        DownloadCase{"TargetWithoutMeta", Before::TargetOnly, false, {fullReply()}, TaskState::Succeeded, 1, "", "",
-                     body, newMeta},
-        DownloadCase{"ETagAnsweredNotModified", Before::MetaWithETag, false, {reply("HTTP/1.1 304 Not Modified")},
-                     TaskState::Succeeded, 1, "\"old\"", "", "old content", ""},
-        DownloadCase{"DateOnly", Before::MetaWithDateOnly, false, {reply("HTTP/1.1 304 Not Modified")},
-                     TaskState::Succeeded, 1, "", lastModified, "old content", ""},
-        DownloadCase{"MetaInTheFutureIsNotTrusted", Before::MetaInTheFuture, false, {fullReply()},
-                     TaskState::Succeeded, 1, "", "", body, newMeta},
-        DownloadCase{"ConfirmedInThisRun", Before::MetaFromThisRun, false, {}, TaskState::Succeeded, 0, "", "",
-                     "old content", ""},
-        DownloadCase{"ForceIgnoresMeta", Before::MetaFromThisRun, true, {fullReply()}, TaskState::Succeeded, 1, "",
-                     "", body, newMeta},
-        DownloadCase{"NotFoundLeavesEverything", Before::MetaWithETag, false,
-                     {reply("HTTP/1.1 404 Not Found", "missing")}, TaskState::Failed, 1, "\"old\"", "",
-                     "old content", ""},
-        DownloadCase{"ETagWithoutDateKeepsOldMeta", Before::MetaWithETag, false,
-                     {reply("HTTP/1.1 200 OK", body, {{"ETag", "\"new\""}})}, TaskState::Succeeded, 1, "\"old\"", "",
-                     body, ""},
-        DownloadCase{"ErrorPageThenBody", Before::Nothing, false,
-                     {reply("HTTP/1.1 503 Service Unavailable", "<html>try later</html>"), fullReply()},
-                     TaskState::Succeeded, 2, "", "", body, newMeta},
-        DownloadCase{"CutThenResumed",
-                     Before::TargetOnly,
-                     false,
-                     {[] {
-                          ScriptedReply r = fullReply();
-                          r.cutAfter = 400;
-                          return r;
-                      }(),
-                      reply("HTTP/1.1 206 Partial Content", body.substr(400),
-                            {{"Content-Range", "bytes 400-999/1000"}, {"Last-Modified", lastModified},
-                             {"ETag", "\"new\""}})},
-                     TaskState::Succeeded,
-                     2,
-                     "",
-                     "",
-                     body,
-                     newMeta},
-        DownloadCase{"CutAndNeverCompletedLeavesTarget", Before::TargetOnly, false,
-                     std::vector<ScriptedReply>(6,
-                                                [] {
-                                                    ScriptedReply r = fullReply();
-                                                    r.cutAfter = 400;
-                                                    return r;
-                                                }()),
-                     TaskState::Failed, 6, "", "", "old content", ""}),
+INSTANTIATE_TEST_SUITE_P(SideFiles, DownloadCaseTest,
+    testing::Values(DownloadCase { "NoTarget", Before::Nothing, false, { fullReply() }, TaskState::Succeeded, 1, "", "",
+                        body, newMeta },
+        DownloadCase { "TargetWithoutMeta", Before::TargetOnly, false, { fullReply() }, TaskState::Succeeded, 1, "", "",
+            body, newMeta },
+        DownloadCase { "ETagAnsweredNotModified", Before::MetaWithETag, false, { reply("HTTP/1.1 304 Not Modified") },
+            TaskState::Succeeded, 1, "\"old\"", "", "old content", "" },
+        DownloadCase { "DateOnly", Before::MetaWithDateOnly, false, { reply("HTTP/1.1 304 Not Modified") },
+            TaskState::Succeeded, 1, "", lastModified, "old content", "" },
+        DownloadCase { "MetaInTheFutureIsNotTrusted", Before::MetaInTheFuture, false, { fullReply() },
+            TaskState::Succeeded, 1, "", "", body, newMeta },
+        DownloadCase { "ConfirmedInThisRun", Before::MetaFromThisRun, false, {}, TaskState::Succeeded, 0, "", "",
+            "old content", "" },
+        DownloadCase { "ForceIgnoresMeta", Before::MetaFromThisRun, true, { fullReply() }, TaskState::Succeeded, 1, "",
+            "", body, newMeta },
+        DownloadCase { "NotFoundLeavesEverything", Before::MetaWithETag, false,
+            { reply("HTTP/1.1 404 Not Found", "missing") }, TaskState::Failed, 1, "\"old\"", "", "old content", "" },
+        DownloadCase { "ETagWithoutDateKeepsOldMeta", Before::MetaWithETag, false,
+            { reply("HTTP/1.1 200 OK", body, { { "ETag", "\"new\"" } }) }, TaskState::Succeeded, 1, "\"old\"", "", body,
+            "" },
+        DownloadCase { "ErrorPageThenBody", Before::Nothing, false,
+            { reply("HTTP/1.1 503 Service Unavailable", "<html>try later</html>"), fullReply() }, TaskState::Succeeded,
+            2, "", "", body, newMeta },
+        DownloadCase { "CutThenResumed", Before::TargetOnly, false,
+            { [] {
+                 ScriptedReply r = fullReply();
+                 r.cutAfter = 400;
+                 return r;
+             }(),
+                reply("HTTP/1.1 206 Partial Content", body.substr(400),
+                    { { "Content-Range", "bytes 400-999/1000" }, { "Last-Modified", lastModified },
+                        { "ETag", "\"new\"" } }) },
+            TaskState::Succeeded, 2, "", "", body, newMeta },
+        DownloadCase { "CutAndNeverCompletedLeavesTarget", Before::TargetOnly, false,
+            std::vector<ScriptedReply>(6,
+                [] {
+                    ScriptedReply r = fullReply();
+                    r.cutAfter = 400;
+                    return r;
+                }()),
+            TaskState::Failed, 6, "", "", "old content", "" }),
     [](const testing::TestParamInfo<DownloadCase>& info) { return std::string(info.param.name); });
+
+// What another account leaves at the download's names in a folder that every
+// account may write.
+enum class Planted {
+    SharedWritableTarget,
+    OtherAccountsTarget,
+    OtherAccountsMetaWithTheServersETag,
+    OtherAccountsPart,
+    LinkAtPart,
+    LinkAtMeta,
+    FifoAtPart,
+    FifoAtMeta
+};
+
+struct PlantedCase {
+    const char* name;
+    Planted planted;
+    // Giving a file to another account takes root.
+    bool needsRoot;
+};
+
+void PrintTo(const PlantedCase& plantedCase, std::ostream* out)
+{
+    *out << plantedCase.name;
+}
+
+class PlantedDownloadTest : public testing::TestWithParam<PlantedCase> {
+protected:
+    // As another account would: its own files, links and FIFOs (root only
+    // can make them that account's; without root they stay this one's).
+    void plant(const fs::path& path, Planted kind, const std::string& content = {}, unsigned mode = 0644)
+    {
+        switch (kind) {
+        case Planted::LinkAtPart:
+        case Planted::LinkAtMeta:
+            fs::create_symlink(victim, path);
+            break;
+        case Planted::FifoAtPart:
+        case Planted::FifoAtMeta:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+            break;
+        default:
+            writeFile(path, content);
+            ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        }
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::lchown(path.c_str(), otherAccount, otherAccount), 0);
+        }
+    }
+
+    static constexpr uid_t otherAccount = 65534;
+    const fs::path folder = makeScratchFolder("shared-download");
+    const fs::path target = folder / "installer.update";
+    const fs::path part = folder / "installer.update.part";
+    const fs::path meta = folder / "installer.update.meta";
+    const fs::path victim = makeScratchFolder("users-own") / "notes.txt";
+};
+
+// Nothing at these names decides what is kept or where the bytes go: the
+// download asks the server unconditionally, replaces whatever stands there
+// and ends with files of this account that only it may change.
+TEST_P(PlantedDownloadTest, DownloadsAfreshIntoFilesOfItsOwn)
+{
+    const PlantedCase& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant files as another account";
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    writeFile(victim, "the user's own");
+    // A ".meta" with the server's current ETag, stamped within this run.
+    const std::string freshMeta = lastModified + "\n\"new\"\n";
+    switch (c.planted) {
+    case Planted::SharedWritableTarget:
+        writeFile(target, "planted");
+        ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+        writeFile(meta, freshMeta);
+        break;
+    case Planted::OtherAccountsTarget:
+        plant(target, c.planted, "planted", 0755);
+        plant(meta, c.planted, freshMeta);
+        break;
+    case Planted::OtherAccountsMetaWithTheServersETag:
+        writeFile(target, "old content");
+        plant(meta, c.planted, freshMeta);
+        fs::last_write_time(meta, programStartTime - 3600);
+        break;
+    case Planted::OtherAccountsPart:
+        plant(part, c.planted, "half of something else", 0666);
+        break;
+    case Planted::LinkAtPart:
+    case Planted::FifoAtPart:
+        plant(part, c.planted);
+        break;
+    case Planted::LinkAtMeta:
+    case Planted::FifoAtMeta:
+        plant(meta, c.planted);
+        break;
+    }
+
+    ScriptedHttpServer server([](const RecordedRequest& request) {
+        return request.header("if-none-match") == "\"new\"" ? reply("HTTP/1.1 304 Not Modified") : fullReply();
+    });
+    DownloadTask task(
+        URL(fromUtf8(server.baseUrl() + "files/installer.update")), target.wstring(), {}, false, std::nullopt);
+    task.run();
+
+    EXPECT_EQ(task.getState(), TaskState::Succeeded) << toUtf8(task.getError().toString());
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].hasHeader("if-none-match"));
+    EXPECT_FALSE(requests[0].hasHeader("if-modified-since"));
+    EXPECT_EQ(readFile(victim), "the user's own");
+    for (const auto& [path, content] : { std::pair(target, body), std::pair(meta, newMeta) }) {
+        struct stat status { };
+        ASSERT_EQ(::lstat(path.c_str(), &status), 0) << path;
+        EXPECT_TRUE(S_ISREG(status.st_mode)) << path;
+        EXPECT_EQ(status.st_uid, ::geteuid()) << path;
+        EXPECT_EQ(status.st_mode & 022, 0u) << path;
+        EXPECT_EQ(readFile(path), content) << path;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, PlantedDownloadTest,
+    testing::Values(PlantedCase { "SharedWritableTargetWithFreshMeta", Planted::SharedWritableTarget, false },
+        PlantedCase { "OtherAccountsTargetWithFreshMeta", Planted::OtherAccountsTarget, true },
+        PlantedCase { "OtherAccountsMetaWithTheServersETag", Planted::OtherAccountsMetaWithTheServersETag, true },
+        PlantedCase { "OtherAccountsPart", Planted::OtherAccountsPart, true },
+        PlantedCase { "LinkAtPart", Planted::LinkAtPart, false },
+        PlantedCase { "LinkAtMeta", Planted::LinkAtMeta, false },
+        PlantedCase { "FifoAtPart", Planted::FifoAtPart, false },
+        PlantedCase { "FifoAtMeta", Planted::FifoAtMeta, false }),
+    [](const testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
+
+TEST(DownloadTaskTest, PartReplacedDuringTheTransferIsNotTakenAsTheDownload)
+{
+    const fs::path folder = makeScratchFolder("swapped-part");
+    const fs::path target = folder / "index.json";
+    writeFile(folder / "planted", "someone else's");
+    // The request arrives once ".part" is made: another account's file takes its name then.
+    ScriptedHttpServer server([&](const RecordedRequest&) {
+        fs::rename(folder / "planted", folder / "index.json.part");
+        return fullReply();
+    });
+    DownloadTask task(URL(fromUtf8(server.baseUrl() + "index.json")), target.wstring(), {}, false, std::nullopt);
+    task.run();
+    EXPECT_EQ(task.getState(), TaskState::Failed);
+    EXPECT_EQ(task.getError().getMessage(), L"Unable to create: " + target.wstring());
+    EXPECT_FALSE(fs::exists(folder / "index.json.meta"));
+}
 
 TEST(DownloadTaskTest, SecondDownloadInTheSameRunMakesNoRequest)
 {
     const fs::path target = makeScratchFolder("twice") / "index.json";
     ScriptedHttpServer server;
-    server.script({fullReply()});
+    server.script({ fullReply() });
     const URL address(fromUtf8(server.baseUrl() + "index.json"));
     DownloadTask first(address, target.wstring(), {}, false, std::nullopt);
     first.run();
@@ -191,7 +335,7 @@ TEST(DownloadTaskTest, TargetThatCannotBeRemovedIsRenamedAway)
     const fs::path target = folder / "package.zip";
     fs::create_directories(target / "inside");
     ScriptedHttpServer server;
-    server.script({fullReply()});
+    server.script({ fullReply() });
     DownloadTask task(URL(fromUtf8(server.baseUrl())), target.wstring(), {}, true, std::nullopt);
     task.run();
     EXPECT_EQ(task.getState(), TaskState::Succeeded) << task.getError().toString();
@@ -206,7 +350,7 @@ TEST(DownloadTaskTest, FullDiskFailsTheDownloadAndKeepsTheOldTarget)
     writeFile(target, "old content");
     const std::string large(1024 * 1024, 'x');
     ScriptedHttpServer server([&](const RecordedRequest&) { return reply("HTTP/1.1 200 OK", large); });
-    const int child = startHelper("download_with_file_limit", {server.baseUrl(), target.string(), "65536"});
+    const int child = startHelper("download_with_file_limit", { server.baseUrl(), target.string(), "65536" });
     EXPECT_EQ(waitForExit(child), static_cast<int>(TaskState::Failed));
     EXPECT_EQ(readFile(target), "old content");
     EXPECT_FALSE(fs::exists(folder / "package.zip.meta"));

@@ -1,0 +1,36 @@
+#include "common/engine/PackageTask.h"
+
+#include "common/engine/CatalogueNames.h"
+
+namespace vld {
+
+PackageTask::PackageTask(ptr<DataLoader> dataLoader, std::wstring package, bool reuse)
+    : package(std::move(package))
+    , dataLoader(std::move(dataLoader))
+    , reuse(reuse)
+{
+}
+
+float PackageTask::getProgress() const
+{
+    const ptr<FileFuture> fetch = fetchedPackage();
+    return fetch ? fetch->getProgress() * 0.9f : 0.0f;
+}
+
+ptr<FileFuture> PackageTask::fetchedPackage() const
+{
+    return boost::atomic_load(&future);
+}
+
+TaskState PackageTask::fetchPackage(const std::wstring& failureMessage)
+{
+    if (!future)
+        boost::atomic_store(&future, dataLoader->getFile(packageServerPath(package), package, true, reuse, false));
+
+    const TaskState fetched = future->getState();
+    if (fetched == TaskState::Failed || fetched == TaskState::Cancelled)
+        return fail(Error(failureMessage).withCause(future->getError()));
+    return fetched == TaskState::Succeeded ? TaskState::Succeeded : TaskState::Running;
+}
+
+} // namespace vld
