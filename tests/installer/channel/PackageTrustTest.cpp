@@ -64,6 +64,11 @@ const char* partyName(Party party)
     return "";
 }
 
+void PrintTo(Party party, std::ostream* out)
+{
+    *out << partyName(party);
+}
+
 struct Outcome {
     bool done;
     std::wstring message;
