@@ -54,6 +54,8 @@ void writeArchive(const fs::path& path, const std::vector<Entry>& entries)
         ASSERT_GE(index, 0) << entry.name;
     }
     ASSERT_EQ(zip_close(archive), 0);
+    // Whatever the umask: only an archive nobody else may write is unpacked.
+    fs::permissions(path, fs::perms(0644));
 }
 
 // Every file and link below the folder, as relative name -> content or "-> target".
@@ -218,10 +220,10 @@ TEST_P(UnzipUnreadable, ThrowsAndExtractsNothing)
         writeArchive(zip, { { "a.txt", std::string(1000, 'a') }, { "b.txt", "b" } });
     if (name == "truncated")
         fs::resize_file(zip, fs::file_size(zip) / 2);
-    if (name == "writableByOthers")
-        fs::permissions(zip, fs::perms(0646));
     if (GetParam().content)
         fs::ofstream(zip) << GetParam().content;
+    if (name != "missing")
+        fs::permissions(zip, fs::perms(name == "writableByOthers" ? 0646 : 0644));
     try {
         unzip(zip, currentAccount(), L"", folder / "out", false);
         ADD_FAILURE() << "no error";
