@@ -11,9 +11,9 @@
 // Archives are outside input: an entry whose name is absolute or climbs out
 // with "..", a link that would lead out of the target as the kernel resolves
 // it, or a path that would pass through a link ends the extraction with an
-// error naming the entry; the
-// folders are held open while entries go in (common/platform/FolderHandle.h),
-// so a link swapped in for one of them meanwhile is never followed. Each
+// error naming the entry; the folders are held open while entries go in
+// (common/platform/FolderHandle.h), so a link swapped in for one of them
+// meanwhile is never followed. Each
 // file is written under a temporary name beside it and renamed into place
 // only once its size and CRC-32 have checked out, so a failed entry leaves no
 // partial file; entries extracted before it stay.
