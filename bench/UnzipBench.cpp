@@ -2,6 +2,7 @@
 // unzip command of the system, in the same run (best of three each):
 //   unzip speedup vs unzip -q: <their time / ours>
 
+#include "common/platform/FileTrust.h"
 #include "common/system/FilesystemEncoding.h"
 #include "common/system/Unzip.h"
 
@@ -67,7 +68,7 @@ double timeOurs(const fs::path& archive, const fs::path& target)
 {
     fs::remove_all(target);
     const auto start = std::chrono::steady_clock::now();
-    vld::unzip(archive, L"", target, false);
+    vld::unzip(archive, vld::currentAccount(), L"", target, false);
     return seconds(std::chrono::steady_clock::now() - start);
 }
 

@@ -192,6 +192,7 @@ TEST_F(ExecuteCommandTest, UnzipExtractsEveryEntryForAnEmptyPrefixAndOnlyThePref
 TEST_F(ExecuteCommandTest, AnArchiveThatFailsToExtractIsAFailedCommandNotAnException)
 {
     writeFile(work / "broken.zip", "not a zip");
+    fs::permissions(work / "broken.zip", fs::perms(0644));
     EXPECT_EQ(run({ L"unzip", at("broken.zip"), L"", at("out") }), CommandResult::Failed);
     EXPECT_EQ(message.rfind(L"Error when executing command: ", 0), 0u) << message;
 }

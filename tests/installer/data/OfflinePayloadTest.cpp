@@ -110,6 +110,21 @@ TEST_F(OfflinePayloadTest, PayloadThatCannotBeLookedForIsNoneWithAWarning)
     EXPECT_EQ(log.warnings(), (std::vector<std::wstring> { warning, warning }));
 }
 
+// Another account could have put its own packages into the cache through it.
+TEST_F(OfflinePayloadTest, PayloadThatOthersMayWriteIsRefused)
+{
+    writeZip(payload(), { { "index.json", "{}" } });
+    fs::permissions(payload(), fs::perms(0666));
+    try {
+        deployPayload(*layout);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()),
+            "Refusing to unpack '" + payload().string() + "': it is writable by other users");
+    }
+    EXPECT_FALSE(fs::exists(cache() / "index.json"));
+}
+
 TEST_F(OfflinePayloadTest, PayloadThatIsNoArchiveThrows)
 {
     writeFile(payload(), "not a zip archive");

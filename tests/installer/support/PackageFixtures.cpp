@@ -44,6 +44,8 @@ void writeZip(const fs::path& path, const ZipEntries& entries)
     }
     if (zip_close(archive) != 0)
         throw std::runtime_error("cannot write " + path.string());
+    // As a download is left, whatever the umask: only a package nobody else may write is unpacked.
+    fs::permissions(path, fs::perms(0644));
 }
 
 std::string zipBytes(const ZipEntries& entries)

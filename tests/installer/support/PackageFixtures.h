@@ -21,7 +21,8 @@ PathLayout layoutIn(const boost::filesystem::path& root);
 
 using ZipEntries = std::vector<std::pair<std::string, std::string>>;
 
-// Entries are stored uncompressed; a name ending in "/" is a folder.
+// Entries are stored uncompressed; a name ending in "/" is a folder. The
+// file is writable by its owner only, as a download is.
 void writeZip(const boost::filesystem::path& path, const ZipEntries& entries);
 std::string zipBytes(const ZipEntries& entries);
 // Flips one byte of an entry's stored content, so its CRC-32 no longer matches.

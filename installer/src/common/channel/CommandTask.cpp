@@ -2,6 +2,7 @@
 
 #include "common/channel/CommandClient.h"
 #include "common/channel/ExecuteCommand.h"
+#include "common/platform/FileTrust.h"
 
 namespace vld {
 
@@ -15,7 +16,7 @@ TaskState CommandTask::doRun()
 {
     if (!escalated) {
         std::wstring message;
-        switch (executeCommand(tokens, message)) {
+        switch (executeCommand(tokens, message, currentAccount())) {
         case CommandResult::Ok:
             return TaskState::Succeeded;
         case CommandResult::Failed:

@@ -155,7 +155,7 @@ CommandResult executeTransfer(Transfer kind, const Tokens& tokens, std::wstring&
         { errc::permission_denied });
 }
 
-CommandResult executeUnzip(const Tokens& tokens, std::wstring& message)
+CommandResult executeUnzip(const Tokens& tokens, unsigned account, std::wstring& message)
 {
     if (tokens.size() != 4)
         return brokenCommand(L"unzip", tokens, message);
@@ -172,7 +172,12 @@ CommandResult executeUnzip(const Tokens& tokens, std::wstring& message)
         return CommandResult::Failed;
     if (!deepEnough(target, L"Cannot unzip into root. Please check installation folders.", message))
         return CommandResult::Failed;
-    unzip(zipFile, tokens[2], target, false);
+    try {
+        unzip(zipFile, account, tokens[2], target, false);
+    } catch (const UntrustedArchive& refusal) {
+        // Never a denial: the elevated client, asked again, would refuse the same file.
+        return failure(message, fromUtf8(refusal.what()));
+    }
     return CommandResult::Ok;
 }
 
@@ -210,7 +215,7 @@ CommandResult executeRelax(const Tokens& tokens, std::wstring& message)
         message, L"Could not set permissions on '" + tokens[1] + L"': ", error, { errc::permission_denied });
 }
 
-CommandResult dispatch(const Tokens& tokens, std::wstring& message)
+CommandResult dispatch(const Tokens& tokens, unsigned account, std::wstring& message)
 {
     const std::wstring& name = tokens[0];
     if (name == L"create")
@@ -222,7 +227,7 @@ CommandResult dispatch(const Tokens& tokens, std::wstring& message)
     if (name == L"move")
         return executeTransfer(Transfer::Move, tokens, message);
     if (name == L"unzip")
-        return executeUnzip(tokens, message);
+        return executeUnzip(tokens, account, message);
     if (name == L"delete")
         return executeDelete(tokens, message);
     if (name == L"relax")
@@ -238,13 +243,13 @@ CommandResult exceptionFailure(std::wstring& message, const char* text, bool per
 
 } // namespace
 
-CommandResult executeCommand(const std::vector<std::wstring>& tokens, std::wstring& message)
+CommandResult executeCommand(const std::vector<std::wstring>& tokens, std::wstring& message, unsigned account)
 {
     try {
         logInfoLine(L"Executing command: ", commandListForm(tokens));
         if (tokens.empty())
             return failure(message, L"Empty command received.");
-        return dispatch(tokens, message);
+        return dispatch(tokens, account, message);
     } catch (const boost::system::system_error& error) {
         return exceptionFailure(message, error.what(), error.code() == errc::permission_denied);
     } catch (const std::system_error& error) {

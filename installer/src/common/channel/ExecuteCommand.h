@@ -7,6 +7,7 @@
 // wrong folder setting can never reach "/" or "/usr".
 
 #include "common/channel/CommandResult.h"
+#include "common/platform/FileTrust.h"
 
 #include <string>
 #include <vector>
@@ -14,8 +15,12 @@
 namespace vld {
 
 // Never throws: every failure, exceptions included, becomes a result and a
-// message for the user. A success leaves the message untouched.
-CommandResult executeCommand(const std::vector<std::wstring>& tokens, std::wstring& message);
+// message for the user. A success leaves the message untouched. account is
+// the user the command is done for, this process's own or, in the elevated
+// client, its parent's: "unzip" unpacks only an archive that this user or
+// root owns and no one else may write.
+CommandResult executeCommand(
+    const std::vector<std::wstring>& tokens, std::wstring& message, unsigned account = currentAccount());
 
 // "[" + the tokens joined by ", " + "]", as messages and log lines show a command.
 std::wstring commandListForm(const std::vector<std::wstring>& tokens);

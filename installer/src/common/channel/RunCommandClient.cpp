@@ -28,7 +28,7 @@ void serve(CommandPipes& pipes, const CommandClientIdentity& parent, const Comma
     for (;;) {
         std::wstring text;
         if (pipes.readMessage(text)) {
-            if (!handleMessage(text, pipes)) {
+            if (!handleMessage(text, parent, pipes)) {
                 logInfo(L"Termination requested. Closing.");
                 return;
             }
@@ -52,8 +52,7 @@ void serve(CommandPipes& pipes, const CommandClientIdentity& parent, const Comma
 
 } // namespace
 
-void runCommandClient(
-    const std::wstring& pipeName, const CommandClientIdentity& parent, const CommandClientClock& now)
+void runCommandClient(const std::wstring& pipeName, const CommandClientIdentity& parent, const CommandClientClock& now)
 {
     CommandPipes pipes;
     try {
@@ -72,7 +71,7 @@ void runCommandClient(
     pipes.close();
 }
 
-bool handleMessage(const std::wstring& text, CommandPipes& pipes)
+bool handleMessage(const std::wstring& text, const CommandClientIdentity& parent, CommandPipes& pipes)
 {
     std::vector<std::wstring> tokens = splitMessage(text);
     if (tokens.size() < 2) {
@@ -85,7 +84,7 @@ bool handleMessage(const std::wstring& text, CommandPipes& pipes)
     if (tokens[0] == L"term")
         return false;
     std::wstring message;
-    const CommandResult result = executeCommand(tokens, message);
+    const CommandResult result = executeCommand(tokens, message, parent.parentUserId);
     sendReply(pipes, id, result == CommandResult::Ok, message);
     return true;
 }

@@ -26,8 +26,9 @@ using CommandClientClock = std::function<std::chrono::steady_clock::time_point()
 void runCommandClient(const std::wstring& pipeName, const CommandClientIdentity& parent,
     const CommandClientClock& now = std::chrono::steady_clock::now);
 
-// Handles one received request; false when the client is to end. Throws when the id is not a number.
-bool handleMessage(const std::wstring& text, CommandPipes& pipes);
+// Handles one received request, for the parent's user; false when the client
+// is to end. Throws when the id is not a number.
+bool handleMessage(const std::wstring& text, const CommandClientIdentity& parent, CommandPipes& pipes);
 void sendReply(CommandPipes& pipes, std::uint32_t id, bool success, const std::wstring& message);
 
 } // namespace vld

@@ -1,5 +1,6 @@
 #include "common/data/OfflinePayload.h"
 
+#include "common/platform/FileTrust.h"
 #include "common/system/Log.h"
 #include "common/system/TextHelpers.h"
 #include "common/system/Unzip.h"
@@ -70,7 +71,7 @@ void deployPayload(const PathLayout& layout)
     }
     const fs::path cacheFolder = fs::path(layout.dataFolder) / "cache";
     logInfoLine(L"Deploying payload from ", payload, L" to ", quoted(cacheFolder.wstring()));
-    unzip(payload, L"", cacheFolder, true);
+    unzip(payload, currentAccount(), L"", cacheFolder, true);
 }
 
 } // namespace vld

@@ -9,9 +9,10 @@
 
 namespace vld {
 
-// Opens the archive and reads every file entry whose name begins with prefix
-// (all of them for an empty prefix) to its end, which is where the sizes and
-// the CRC-32 are checked.
+// Opens the archive, trusted for this process's account as the unpacking
+// will trust it (common/system/Unzip.h), and reads every file entry whose
+// name begins with prefix (all of them for an empty prefix) to its end, which
+// is where the sizes and the CRC-32 are checked.
 Result<> checkPackage(const std::wstring& zipPath, const std::wstring& prefix);
 
 } // namespace vld

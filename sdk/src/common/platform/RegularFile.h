@@ -24,8 +24,9 @@ bool isReadableRegularFile(const boost::filesystem::path& path);
 // when there is none or it cannot be read.
 std::optional<std::string> readRegularFile(const boost::filesystem::path& path);
 
-// The zip archive in the regular file at the path, opened read-only; null
-// when there is none or it is no archive.
-zip_t* openZipArchive(const boost::filesystem::path& path);
+// The zip archive read from the descriptor of a regular file, which it takes
+// over: the archive closes it, or it is closed at once when the file holds no
+// archive (null then).
+zip_t* openZipArchive(int descriptor);
 
 } // namespace vld

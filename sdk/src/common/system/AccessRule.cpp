@@ -57,8 +57,6 @@ AccessRule accessRuleFor(const fs::path& path, bool isFolder, const fs::path& da
         return { true, true };
     if (below.empty())
         return {};
-    if (*below.begin() == "cache")
-        return { true, false };
     const bool directlyInside = ++below.begin() == below.end();
     if (directlyInside && isSharedStateFile(below))
         return { true, false };

@@ -2,11 +2,14 @@
 // Who may change what the program writes. Processes with different rights
 // share the data folder, so its folders and the state files that every
 // process rewrites (configuration, settings, session, affiliate code, log,
-// catalogue copy, download cache) are writable by every local user. Anything
-// else the program puts down (its executable copy, the self-update, and
-// everything extracted from packages, the engine included) is readable by all
-// and writable by its owner only, wherever it lies: other users must not be
-// able to change code that every user runs.
+// catalogue copy) are writable by every local user. Anything else the program
+// puts down (its executable copy, the self-update, the downloads in the
+// cache, and everything extracted from packages, the engine included) is
+// readable by all and writable by its owner only, wherever it lies: other
+// users must not be able to change code that every user runs, nor a package
+// between its download and its unpacking. In the shared folders another user
+// may still replace such a file by one of their own, which is why a download
+// is trusted only while its owner is the user or root.
 
 #include <boost/filesystem/path.hpp>
 

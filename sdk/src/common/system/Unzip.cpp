@@ -1,9 +1,11 @@
 #include "common/system/Unzip.h"
 
+#include "common/platform/FileTrust.h"
 #include "common/platform/FolderHandle.h"
 #include "common/platform/RegularFile.h"
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"
+#include "common/system/ZipEntryReader.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -23,18 +25,8 @@ namespace vld {
 
 namespace {
 
-constexpr std::size_t copyBufferSize = 256 * 1024;
 // A link's target is a path; anything longer is not a link we could create.
 constexpr zip_uint64_t maximumLinkTargetSize = 4096;
-
-struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct EntryCloser {
-    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-using EntryReader = std::unique_ptr<zip_file_t, EntryCloser>;
 
 // Errors of the folder and file steps, thrown as the filesystem library throws them.
 void check(const boost::system::error_code& error, const char* step, const fs::path& path)
@@ -154,18 +146,42 @@ bool climbsOut(const std::string& name)
     return false;
 }
 
-// A link may point anywhere inside the tree it is extracted into, never out of it.
-bool linkStaysInside(std::vector<std::string_view> folderElements, const std::string& linkTarget)
+// Whether the elements name, from the target down, folders that are no links.
+bool isFolderChain(const FolderHandle& target, const std::vector<std::string_view>& elements)
+{
+    FolderHandle folder;
+    for (std::string_view element : elements) {
+        boost::system::error_code error;
+        FolderHandle next = (folder.isOpen() ? folder : target).folder(std::string(element), false, error);
+        if (error)
+            return false;
+        folder = std::move(next);
+    }
+    return true;
+}
+
+// A link may point anywhere inside the tree it is extracted into, never out
+// of it, judged as the kernel resolves it: ".." leads to the parent of the
+// folder actually reached, so it may follow a name only where that name is a
+// folder and no link (an earlier entry may have made it a link, or a later
+// one may, when it is not there yet). position starts as the folders from
+// the target to the link, which the extraction made or found as folders.
+bool linkStaysInside(const FolderHandle& target, std::vector<std::string_view> position, const std::string& linkTarget)
 {
     if (linkTarget.empty() || linkTarget.starts_with('/'))
         return false;
+    std::size_t knownFolders = position.size();
     for (std::string_view element : splitElements(linkTarget)) {
-        if (element != "..")
-            folderElements.push_back(element);
-        else if (folderElements.empty())
+        if (element != "..") {
+            position.push_back(element);
+            continue;
+        }
+        if (position.empty())
             return false;
-        else
-            folderElements.pop_back();
+        if (position.size() > knownFolders && !isFolderChain(target, position))
+            return false;
+        position.pop_back();
+        knownFolders = position.size();
     }
     return true;
 }
@@ -197,28 +213,13 @@ FolderHandle openFoldersBelow(
     return folder;
 }
 
-std::string readLinkTarget(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const fs::path& target)
+std::string readLinkTarget(zip_t* archive, const zip_stat_t& stat, const fs::path& target)
 {
     if (stat.size > maximumLinkTargetSize)
         throw refusedEntry(stat.name, "the link target is too long");
-    EntryReader reader(zip_fopen_index(archive, index, 0));
-    if (!reader)
+    std::string linkTarget;
+    if (!readZipEntry(archive, stat, [&](const char* bytes, std::size_t size) { linkTarget.append(bytes, size); }))
         throw damagedEntry(stat.name, target);
-    std::string linkTarget(static_cast<std::size_t>(stat.size) + 1, '\0');
-    zip_uint64_t total = 0;
-    for (;;) {
-        const zip_int64_t count = zip_fread(reader.get(), linkTarget.data() + total, linkTarget.size() - total);
-        if (count < 0)
-            throw damagedEntry(stat.name, target);
-        if (count == 0)
-            break;
-        total += static_cast<zip_uint64_t>(count);
-        if (total > stat.size)
-            throw damagedEntry(stat.name, target);
-    }
-    if (total != stat.size)
-        throw damagedEntry(stat.name, target);
-    linkTarget.resize(total);
     return linkTarget;
 }
 
@@ -228,40 +229,24 @@ struct Output {
     std::string name;
 };
 
-void extractLink(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const Output& output,
-    std::vector<std::string_view> folderElements, bool outputIsTarget, const fs::path& target)
+void extractLink(zip_t* archive, const zip_stat_t& stat, const Output& output,
+    std::vector<std::string_view> folderElements, bool outputIsTarget, const FolderHandle& targetFolder,
+    const fs::path& target)
 {
-    const std::string linkTarget = readLinkTarget(archive, index, stat, target);
+    const std::string linkTarget = readLinkTarget(archive, stat, target);
     // An entry that becomes the target itself lives beside it, so it may not point anywhere.
-    if (outputIsTarget || !linkStaysInside(std::move(folderElements), linkTarget))
+    if (outputIsTarget || !linkStaysInside(targetFolder, std::move(folderElements), linkTarget))
         throw refusedEntry(stat.name, "the link points outside '" + target.string() + "'");
     TemporaryOutput temporary(output.folder, output.name);
     temporary.openLink(linkTarget);
     temporary.placeAs(output.name);
 }
 
-void extractFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const Output& output, bool executable,
-    const fs::path& target, std::vector<char>& buffer)
+void extractFile(zip_t* archive, const zip_stat_t& stat, const Output& output, bool executable, const fs::path& target)
 {
-    EntryReader reader(zip_fopen_index(archive, index, 0));
-    if (!reader)
-        throw damagedEntry(stat.name, target);
     TemporaryOutput temporary(output.folder, output.name);
     temporary.openFile(executable);
-    // Reading to the very end is what makes libzip compare the CRC-32.
-    zip_uint64_t total = 0;
-    for (;;) {
-        const zip_int64_t count = zip_fread(reader.get(), buffer.data(), buffer.size());
-        if (count < 0)
-            throw damagedEntry(stat.name, target);
-        if (count == 0)
-            break;
-        total += static_cast<zip_uint64_t>(count);
-        if (total > stat.size)
-            throw damagedEntry(stat.name, target);
-        temporary.writeFile(buffer.data(), static_cast<std::size_t>(count));
-    }
-    if (total != stat.size)
+    if (!readZipEntry(archive, stat, [&](const char* bytes, std::size_t size) { temporary.writeFile(bytes, size); }))
         throw damagedEntry(stat.name, target);
     temporary.closeFile();
     temporary.placeAs(output.name);
@@ -304,14 +289,23 @@ bool isZipFolderEntry(zip_t* archive, zip_uint64_t index, const std::string& nam
     return isFolderEntry(name, attributes);
 }
 
-void unzip(const fs::path& zipPath, const std::wstring& prefix, const fs::path& target, bool deleteMeta)
+ZipArchive openTrustedZipArchive(const fs::path& zipPath, unsigned account)
 {
-    Archive archive(openZipArchive(zipPath));
+    std::wstring whyNot;
+    const int descriptor = openTrustedFile(zipPath, account, whyNot);
+    if (descriptor < 0)
+        throw UntrustedArchive("Refusing to unpack '" + zipPath.string() + "': " + toUtf8(whyNot));
+    return ZipArchive(openZipArchive(descriptor));
+}
+
+void unzip(
+    const fs::path& zipPath, unsigned account, const std::wstring& prefix, const fs::path& target, bool deleteMeta)
+{
+    const ZipArchive archive = openTrustedZipArchive(zipPath, account);
     if (!archive)
         throw std::runtime_error("Unable to read zip file: '" + zipPath.string() + "'");
 
     const std::string prefixBytes = toUtf8(prefix);
-    std::vector<char> buffer(copyBufferSize);
     // Opened at the first entry that needs them, so an archive with nothing for the target makes no folder.
     FolderHandle targetFolder;
     FolderHandle targetParent;
@@ -355,9 +349,9 @@ void unzip(const fs::path& zipPath, const std::wstring& prefix, const fs::path& 
             elements.pop_back();
 
         if (isLinkEntry(attributes))
-            extractLink(archive.get(), index, stat, output, std::move(elements), outputIsTarget, target);
+            extractLink(archive.get(), stat, output, std::move(elements), outputIsTarget, targetFolder, target);
         else
-            extractFile(archive.get(), index, stat, output, ownerMayExecute(system, attributes), target, buffer);
+            extractFile(archive.get(), stat, output, ownerMayExecute(system, attributes), target);
 
         if (deleteMeta) {
             boost::system::error_code error;

@@ -58,13 +58,9 @@ std::optional<std::string> readRegularFile(const boost::filesystem::path& path)
     return content;
 }
 
-zip_t* openZipArchive(const boost::filesystem::path& path)
+zip_t* openZipArchive(int descriptor)
 {
-    const int descriptor = openRegularFile(path);
-    if (descriptor < 0)
-        return nullptr;
     int error = 0;
-    // The archive closes the descriptor once it is open; until then it is ours.
     zip_t* archive = zip_fdopen(descriptor, ZIP_RDONLY, &error);
     if (!archive)
         ::close(descriptor);

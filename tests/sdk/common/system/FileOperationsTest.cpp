@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AccessRules,
         RuleCase { "updateDownload", "installer.update.part", false, false, false },
         RuleCase { "dependency", "dependencies/runtime/lib/runtime.so", false, false, false },
         RuleCase { "stateNameDeeper", "banks/session", false, false, false },
-        RuleCase { "cacheFile", "cache/files/releases/a.zip", false, true, false },
+        RuleCase { "cacheFile", "cache/files/releases/a.zip", false, false, false },
         RuleCase { "installerCopy", "Vostrelind Installer.exe", false, false, false },
         RuleCase { "legacyInstallerCopy", "vostreLind Installer.exe", false, false, false },
         RuleCase { "update", "installer.update", false, false, false },
@@ -213,7 +213,7 @@ public:
         return {
             { "dataFolder", "var/lib/Vostrelind", true, 0700, 0777, true },
             { "cacheFolder", "var/lib/Vostrelind/cache", true, 0755, 0777, true },
-            { "cacheFile", "var/lib/Vostrelind/cache/index.json", false, 0600, 0666, false },
+            { "cacheFile", "var/lib/Vostrelind/cache/index.json", false, 0600, 0644, false },
             { "sessionFile", "var/lib/Vostrelind/session", false, 0644, 0666, false },
             { "serverOverride", "var/lib/Vostrelind/server.txt", false, 0666, 0644, false },
             { "engine", "var/lib/Vostrelind/Tess.core_64", false, 0666, 0644, false },
@@ -280,7 +280,8 @@ TEST(RelaxPermissions, MissingPathIsAnError)
 
 // A data folder that root made and shared, used by another user: what
 // already holds needs no change and so no ownership; a change that is really
-// needed still fails, as only the owner may make it.
+// needed still fails, as only the owner may make it; and a download in the
+// cache cannot be changed in place.
 TEST(SharedByAnotherUser, WhatAlreadyHoldsNeedsNoRights)
 {
     if (::geteuid() != 0)
@@ -310,7 +311,7 @@ TEST(SharedByAnotherUser, WhatAlreadyHoldsNeedsNoRights)
             failures = failures * 2 + (error ? 1 : 0);
         }
         markModifiedNow(data / "cache/index.json.meta", error);
-        failures = failures * 2 + (error ? 1 : 0);
+        failures = failures * 2 + (error == boost::system::errc::permission_denied ? 0 : 1);
         grantUsersFullAccess(data / "affiliate", error);
         failures = failures * 2 + (error == boost::system::errc::operation_not_permitted ? 0 : 1);
         ::_exit(failures);

@@ -1,5 +1,6 @@
 #include "common/system/Unzip.h"
 
+#include "common/platform/FileTrust.h"
 #include "support/FileContent.h"
 #include "support/TemporaryRoot.h"
 
@@ -53,6 +54,8 @@ void writeArchive(const fs::path& path, const std::vector<Entry>& entries)
         ASSERT_GE(index, 0) << entry.name;
     }
     ASSERT_EQ(zip_close(archive), 0);
+    // Whatever the umask: only an archive nobody else may write is unpacked.
+    fs::permissions(path, fs::perms(0644));
 }
 
 // Every file and link below the folder, as relative name -> content or "-> target".
@@ -87,7 +90,7 @@ TEST_P(UnzipLayout, PlacesTheSelectedEntries)
 {
     const fs::path folder = test::makeScratchFolder("layout");
     writeArchive(folder / "package.zip", GetParam().entries);
-    unzip(folder / "package.zip", GetParam().prefix, folder / "out" / GetParam().target, false);
+    unzip(folder / "package.zip", currentAccount(), GetParam().prefix, folder / "out" / GetParam().target, false);
     EXPECT_EQ(treeOf(folder / "out"), GetParam().expected);
 }
 
@@ -111,7 +114,13 @@ INSTANTIATE_TEST_SUITE_P(Table, UnzipLayout,
         LayoutCase { "linkInsideTarget",
             { { "lib/libx.so.1", "code" }, { "lib/libx.so", "libx.so.1", linkMode }, { "up", "lib/../lib", linkMode } },
             L"", "t",
-            { { "t/lib/libx.so.1", "code" }, { "t/lib/libx.so", "-> libx.so.1" }, { "t/up", "-> lib/../lib" } } }),
+            { { "t/lib/libx.so.1", "code" }, { "t/lib/libx.so", "-> libx.so.1" }, { "t/up", "-> lib/../lib" } } },
+        LayoutCase { "linkDownThroughALink",
+            { { "v/a/x.so", "code" }, { "v/current", "a", linkMode }, { "x.so", "v/current/x.so", linkMode },
+                { "w/up", "../v/current", linkMode } },
+            L"", "t",
+            { { "t/v/a/x.so", "code" }, { "t/v/current", "-> a" }, { "t/x.so", "-> v/current/x.so" },
+                { "t/w/up", "-> ../v/current" } } }),
     [](const auto& info) { return info.param.name; });
 
 struct HostileCase {
@@ -135,7 +144,7 @@ TEST_P(UnzipHostile, StopsAtTheBadEntryAndWritesNothingOutside)
     fs::create_directories(folder / "out");
 
     try {
-        unzip(folder / "package.zip", L"", folder / "out", false);
+        unzip(folder / "package.zip", currentAccount(), L"", folder / "out", false);
         ADD_FAILURE() << "no error";
     } catch (const std::exception& error) {
         EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos) << error.what();
@@ -158,6 +167,11 @@ INSTANTIATE_TEST_SUITE_P(Table, UnzipHostile,
         HostileCase { "absoluteLink", { { "abs-link", "/tmp", linkMode } }, "Refused zip entry 'abs-link'" },
         HostileCase { "writeThroughLink", { { "inner", ".", linkMode }, { "inner/escaped", "x" } },
             "Refused zip entry 'inner/escaped': it passes through the link" },
+        // The kernel takes ".." from where a link leads, not from its name.
+        HostileCase { "climbThroughAnEarlierLink", { { "a/s", ".", linkMode }, { "a/e", "s/../../escaped", linkMode } },
+            "Refused zip entry 'a/e'" },
+        HostileCase { "climbThroughALaterLink", { { "a/e", "s/../../escaped", linkMode }, { "a/s", ".", linkMode } },
+            "Refused zip entry 'a/e'" },
         HostileCase {
             "linkTooLong", { { "long-link", std::string(5000, 'a'), linkMode } }, "Refused zip entry 'long-link'" }),
     [](const auto& info) { return info.param.name; });
@@ -179,7 +193,7 @@ TEST(Unzip, CorruptedCrcFailsWithoutLeavingThePartialFile)
         { { "first.txt", "first" }, { "damaged.bin", "DAMAGED-CONTENT" }, { "later.txt", "later" } });
     corruptContent(folder / "package.zip", "DAMAGED-CONTENT");
     try {
-        unzip(folder / "package.zip", L"", folder / "out", false);
+        unzip(folder / "package.zip", currentAccount(), L"", folder / "out", false);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()),
@@ -191,32 +205,41 @@ TEST(Unzip, CorruptedCrcFailsWithoutLeavingThePartialFile)
 struct UnreadableCase {
     const char* name;
     const char* content;
+    // Why the file is not trusted; null for a trusted file that holds no archive.
+    const char* whyNot = nullptr;
 };
 
 class UnzipUnreadable : public testing::TestWithParam<UnreadableCase> { };
 
-TEST_P(UnzipUnreadable, ThrowsUnableToRead)
+TEST_P(UnzipUnreadable, ThrowsAndExtractsNothing)
 {
     const fs::path folder = test::makeScratchFolder("unreadable");
     const fs::path zip = folder / "package.zip";
-    if (std::string(GetParam().name) == "truncated") {
+    const std::string name = GetParam().name;
+    if (name == "truncated" || name == "writableByOthers")
         writeArchive(zip, { { "a.txt", std::string(1000, 'a') }, { "b.txt", "b" } });
+    if (name == "truncated")
         fs::resize_file(zip, fs::file_size(zip) / 2);
-    } else if (GetParam().content) {
+    if (GetParam().content)
         fs::ofstream(zip) << GetParam().content;
-    }
+    if (name != "missing")
+        fs::permissions(zip, fs::perms(name == "writableByOthers" ? 0646 : 0644));
     try {
-        unzip(zip, L"", folder / "out", false);
+        unzip(zip, currentAccount(), L"", folder / "out", false);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to read zip file: '" + zip.string() + "'");
+        EXPECT_EQ(std::string(error.what()),
+            GetParam().whyNot ? "Refusing to unpack '" + zip.string() + "': " + GetParam().whyNot
+                              : "Unable to read zip file: '" + zip.string() + "'");
     }
     EXPECT_FALSE(fs::exists(folder / "out"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnzipUnreadable,
-    testing::Values(UnreadableCase { "missing", nullptr }, UnreadableCase { "notAZip", "just some text" },
-        UnreadableCase { "empty", "" }, UnreadableCase { "truncated", nullptr }),
+    testing::Values(UnreadableCase { "missing", nullptr, "it cannot be read" },
+        UnreadableCase { "notAZip", "just some text" }, UnreadableCase { "empty", "" },
+        UnreadableCase { "truncated", nullptr },
+        UnreadableCase { "writableByOthers", nullptr, "it is writable by other users" }),
     [](const auto& info) { return info.param.name; });
 
 unsigned modeOf(const fs::path& path)
@@ -234,7 +257,7 @@ TEST(Unzip, SetsModesAndReplacesExistingFiles)
     fs::ofstream(folder / "out/plugin.so") << "old version";
     fs::create_symlink(folder / "victim", folder / "out/data.bin");
 
-    unzip(folder / "package.zip", L"", folder / "out", false);
+    unzip(folder / "package.zip", currentAccount(), L"", folder / "out", false);
     EXPECT_EQ(readFile(folder / "out/plugin.so"), "code");
     EXPECT_EQ(modeOf(folder / "out/plugin.so"), 0755u);
     EXPECT_EQ(modeOf(folder / "out/data.bin"), 0644u);
@@ -249,10 +272,10 @@ TEST(Unzip, DeleteMetaRemovesTheSideFileOfEachExtractedFile)
     fs::ofstream(folder / "cache/files/x.zip.meta") << "Last-Modified";
     fs::ofstream(folder / "cache/files/other.zip.meta") << "Last-Modified";
 
-    unzip(folder / "payload.zip", L"", folder / "cache", false);
+    unzip(folder / "payload.zip", currentAccount(), L"", folder / "cache", false);
     EXPECT_TRUE(fs::exists(folder / "cache/files/x.zip.meta"));
 
-    unzip(folder / "payload.zip", L"", folder / "cache", true);
+    unzip(folder / "payload.zip", currentAccount(), L"", folder / "cache", true);
     EXPECT_EQ(readFile(folder / "cache/files/x.zip"), "x");
     EXPECT_FALSE(fs::exists(folder / "cache/files/x.zip.meta"));
     EXPECT_TRUE(fs::exists(folder / "cache/files/other.zip.meta"));

@@ -42,7 +42,6 @@ TEST_F(PlantedFile, OnlyARegularFileIsRead)
         EXPECT_FALSE(readRegularFile(folder / name)) << name;
         EXPECT_EQ(errno, code) << name;
         EXPECT_FALSE(isReadableRegularFile(folder / name)) << name;
-        EXPECT_EQ(openZipArchive(folder / name), nullptr) << name;
     }
 }
 
