@@ -1,4 +1,5 @@
 #include "common/channel/ExecuteCommand.h"
+#include "common/platform/FileTrust.h"
 
 #include "common/system/FileOperations.h"
 #include "installer/support/PackageFixtures.h"
@@ -42,7 +43,7 @@ protected:
     CommandResult run(std::vector<std::wstring> tokens)
     {
         message.clear();
-        return executeCommand(tokens, message);
+        return executeCommand(tokens, message, currentAccount());
     }
 
     fs::path base;

@@ -3,6 +3,7 @@
 // for a folder the command has looked at, must never take the work there.
 
 #include "common/channel/ExecuteCommand.h"
+#include "common/platform/FileTrust.h"
 
 #include "installer/support/PackageFixtures.h"
 #include "linux/platform/FolderWalkSeam.h"
@@ -93,7 +94,7 @@ protected:
     CommandResult run(const std::vector<std::wstring>& tokens)
     {
         message.clear();
-        return executeCommand(tokens, message);
+        return executeCommand(tokens, message, currentAccount());
     }
 
     fs::path base;

@@ -382,11 +382,11 @@ TEST_F(SharedMachineTest, EngineAndSelfUpdateAreNotWritableByOthers)
     ASSERT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 0) << log();
     ::chmod(processRoot().path().c_str(), 0711);
 
-    for (const char* name : { "Tess.core_64", "installer.update", "Vostrelind Installer.exe" }) {
+    // A download too: others may replace it, never change it.
+    for (const char* name : { "Tess.core_64", "installer.update", "Vostrelind Installer.exe", "cache/index.json" }) {
         ASSERT_TRUE(fs::exists(dataFolder / name)) << name << "\n" << log();
         EXPECT_FALSE(nobodyMayWrite(dataFolder / name)) << name;
     }
-    EXPECT_TRUE(nobodyMayWrite(dataFolder / "cache/index.json"));
 }
 
 // The session lock is root's and closed to others: the sync that another

@@ -238,11 +238,14 @@ void Updater::installCopy(const FileHandle& source, const fs::path& existing)
     fs::remove(oldInstallerPath, error);
     fs::create_hard_link(existing, oldInstallerPath, error);
     if (error && isPresent(existing)) {
-        error.clear();
-        fs::copy_file(existing, oldInstallerPath, fs::copy_option::overwrite_if_exists, error);
-    }
-    if (error)
+        // Another account may have put a link at either name meanwhile: the
+        // copy reads no link and replaces whatever stands at "installer.old".
+        const Result<> kept = copyFileAtomically(FileHandle(openRegularFile(existing)), oldInstallerPath, 0755);
+        if (!kept)
+            logWarningLine(L"Could not move the old version aside: ", kept.error().toString());
+    } else if (error) {
         warnFailed(L"Could not move the old version aside: ", error);
+    }
 
     logInfo(L"Copying new version...");
     const Result<> copied = services.replaceFile ? services.replaceFile(source, installedPath)

@@ -7,7 +7,6 @@
 // wrong folder setting can never reach "/" or "/usr".
 
 #include "common/channel/CommandResult.h"
-#include "common/platform/FileTrust.h"
 
 #include <string>
 #include <vector>
@@ -19,8 +18,7 @@ namespace vld {
 // the user the command is done for, this process's own or, in the elevated
 // client, its parent's: "unzip" unpacks only an archive that this user or
 // root owns and no one else may write.
-CommandResult executeCommand(
-    const std::vector<std::wstring>& tokens, std::wstring& message, unsigned account = currentAccount());
+CommandResult executeCommand(const std::vector<std::wstring>& tokens, std::wstring& message, unsigned account);
 
 // "[" + the tokens joined by ", " + "]", as messages and log lines show a command.
 std::wstring commandListForm(const std::vector<std::wstring>& tokens);

@@ -49,8 +49,8 @@ TaskState DownloadTask::doRun()
 
     if (fs::exists(fs::symlink_status(targetPath))) {
         logInfo(L"File already exists");
-        std::wstring lastModified;
-        std::wstring eTag;
+        std::wstring& lastModified = confirmedLastModified;
+        std::wstring& eTag = confirmedETag;
         if (!force && isOwnTarget()) {
             if (!readMeta(lastModified, eTag))
                 return TaskState::Succeeded;
@@ -86,8 +86,10 @@ TaskState DownloadTask::finish()
     if (getResponseCode() == 304) {
         boost::system::error_code error;
         markModifiedNow(metaPath, error);
+        // Root's side file, or another account's that this one may trust,
+        // cannot be stamped by this account: a copy of its own takes its place.
         if (error)
-            return fail(Error(L"Unable to write: " + metaPath, { { L"Error", fromUtf8(error.message()) } }));
+            writeMeta(confirmedLastModified, confirmedETag);
         return TaskState::Succeeded;
     }
 

@@ -69,6 +69,9 @@ private:
     std::wstring metaPath;
     std::wstring partPath;
     HttpHeaders headers;
+    // What the side file said of the copy kept, for a request that finds it current.
+    std::wstring confirmedLastModified;
+    std::wstring confirmedETag;
     // The target's folder, held from the start of the run to its end.
     FolderHandle folder;
     ptr<CFileOutputStream> file;
