@@ -10,6 +10,9 @@
 //     user, so its own attempt to delete each path is refused; the launcher
 //     starts the client program as root, with PKEXEC_UID naming nobody. Prints one line per path,
 //     "<task state> <message>", then "launches <n>".
+//
+//   command_parent escalate-unzip <runtime folder> <client program> <zip> <prefix> <target>
+//     The same with one unzip request in place of the deletions.
 
 #include "common/channel/CommandClient.h"
 #include "common/channel/CommandPipes.h"
@@ -21,6 +24,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,7 +69,9 @@ int parent(int argc, char** argv)
     return 0;
 }
 
-int escalate(int argc, char** argv)
+using Requests = std::function<std::vector<ptr<CommandTask>>(CommandClient&)>;
+
+int escalate(char** argv, const Requests& requests)
 {
     const std::wstring clientProgram = fromUtf8(argv[3]);
     ::setenv("XDG_RUNTIME_DIR", argv[2], 1);
@@ -93,8 +99,7 @@ int escalate(int argc, char** argv)
 
     {
         CommandClient client(launcher);
-        for (int i = 4; i < argc; ++i) {
-            const ptr<CommandTask> task = client.remove(fromUtf8(argv[i]));
+        for (const ptr<CommandTask>& task : requests(client)) {
             task->runToCompletion();
             std::printf("%d %s\n", static_cast<int>(task->getState()), toUtf8(task->getError().getMessage()).c_str());
             std::fflush(stdout);
@@ -112,7 +117,19 @@ int main(int argc, char** argv)
     const std::string role = argc > 1 ? argv[1] : "";
     if (role == "parent" && argc >= 4)
         return parent(argc, argv);
-    if (role == "escalate" && argc >= 4)
-        return escalate(argc, argv);
+    if (role == "escalate" && argc >= 4) {
+        return escalate(argv, [argc, argv](CommandClient& client) {
+            std::vector<ptr<CommandTask>> removals;
+            for (int i = 4; i < argc; ++i)
+                removals.push_back(client.remove(fromUtf8(argv[i])));
+            return removals;
+        });
+    }
+    if (role == "escalate-unzip" && argc == 7) {
+        return escalate(argv, [argv](CommandClient& client) {
+            return std::vector<ptr<CommandTask>> { client.unzip(
+                fromUtf8(argv[4]), fromUtf8(argv[5]), fromUtf8(argv[6])) };
+        });
+    }
     return 64;
 }

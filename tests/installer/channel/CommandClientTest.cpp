@@ -9,6 +9,9 @@
 #include "common/platform/RuntimeFolders.h"
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"
+#include "installer/support/AsNobody.h"
+#include "installer/support/PackageFixtures.h"
+#include "support/FileContent.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryRoot.h"
 
@@ -284,6 +287,29 @@ TEST(CommandTaskTest, AFailureInProcessIsFinalAndNeverStartsTheClient)
     EXPECT_TRUE(recorder.starts.empty());
 }
 
+// Runs the installer's side as "nobody" with the given role and arguments,
+// its client as root, and returns the lines it printed.
+std::vector<std::string> runEscalation(const char* role, const std::vector<std::string>& requestArguments)
+{
+    char pattern[] = "/tmp/vld-escalation-XXXXXX";
+    const std::string runtime = ::mkdtemp(pattern);
+    EXPECT_EQ(::chown(runtime.c_str(), 65534, 65534), 0);
+    std::vector<std::string> arguments { role, runtime, std::string(VLD_TEST_HELPERS_DIR) + "/command_client" };
+    arguments.insert(arguments.end(), requestArguments.begin(), requestArguments.end());
+    // The leak checker cannot trace a process that changed its users; this one is checked elsewhere.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::string savedOptions = sanitizerOptions ? sanitizerOptions : "";
+    ::setenv("ASAN_OPTIONS", (savedOptions + ":detect_leaks=0").c_str(), 1);
+    ChannelHelper installer("command_parent", arguments);
+    ::setenv("ASAN_OPTIONS", savedOptions.c_str(), 1);
+    std::vector<std::string> lines;
+    for (std::string line = installer.readLine(); !line.empty(); line = installer.readLine())
+        lines.push_back(line);
+    EXPECT_EQ(installer.waitForExit(), 0);
+    fs::remove_all(runtime);
+    return lines;
+}
+
 // The whole escalation for real: the installer's side runs as "nobody" and is
 // refused by a root-owned folder; the client it launches runs as root.
 TEST(CommandEscalationTest, ACommandRefusedForLackOfRightsSucceedsThroughTheClient)
@@ -297,28 +323,32 @@ TEST(CommandEscalationTest, ACommandRefusedForLackOfRightsSucceedsThroughTheClie
     const fs::path sentinel = protectedFolder.parent_path() / "sentinel";
     fs::create_directories(sentinel);
 
-    char pattern[] = "/tmp/vld-escalation-XXXXXX";
-    const std::string runtime = ::mkdtemp(pattern);
-    ASSERT_EQ(::chown(runtime.c_str(), 65534, 65534), 0);
-
-    std::vector<std::string> arguments { "escalate", runtime, std::string(VLD_TEST_HELPERS_DIR) + "/command_client" };
-    arguments.insert(arguments.end(), victims.begin(), victims.end());
-    // The leak checker cannot trace a process that changed its users; this one is checked elsewhere.
-    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
-    const std::string savedOptions = sanitizerOptions ? sanitizerOptions : "";
-    ::setenv("ASAN_OPTIONS", (savedOptions + ":detect_leaks=0").c_str(), 1);
-    ChannelHelper installer("command_parent", arguments);
-    ::setenv("ASAN_OPTIONS", savedOptions.c_str(), 1);
-    std::vector<std::string> lines;
-    for (std::string line = installer.readLine(); !line.empty(); line = installer.readLine())
-        lines.push_back(line);
-    EXPECT_EQ(installer.waitForExit(), 0);
-    fs::remove_all(runtime);
-
-    EXPECT_EQ(lines, (std::vector<std::string> { "2 ", "2 ", "launches 1" }));
+    EXPECT_EQ(runEscalation("escalate", victims), (std::vector<std::string> { "2 ", "2 ", "launches 1" }));
     for (const std::string& victim : victims)
         EXPECT_FALSE(fs::exists(victim));
     EXPECT_TRUE(fs::is_directory(sentinel));
+}
+
+// Root's client unpacks for the user it serves: that user's own package, in
+// the shared cache, goes into a folder that only root may write.
+TEST(CommandEscalationTest, TheClientUnpacksAPackageOfTheUserItServes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the installer's side as another user";
+    const fs::path machine = makeScratchFolder("escalated-unzip");
+    const fs::path cache = machine / "cache";
+    fs::create_directories(cache);
+    openToEveryone(machine);
+    const fs::path package = cache / "comp.zip";
+    writeZip(package, { { "Comp.vst3_64/Contents/x86_64-linux/Comp.so", "comp" } });
+    ASSERT_EQ(::chown(package.c_str(), nobodyUserId, nobodyUserId), 0);
+    const fs::path plugins = machine / "plugins";
+    fs::create_directories(plugins);
+    closeToEveryone(plugins);
+
+    EXPECT_EQ(runEscalation("escalate-unzip", { package.string(), "Comp.vst3_64", (plugins / "Comp.vst3").string() }),
+        (std::vector<std::string> { "2 ", "launches 1" }));
+    EXPECT_EQ(readFile(plugins / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp");
 }
 
 } // namespace
