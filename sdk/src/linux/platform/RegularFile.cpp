@@ -1,5 +1,7 @@
 #include "common/platform/RegularFile.h"
 
+#include "linux/platform/DescriptorCopy.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,22 +41,13 @@ std::optional<std::string> readRegularFile(const boost::filesystem::path& path)
     if (descriptor < 0)
         return std::nullopt;
     std::string content;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            const int code = errno;
-            ::close(descriptor);
-            errno = code;
-            return std::nullopt;
-        }
-        if (count == 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(count));
-    }
+    const bool read = readAll(descriptor, content);
+    const int code = errno;
     ::close(descriptor);
+    if (!read) {
+        errno = code;
+        return std::nullopt;
+    }
     return content;
 }
 
