@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 namespace vld::test {
@@ -144,7 +145,10 @@ void ScriptedHttpServer::waitForClientToClose(int connection) const
     char chunk[4096];
     for (;;) {
         pollfd fds[2] = { { connection, POLLIN, 0 }, { stopPipe[0], POLLIN, 0 } };
-        if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || (fds[1].revents & POLLIN))
             return;
         if (::recv(connection, chunk, sizeof chunk, 0) <= 0)
             return;
@@ -155,7 +159,11 @@ void ScriptedHttpServer::serve()
 {
     for (;;) {
         pollfd fds[2] = { { listener, POLLIN, 0 }, { stopPipe[0], POLLIN, 0 } };
-        if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
+        // A test that changes the process's ids interrupts the waits of every thread.
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || (fds[1].revents & POLLIN))
             return;
         const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)

@@ -33,6 +33,9 @@ public:
         TimedOut,
         // Its folder is another account's or could be swapped by one: the lock guarantees nothing.
         Unprotected,
+        // Something that this process cannot use as the lock file (a folder, a FIFO,
+        // a link, a file closed to it) stands at its name: nobody can hold the lock.
+        Unusable,
         // The lock file could be neither made nor opened.
         Failed,
     };

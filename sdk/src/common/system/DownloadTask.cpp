@@ -131,7 +131,7 @@ Result<> DownloadTask::resetOutputStream()
     if (!made)
         return Error(L"Unable to open file for writing: " + partPath);
     boost::system::error_code error;
-    folder.rename(temporaryName, nameOf(partPath), error);
+    renameInto(temporaryName, nameOf(partPath), error);
     if (error) {
         std::fclose(made);
         folder.removeFile(temporaryName, error);
@@ -185,7 +185,7 @@ void DownloadTask::writeMeta(const std::wstring& lastModified, const std::wstrin
     writeLine(out, eTag);
     boost::system::error_code error;
     if (out.close())
-        folder.rename(temporaryName, metaName, error);
+        renameInto(temporaryName, metaName, error);
     // A half-written ".meta", or the one of the previous copy, would make the
     // next request ask for the wrong version.
     if (!out || error) {
@@ -217,7 +217,30 @@ bool DownloadTask::moveTargetAway()
         if (!error)
             return true;
     }
-    return false;
+    return setAside(targetName);
+}
+
+void DownloadTask::renameInto(
+    const std::string& temporaryName, const std::string& name, boost::system::error_code& error) const
+{
+    folder.rename(temporaryName, name, error);
+    if (error && setAside(name))
+        folder.rename(temporaryName, name, error);
+}
+
+// The cache is shared and not sticky: any account may put a folder at one of
+// the download's names, which no file can be renamed over. Such an entry is
+// moved out of the way, never written into, so that it cannot fail every
+// later download of that file.
+bool DownloadTask::setAside(const std::string& name) const
+{
+    const std::string aside = fs::unique_path("." + name + ".aside.%%%%%%%%").string();
+    boost::system::error_code error;
+    folder.rename(name, aside, error);
+    if (error)
+        return false;
+    logWarningLine(L"Set '", folder.path() / name, L"' aside as '", aside, L"': a file could not take its place");
+    return true;
 }
 
 TaskState DownloadTask::fail(Error error)

@@ -58,8 +58,14 @@ private:
     // After a complete transfer: keeps the target (304) or puts ".part" in its place.
     TaskState finish();
     TaskState fail(Error error);
-    // Frees the target's name: removes it, or renames it to a free ".old" name.
+    // Frees the target's name: removes it, or renames it to a free ".old" name,
+    // or sets it aside.
     bool moveTargetAway();
+    // Renames the temporary file to name; what stands there and cannot be
+    // replaced by a file (another account's folder) is set aside first.
+    void renameInto(const std::string& temporaryName, const std::string& name, boost::system::error_code& error) const;
+    // Renames the entry to a fresh hidden name in the same folder.
+    bool setAside(const std::string& name) const;
     // A new file under a temporary name beside name, with the access rule of
     // that name; null when it cannot be made.
     std::FILE* createBeside(const std::string& name, std::string& temporaryName) const;

@@ -1,7 +1,6 @@
 #include "common/system/PathLayout.h"
 
 #include "common/platform/FileTrust.h"
-#include "common/platform/RegularFile.h"
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"
 
@@ -69,13 +68,17 @@ void PathLayout::readWebBaseUrl()
 {
     webBaseUrl = builtInWebBaseUrl;
     const fs::path overridePath = dataFolder / "server.txt";
-    if (const std::optional<std::string> bytes = readRegularFile(overridePath)) {
-        std::wstring whyNot;
-        std::istringstream in(*bytes);
-        if (isTrustedFile(overridePath, whyNot))
-            webBaseUrl = readLine(in);
-        else
-            buildWarning = L"Ignoring " + overridePath.wstring() + L": " + whyNot + L".";
+    boost::system::error_code missing;
+    if (fs::symlink_status(overridePath, missing).type() == fs::file_not_found)
+        return;
+    // The address is read from the very descriptor that was checked: anyone
+    // may rename entries in the data folder, also between two opens.
+    std::wstring whyNot;
+    if (const std::optional<TrustedContent> content = readTrustedFile(overridePath, currentAccount(), whyNot)) {
+        std::istringstream in(content->bytes);
+        webBaseUrl = readLine(in);
+    } else {
+        buildWarning = L"Ignoring " + overridePath.wstring() + L": " + whyNot + L".";
     }
     if (!webBaseUrl.empty() && webBaseUrl.back() != L'/')
         webBaseUrl += L'/';

@@ -36,9 +36,10 @@ ptr<Session> singleton;
 
 // Why the file is accessed without "vld_session", or null when the lock is to
 // be tried again. No lock may end or hang a run: a lock that another process
-// holds past the wait or keeps open, or whose folder another account made,
-// is skipped; the file is replaced whole all the same, and at worst an update
-// of another process is lost.
+// holds past the wait or keeps open, whose folder another account made, or
+// whose name another account took with something else than a lock file, is
+// skipped; the file is replaced whole all the same, and at worst an update of
+// another process is lost.
 const char* reasonToGoOnWithout(ProcessMutex::Outcome outcome, bool lastAttempt)
 {
     switch (outcome) {
@@ -46,11 +47,16 @@ const char* reasonToGoOnWithout(ProcessMutex::Outcome outcome, bool lastAttempt)
         return "another process held it past the wait";
     case ProcessMutex::Outcome::Unprotected:
         return "its folder is not protected";
+    case ProcessMutex::Outcome::Unusable:
+        return "its lock file cannot be used";
     case ProcessMutex::Outcome::Existed:
         return lastAttempt ? "another process keeps it open" : nullptr;
-    default:
+    case ProcessMutex::Outcome::Failed:
+        return lastAttempt ? "its lock file could not be opened" : nullptr;
+    case ProcessMutex::Outcome::Owned:
         return nullptr;
     }
+    return nullptr;
 }
 
 // Runs the operation while holding "vld_session"; each attempt opens the
@@ -78,7 +84,6 @@ template <class Operation> void withSessionLock(const void* owner, Operation ope
             return;
         }
     }
-    throw std::runtime_error("Session: could not get mutex in reasonable time");
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "common/system/SocialPresetsApi.h"
 
-#include "common/platform/RegularFile.h"
+#include "common/platform/FileTrust.h"
+#include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 #include "common/system/Session.h"
 #include "common/system/Utf8.h"
+
+#include <boost/filesystem/operations.hpp>
 
 #include <sstream>
 #include <string_view>
@@ -20,13 +23,22 @@ ptr<SocialPresetsApi> singleton;
 ptr<int> sessionListenerLifetime;
 
 // Lines end at line feeds only: a carriage return stays part of the address.
+// The file redirects the user's account traffic, so it counts only as
+// "server.txt" does: checked on the descriptor it is read from.
 std::wstring addressFromCloudFile(std::string_view prefix, const wchar_t* fallback)
 {
-    const std::optional<std::string> bytes
-        = readRegularFile(boost::filesystem::path(PathLayout::get().dataFolder) / "cloud.txt");
-    if (!bytes)
+    namespace fs = boost::filesystem;
+    const fs::path path = fs::path(PathLayout::get().dataFolder) / "cloud.txt";
+    boost::system::error_code missing;
+    if (fs::symlink_status(path, missing).type() == fs::file_not_found)
         return fallback;
-    std::istringstream in(*bytes);
+    std::wstring whyNot;
+    const std::optional<TrustedContent> content = readTrustedFile(path, currentAccount(), whyNot);
+    if (!content) {
+        logWarningLine(L"Ignoring ", path, L": ", whyNot, L".");
+        return fallback;
+    }
+    std::istringstream in(content->bytes);
     std::string line;
     while (std::getline(in, line)) {
         if (line.size() >= prefix.size() && line.compare(0, prefix.size(), prefix) == 0)

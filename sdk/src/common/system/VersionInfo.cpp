@@ -1,12 +1,10 @@
 #include "common/system/VersionInfo.h"
 
+#include "common/platform/FileHandle.h"
+#include "common/platform/RegularFile.h"
 #include "common/system/ByteReader.h"
 #include "common/system/ElfVersionNote.h"
 #include "common/system/PeVersionResource.h"
-
-#include <boost/filesystem/operations.hpp>
-
-#include <fstream>
 
 namespace vld {
 
@@ -17,17 +15,16 @@ std::uint32_t packVersion(std::uint32_t major, std::uint32_t minor, std::uint32_
 
 VersionInfo readVersionInfoStrings(const boost::filesystem::path& path)
 {
-    // Only regular files: opening a FIFO that someone left among the plug-ins would block.
-    boost::system::error_code error;
-    if (!boost::filesystem::is_regular_file(path, error))
+    // Opened once and read from that descriptor: a FIFO that someone left among
+    // the plug-ins or swapped in after a look by name would block the read.
+    const FileHandle opened(openRegularFile(path));
+    if (!opened.isOpen())
         return {};
-    std::ifstream file(path.string(), std::ios::binary);
-    if (!file)
-        return {};
+    const std::unique_ptr<std::istream> file = opened.read();
     // The reader checks every range before it uses it; should one check ever be
     // missing, the checked accessors throw and the file counts as unversioned.
     try {
-        return readVersionInfo(file);
+        return readVersionInfo(*file);
     } catch (const std::exception&) {
         return {};
     }

@@ -1,5 +1,6 @@
 #include "common/ui/ThemeColors.h"
 
+#include "common/platform/RegularFile.h"
 #include "common/system/BoundedJson.h"
 #include "common/system/PathLayout.h"
 #include "common/system/TextHelpers.h"
@@ -7,13 +8,13 @@
 #include "common/ui/StyleCollection.h"
 #include "common/ui/StyleKeys.h"
 
-#include <boost/filesystem/fstream.hpp>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -142,12 +143,11 @@ void loadColors()
 {
     Theme& t = theme();
     const boost::filesystem::path file = boost::filesystem::path(PathLayout::get().dataFolder) / "colors.conf";
-    boost::filesystem::ifstream stream;
-    if (t.colorsFileEnabled)
-        stream.open(file);
-    if (stream.is_open()) {
+    // Any account may put anything at the name, a FIFO among them.
+    const std::optional<std::string> text = t.colorsFileEnabled ? readRegularFile(file) : std::nullopt;
+    if (text) {
         try {
-            const boost::property_tree::ptree tree = readBoundedJson(stream, file.string());
+            const boost::property_tree::ptree tree = readBoundedJson(*text, file.string());
             for (const NamedColor& named : namedColors)
                 readThemeColor(tree, named.key, t.colors.*named.member);
         } catch (const boost::property_tree::json_parser_error&) {

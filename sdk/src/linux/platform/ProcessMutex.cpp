@@ -5,9 +5,10 @@
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -80,6 +81,21 @@ int openOrCreate(const boost::filesystem::path& path, mode_t mode)
     return -1;
 }
 
+// Callers retry many times (the session twenty times per access), and what
+// stands at a lock file's name seldom changes: once per process tells it all.
+template <typename... Parts> void warnOnce(const Parts&... parts)
+{
+    static std::mutex guard;
+    static std::set<std::wstring> reported;
+    const std::wstring line = detail::joinLogPieces(parts...);
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (!reported.insert(line).second)
+            return;
+    }
+    logWarning(line.c_str());
+}
+
 // The lock file, opened for reading and writing (write locks need both), or -1
 // with a logged warning and what came of it in failure.
 int openLockFile(const std::wstring& name, ProcessMutex::Scope scope, ProcessMutex::Outcome& failure)
@@ -94,22 +110,24 @@ int openLockFile(const std::wstring& name, ProcessMutex::Scope scope, ProcessMut
     if (!folder) {
         if (shared && isUnprotectedFolder(folder.error()))
             failure = ProcessMutex::Outcome::Unprotected;
-        // Callers retry many times (the session twenty times per access): once tells it all.
-        static std::atomic_flag reported[2];
-        if (!reported[shared ? 1 : 0].test_and_set())
-            logWarning(folder.error().toString().c_str());
+        warnOnce(folder.error().toString());
         return -1;
     }
     const boost::filesystem::path path = folder.value() / toUtf8(name);
     const mode_t mode = shared ? 0666 : 0600;
     const int descriptor = openOrCreate(path, mode);
     if (descriptor < 0) {
-        logWarningLine(L"Cannot open lock file '", path, L"': ", lastErrorText());
+        // Only a name that stays taken by something else is unusable; a full
+        // disk or a name made and removed under our hands is worth a retry.
+        if (errno != ENOSPC && errno != EAGAIN && errno != EMFILE && errno != ENFILE)
+            failure = ProcessMutex::Outcome::Unusable;
+        warnOnce(L"Cannot open lock file '", path, L"': ", lastErrorText());
         return -1;
     }
     struct stat status { };
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        logWarningLine(L"Lock file '", path, L"' is not a regular file");
+        failure = ProcessMutex::Outcome::Unusable;
+        warnOnce(L"Lock file '", path, L"' is not a regular file");
         ::close(descriptor);
         return -1;
     }

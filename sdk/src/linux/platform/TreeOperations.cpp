@@ -1,6 +1,7 @@
 #include "common/platform/TreeOperations.h"
 
 #include "common/platform/FolderHandle.h"
+#include "common/system/Log.h"
 #include "linux/platform/DescriptorCopy.h"
 #include "linux/platform/LinkTarget.h"
 #include "linux/platform/LinkTrust.h"
@@ -242,27 +243,58 @@ void copyEntry(const FolderHandle& sourceFolder, const std::string& name, const 
         source, error, [&](const std::string& entry) { copyEntry(source, entry, target, entry, skipExisting, error); });
 }
 
-void relaxEntry(const FolderHandle& parent, const std::string& name, boost::system::error_code& error)
+// The rule applied to the entry itself; the folder to go on into, when it is one.
+std::optional<FolderHandle> relaxItself(
+    const FolderHandle& parent, const std::string& name, boost::system::error_code& error)
 {
-    const fs::path path = parent.path() / name;
-    parent.grantUsersFullAccess(name, path, error);
+    parent.grantUsersFullAccess(name, parent.path() / name, error);
     if (error)
-        return;
+        return std::nullopt;
     struct stat status { };
     if (!lookAt(parent, name, status)) {
         fail(error, errno);
-        return;
+        return std::nullopt;
     }
     if (!S_ISDIR(status.st_mode))
-        return;
-    const FolderHandle folder = parent.folder(name, false, error);
+        return std::nullopt;
+    FolderHandle folder = parent.folder(name, false, error);
     if (error) {
         // Swapped for a link after it was looked at: a link is not descended into.
         if (!isGone(error))
             error.clear();
+        return std::nullopt;
+    }
+    return folder;
+}
+
+// What another account (not root) keeps in the shared folders is its own to
+// open up: whatever stops the rule there, a mode that account chose or an
+// access list that shuts this one out, is passed over with a warning. Were it
+// a failure, any account could make every start of every other user ask for
+// administrator rights.
+void passOverAnotherAccounts(const FolderHandle& parent, const std::string& name, boost::system::error_code& error)
+{
+    struct stat status { };
+    if (!lookAt(parent, name, status) || status.st_uid == 0 || status.st_uid == ::geteuid())
+        return;
+    logWarningLine("Permissions of '", parent.path() / name, "' left as they are: it belongs to another user (",
+        error.message(), ")");
+    error.clear();
+}
+
+void relaxEntry(const FolderHandle& parent, const std::string& name, bool top, boost::system::error_code& error)
+{
+    const std::optional<FolderHandle> folder = relaxItself(parent, name, error);
+    std::vector<std::string> names;
+    if (folder)
+        names = namesIn(*folder, error);
+    if (error) {
+        if (!top)
+            passOverAnotherAccounts(parent, name, error);
         return;
     }
-    forEachEntry(folder, error, [&](const std::string& entry) { relaxEntry(folder, entry, error); });
+    for (auto entry = names.begin(); !error && entry != names.end(); ++entry)
+        relaxEntry(*folder, *entry, false, error);
 }
 
 // The rename took whatever stood at the source name by then. Another user
@@ -361,7 +393,7 @@ void relaxPermissionsRecursive(const fs::path& path, boost::system::error_code& 
     FolderHandle parent;
     std::string name;
     if (splitPath(path, parent, name, error))
-        relaxEntry(parent, name, error);
+        relaxEntry(parent, name, true, error);
 }
 
 } // namespace vld

@@ -20,7 +20,11 @@ protected:
     void TearDown() override { fs::remove(path()); }
 
     static fs::path path() { return fs::path(PathLayout::get().dataFolder) / "cloud.txt"; }
-    static void write(const std::string& text) { std::ofstream(path().string(), std::ios::binary) << text; }
+    static void write(const std::string& text, fs::perms mode = fs::perms(0644))
+    {
+        std::ofstream(path().string(), std::ios::binary) << text;
+        fs::permissions(path(), mode);
+    }
 };
 
 TEST_F(CloudFile, WithoutAFileTheBuiltInAddressesApply)
@@ -36,7 +40,7 @@ struct CloudCase {
     std::wstring download;
 };
 
-class CloudFileLines : public CloudFile, public testing::WithParamInterface<CloudCase> {};
+class CloudFileLines : public CloudFile, public testing::WithParamInterface<CloudCase> { };
 
 TEST_P(CloudFileLines, FirstMatchingLineWins)
 {
@@ -45,15 +49,22 @@ TEST_P(CloudFileLines, FirstMatchingLineWins)
     EXPECT_EQ(downloadBaseUrl(), GetParam().download);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CloudFileLines,
-    testing::Values(CloudCase{"both", "download=X\napi=Y\n", L"Y", L"X"},
-                    CloudCase{"firstApiWins", "api=one\napi=two\n", L"one", L"https://download.vostrelind.com/"},
-                    CloudCase{"capitalsAndBlanksIgnored", "API=a\n api=b\n", L"https://cloud.vostrelind.com/",
-                              L"https://download.vostrelind.com/"},
-                    CloudCase{"emptyAddress", "api=\n", L"", L"https://download.vostrelind.com/"},
-                    CloudCase{"carriageReturnKept", "api=Z\r\n", L"Z\r", L"https://download.vostrelind.com/"}),
+INSTANTIATE_TEST_SUITE_P(Table, CloudFileLines,
+    testing::Values(CloudCase { "both", "download=X\napi=Y\n", L"Y", L"X" },
+        CloudCase { "firstApiWins", "api=one\napi=two\n", L"one", L"https://download.vostrelind.com/" },
+        CloudCase { "capitalsAndBlanksIgnored", "API=a\n api=b\n", L"https://cloud.vostrelind.com/",
+            L"https://download.vostrelind.com/" },
+        CloudCase { "emptyAddress", "api=\n", L"", L"https://download.vostrelind.com/" },
+        CloudCase { "carriageReturnKept", "api=Z\r\n", L"Z\r", L"https://download.vostrelind.com/" }),
     [](const auto& info) { return info.param.name; });
+
+// The file redirects the account's traffic: one that others could have written counts for nothing.
+TEST_F(CloudFile, OneThatOthersMayWriteIsIgnored)
+{
+    write("api=https://elsewhere.test/\ndownload=https://elsewhere.test/\n", fs::perms(0666));
+    EXPECT_EQ(cloudBaseUrl(), L"https://cloud.vostrelind.com/");
+    EXPECT_EQ(downloadBaseUrl(), L"https://download.vostrelind.com/");
+}
 
 TEST_F(CloudFile, SessionIdFollowsTheSession)
 {
