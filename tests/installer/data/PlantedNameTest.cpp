@@ -83,6 +83,11 @@ struct PlantedCase {
     std::string expected;
 };
 
+void PrintTo(const PlantedCase& plantedCase, std::ostream* out)
+{
+    *out << plantedCase.name;
+}
+
 class PlantedName : public testing::TestWithParam<PlantedCase> {
 public:
     const fs::path data = fs::path(PathLayout::get().dataFolder);

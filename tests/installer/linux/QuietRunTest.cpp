@@ -390,9 +390,8 @@ TEST_F(SharedMachineTest, EngineAndSelfUpdateAreNotWritableByOthers)
 }
 
 // The session lock is root's and closed to others: the sync that another
-// user runs cannot store its session, and says so instead of ending through
-// the fatal guard.
-TEST_F(SharedMachineTest, ASyncThatCannotStoreTheSessionFailsWithItsCause)
+// user runs goes on without it, with a warning, and stores its session.
+TEST_F(SharedMachineTest, ASyncBesideALockFileClosedToItStoresTheSession)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to run as another user";
@@ -405,11 +404,12 @@ TEST_F(SharedMachineTest, ASyncThatCannotStoreTheSessionFailsWithItsCause)
     fs::permissions(locks / "vld_session", fs::perms(0600));
     ASSERT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 0) << log();
 
-    EXPECT_EQ(runAsNobody({ "--skipUpdate", "--quiet", "sync" }), 1) << log();
+    EXPECT_EQ(runAsNobody({ "--skipUpdate", "--quiet", "sync" }), 0) << log();
 
-    EXPECT_TRUE(contains(log(), "Failed to sync session.")) << log();
-    EXPECT_TRUE(contains(log(), "could not get mutex")) << log();
-    EXPECT_FALSE(fs::exists(dataFolder / "session"));
+    EXPECT_TRUE(contains(log(), "Session: going on without the mutex 'vld_session': its lock file cannot be used"))
+        << log();
+    EXPECT_FALSE(contains(log(), "Failed to sync session.")) << log();
+    EXPECT_NE(readFile(dataFolder / "session").find("\"id\": \"fresh\""), std::string::npos) << log();
 }
 
 } // namespace
