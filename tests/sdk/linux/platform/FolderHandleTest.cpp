@@ -218,4 +218,24 @@ INSTANTIATE_TEST_SUITE_P(Table, MadeFolder,
         MadeFolderCase { "cacheSubFolder", "cache/files/releases", 0777, true }),
     [](const auto& info) { return info.param.name; });
 
+// The rule follows the path as the caller spells it: a shared folder of the
+// data folder that is a link to elsewhere still gets shared folders made in it.
+TEST(MadeFolderBehindALink, GetsTheRuleOfThePathAsSpelled)
+{
+    const fs::path data = PathLayout::get().dataFolder;
+    fs::create_directories(data);
+    relaxPermissions(data);
+    const fs::path elsewhere = makeScratchFolder("banks-elsewhere");
+    fs::remove_all(data / "banks");
+    fs::create_directory_symlink(elsewhere, data / "banks");
+
+    boost::system::error_code error;
+    FolderHandle::open(data / "banks" / "Drums", true, error);
+    EXPECT_FALSE(error) << error.message();
+    struct stat status { };
+    ASSERT_EQ(::lstat((elsewhere / "Drums").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0777u) << std::oct << (status.st_mode & 07777);
+    fs::remove(data / "banks");
+}
+
 } // namespace
