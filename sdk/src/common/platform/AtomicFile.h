@@ -3,6 +3,10 @@
 // the bytes go to a temporary file beside it, which gets the file's access
 // rule, reaches the disk, and is then renamed over the old file. A crash or
 // a full disk leaves the old file as it was.
+//
+// A shared state file (common/system/AccessRule.h) that another account owns
+// in the sticky data folder cannot be replaced: it is rewritten in place
+// instead, which a reader in between, or a crash, may find damaged.
 
 #include "common/platform/FileHandle.h"
 #include "common/system/Result.h"

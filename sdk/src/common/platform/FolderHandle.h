@@ -32,10 +32,12 @@ public:
     ~FolderHandle();
 
     // The folder at an absolute path; with create, the missing folders are
-    // made on the way (as create_directories makes them).
+    // made on the way (as create_directories makes them), each with the access
+    // rule (common/system/AccessRule.h) of its place.
     static FolderHandle open(const boost::filesystem::path& path, bool create, boost::system::error_code& error);
 
-    // The folder of that name in this one, made when missing and create is set.
+    // The folder of that name in this one, made when missing and create is
+    // set, with the access rule of its place.
     FolderHandle folder(const std::string& name, bool create, boost::system::error_code& error) const;
 
     // A regular file made anew under the name, never one that is there already

@@ -14,15 +14,31 @@ namespace {
 // besides the settings files ("<name>.conf", the configuration among them).
 constexpr std::array sharedStateFiles = { "session", "affiliate", "vostreLind.log", "index.json" };
 
-bool isSharedStateFile(const fs::path& name)
+// The folders directly in the data folder that the program fills itself,
+// with content that is no code; every other folder there comes from a package.
+constexpr std::array sharedFolders = { "cache", "banks", "presets" };
+
+bool isListed(const fs::path& name, const auto& names)
 {
-    if (name.extension() == ".conf")
-        return true;
-    for (const char* shared : sharedStateFiles) {
-        if (name == shared)
+    for (const char* listed : names) {
+        if (name == listed)
             return true;
     }
     return false;
+}
+
+bool isSharedStateFile(const fs::path& name)
+{
+    return name.extension() == ".conf" || isListed(name, sharedStateFiles);
+}
+
+AccessRule folderRule(const fs::path& below)
+{
+    if (below.empty() || below == "dependencies")
+        return { true, true, true };
+    if (isListed(*below.begin(), sharedFolders))
+        return { true, true, false };
+    return {};
 }
 
 // The path's elements below the folder, or false when it does not lie inside it.
@@ -54,7 +70,7 @@ AccessRule accessRuleFor(const fs::path& path, bool isFolder, const fs::path& da
     if (dataFolder.empty() || !elementsBelow(path, dataFolder, below))
         return {};
     if (isFolder)
-        return { true, true };
+        return folderRule(below);
     if (below.empty())
         return {};
     const bool directlyInside = ++below.begin() == below.end();
@@ -69,6 +85,8 @@ unsigned accessModeFor(const AccessRule& rule, bool isFolder, unsigned currentMo
     unsigned mode = rule.sharedWrite ? 0666 : 0644;
     if (executable)
         mode |= 0111;
+    if (rule.ownerOnlyRemoval)
+        mode |= 01000;
     return mode;
 }
 

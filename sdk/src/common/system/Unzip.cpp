@@ -197,12 +197,7 @@ FolderHandle openFoldersBelow(
         const std::string elementName(element);
         const fs::path path = current.path() / elementName;
         boost::system::error_code error;
-        FolderHandle next = current.folder(elementName, false, error);
-        if (error == boost::system::errc::no_such_file_or_directory) {
-            next = current.folder(elementName, true, error);
-            if (!error)
-                relaxEntry(current, elementName);
-        }
+        FolderHandle next = current.folder(elementName, true, error);
         if (error == boost::system::errc::too_many_symbolic_link_levels)
             throw refusedEntry(name, "it passes through the link '" + path.string() + "'");
         if (error == boost::system::errc::not_a_directory)

@@ -1,4 +1,5 @@
 #include "common/platform/AppendFile.h"
+#include "linux/platform/OpenOrCreate.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,8 +18,8 @@ bool AppendFile::open(const boost::filesystem::path& path, Start start)
     close();
     // Without O_NONBLOCK the open of a FIFO planted in the shared folder would
     // wait for a reader; the file is used only when it is a regular file.
-    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    descriptor = ::open(path.c_str(), flags, 0666);
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    descriptor = openOrCreate(path, flags, 0666);
     if (descriptor < 0)
         return false;
     struct stat status { };

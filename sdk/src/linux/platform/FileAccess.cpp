@@ -25,18 +25,23 @@ void failStep(boost::system::error_code& error, int code, const char* step, cons
     logWarningLine(step, " failed on '", path, "': ", systemErrorText(code));
 }
 
-// Everything created later in a shared folder is readable and writable by all.
-bool hasSharedDefaultAcl(const std::string& folder)
+enum class DefaultAcl { None, Shared, Other };
+
+DefaultAcl defaultAclOf(const std::string& folder)
 {
     acl_t acl = acl_get_file(folder.c_str(), ACL_TYPE_DEFAULT);
+    // A file system without access lists holds no default entries to remove.
     if (!acl)
-        return false;
+        return errno == ENOTSUP ? DefaultAcl::None : DefaultAcl::Other;
     mode_t mode = 0;
-    const bool shared = acl_equiv_mode(acl, &mode) == 0 && (mode & 0777) == 0777;
+    const DefaultAcl found = acl_entries(acl) == 0                 ? DefaultAcl::None
+        : acl_equiv_mode(acl, &mode) == 0 && (mode & 0777) == 0777 ? DefaultAcl::Shared
+                                                                   : DefaultAcl::Other;
     acl_free(acl);
-    return shared;
+    return found;
 }
 
+// Everything created later in a shared folder is readable and writable by all.
 bool setSharedDefaultAcl(const std::string& folder)
 {
     acl_t acl = acl_from_text("u::rwx,g::rwx,o::rwx");
@@ -101,11 +106,16 @@ void grantUsersFullAccessAt(int folder, const char* name, const boost::filesyste
     // Only the owner may change either, so what already holds is left alone:
     // users sharing a folder that another one made need no rights for it.
     const bool modeHolds = (status.st_mode & 07777) == mode;
-    const bool aclHolds = !isFolder || !rule.inheritToNewFiles || hasSharedDefaultAcl(handlePath);
+    const DefaultAcl wantedAcl = rule.inheritToNewFiles ? DefaultAcl::Shared : DefaultAcl::None;
+    const bool aclHolds = !isFolder || defaultAclOf(handlePath) == wantedAcl;
     if (!modeHolds && ::chmod(handlePath.c_str(), mode) != 0)
         failStep(error, errno, "chmod", path);
-    else if (!aclHolds && !setSharedDefaultAcl(handlePath))
+    else if (!aclHolds && wantedAcl == DefaultAcl::Shared && !setSharedDefaultAcl(handlePath))
         failStep(error, errno, "acl_set_file", path);
+    // A folder unpacked into a shared one inherits its default entries, which
+    // would open what is later created in it to everyone.
+    else if (!aclHolds && wantedAcl == DefaultAcl::None && acl_delete_def_file(handlePath.c_str()) != 0)
+        failStep(error, errno, "acl_delete_def_file", path);
     ::close(descriptor);
 }
 

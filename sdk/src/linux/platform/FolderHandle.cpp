@@ -58,18 +58,30 @@ void fail(boost::system::error_code& error, int code)
     error.assign(code, boost::system::system_category());
 }
 
+// Made for its owner alone, so that nobody else can put anything in it
+// before it has the access rule of rulePath (the folder's inherited default
+// entries would open it to everyone, or it must not be shared at all). A
+// failure to apply the rule has been logged and leaves it closed.
+bool makeFolder(int folder, const std::string& name, const fs::path& path, const fs::path& rulePath)
+{
+    if (::mkdirat(folder, name.c_str(), 0700) != 0)
+        return errno == EEXIST;
+    boost::system::error_code logged;
+    grantUsersFullAccessAt(folder, name.c_str(), path, rulePath, logged);
+    return true;
+}
+
 // The entry itself, a link included, pinned by an O_PATH descriptor; -1 with
 // errno when missing. With create a missing folder is made first.
-int openEntry(int folder, const std::string& name, const fs::path& path, bool create, struct stat& status)
+int openEntry(int folder, const std::string& name, const fs::path& path, const fs::path& rulePath, bool create,
+    struct stat& status)
 {
     if (const auto& hook = folderOpenHook())
         hook(path);
     for (;;) {
         const int descriptor = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (descriptor < 0) {
-            if (errno != ENOENT || !create)
-                return -1;
-            if (::mkdirat(folder, name.c_str(), 0777) != 0 && errno != EEXIST)
+            if (errno != ENOENT || !create || !makeFolder(folder, name, path, rulePath))
                 return -1;
             continue;
         }
@@ -164,10 +176,20 @@ FolderHandle FolderHandle::open(const fs::path& path, bool create, boost::system
     trail.push_back(FolderHandle(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/"));
     std::deque<std::string> elements;
     pushElements(elements, path);
+    // A link's elements go in front, so the caller's are always the last ones.
+    // A folder made on the way gets the rule of the path as the caller spelled
+    // it, which is how the rule knows the data folder, wherever links lead.
+    std::size_t callerElements = elements.size();
+    fs::path spelled = "/";
     int links = 0;
     while (!elements.empty()) {
+        const bool fromCaller = elements.size() == callerElements;
         const std::string name = std::move(elements.front());
         elements.pop_front();
+        if (fromCaller) {
+            --callerElements;
+            spelled /= name;
+        }
         if (name.empty() || name == ".")
             continue;
         if (name == "..") {
@@ -178,7 +200,8 @@ FolderHandle FolderHandle::open(const fs::path& path, bool create, boost::system
         const FolderHandle& current = trail.back();
         const fs::path entryPath = current.folderPath / name;
         struct stat status { };
-        const int opened = openEntry(current.descriptor, name, entryPath, create, status);
+        const fs::path& rulePath = fromCaller ? spelled : entryPath;
+        const int opened = openEntry(current.descriptor, name, entryPath, rulePath, create, status);
         if (opened < 0) {
             fail(error, errno);
             return {};
@@ -220,7 +243,7 @@ FolderHandle FolderHandle::folder(const std::string& name, bool create, boost::s
     error.clear();
     struct stat status { };
     const fs::path entryPath = folderPath / name;
-    const int opened = openEntry(descriptor, name, entryPath, create, status);
+    const int opened = openEntry(descriptor, name, entryPath, entryPath, create, status);
     if (opened < 0) {
         fail(error, errno);
         return {};

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include <grp.h>
@@ -116,6 +117,7 @@ struct RuleCase {
     bool isFolder;
     bool sharedWrite;
     bool inherit;
+    bool ownerOnlyRemoval;
 };
 
 class AccessRules : public testing::TestWithParam<RuleCase> { };
@@ -126,28 +128,41 @@ TEST_P(AccessRules, FollowWhatTheFileIs)
     const AccessRule rule = accessRuleFor(data / GetParam().below, GetParam().isFolder, data);
     EXPECT_EQ(rule.sharedWrite, GetParam().sharedWrite);
     EXPECT_EQ(rule.inheritToNewFiles, GetParam().inherit);
+    EXPECT_EQ(rule.ownerOnlyRemoval, GetParam().ownerOnlyRemoval);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AccessRules,
-    testing::Values(RuleCase { "dataFolder", ".", true, true, true },
-        RuleCase { "subFolder", "presets/x", true, true, true }, RuleCase { "session", "session", false, true, false },
-        RuleCase { "configuration", "vostreLind.conf", false, true, false },
-        RuleCase { "settings", "presets.conf", false, true, false },
-        RuleCase { "affiliate", "affiliate", false, true, false },
-        RuleCase { "log", "vostreLind.log", false, true, false },
-        RuleCase { "catalogueCopy", "index.json", false, true, false },
-        RuleCase { "engine", "Tess.core_64", false, false, false },
-        RuleCase { "updateDownload", "installer.update.part", false, false, false },
-        RuleCase { "dependency", "dependencies/runtime/lib/runtime.so", false, false, false },
-        RuleCase { "stateNameDeeper", "banks/session", false, false, false },
-        RuleCase { "cacheFile", "cache/files/releases/a.zip", false, false, false },
-        RuleCase { "installerCopy", "Vostrelind Installer.exe", false, false, false },
-        RuleCase { "legacyInstallerCopy", "vostreLind Installer.exe", false, false, false },
-        RuleCase { "update", "installer.update", false, false, false },
-        RuleCase { "serverOverride", "server.txt", false, false, false },
-        RuleCase { "extractedPreset", "presets/core/Factory Presets/a.preset", false, false, false },
-        RuleCase { "outsideFolder", "../../../usr/local/lib/vst3", true, false, false },
-        RuleCase { "siblingWithSamePrefix", "../VostrelindOther/session", false, false, false }),
+    testing::Values(RuleCase { "dataFolder", ".", true, true, true, true },
+        RuleCase { "dependenciesFolder", "dependencies", true, true, true, true },
+        RuleCase { "dependenciesFolderSpelledLoosely", "./dependencies/", true, true, true, true },
+        RuleCase { "dependencyFolder", "dependencies/runtime", true, false, false, false },
+        RuleCase { "dependencySubFolder", "dependencies/runtime/lib", true, false, false, false },
+        RuleCase { "engineFolder", "Tess.core_64/Contents", true, false, false, false },
+        RuleCase { "unknownFolder", "tmp", true, false, false, false },
+        RuleCase { "cacheFolder", "cache", true, true, true, false },
+        RuleCase { "cacheSubFolder", "cache/files/releases", true, true, true, false },
+        RuleCase { "banksFolder", "banks/Drums", true, true, true, false },
+        RuleCase { "subFolder", "presets/x", true, true, true, false },
+        RuleCase { "presetNamedLikeDependencies", "presets/dependencies", true, true, true, false },
+        RuleCase { "session", "session", false, true, false, false },
+        RuleCase { "configuration", "vostreLind.conf", false, true, false, false },
+        RuleCase { "settings", "presets.conf", false, true, false, false },
+        RuleCase { "affiliate", "affiliate", false, true, false, false },
+        RuleCase { "log", "vostreLind.log", false, true, false, false },
+        RuleCase { "catalogueCopy", "index.json", false, true, false, false },
+        RuleCase { "engine", "Tess.core_64", false, false, false, false },
+        RuleCase { "updateDownload", "installer.update.part", false, false, false, false },
+        RuleCase { "dependency", "dependencies/runtime/lib/runtime.so", false, false, false, false },
+        RuleCase { "dependencyMarker", "dependencies/runtime.installed", false, false, false, false },
+        RuleCase { "stateNameDeeper", "banks/session", false, false, false, false },
+        RuleCase { "cacheFile", "cache/files/releases/a.zip", false, false, false, false },
+        RuleCase { "installerCopy", "Vostrelind Installer.exe", false, false, false, false },
+        RuleCase { "legacyInstallerCopy", "vostreLind Installer.exe", false, false, false, false },
+        RuleCase { "update", "installer.update", false, false, false, false },
+        RuleCase { "serverOverride", "server.txt", false, false, false, false },
+        RuleCase { "extractedPreset", "presets/core/Factory Presets/a.preset", false, false, false, false },
+        RuleCase { "outsideFolder", "../../../usr/local/lib/vst3", true, false, false, false },
+        RuleCase { "siblingWithSamePrefix", "../VostrelindOther/session", false, false, false, false }),
     [](const auto& info) { return info.param.name; });
 
 unsigned modeOf(const fs::path& path)
@@ -170,6 +185,14 @@ std::string defaultAclOf(const fs::path& path)
     return result;
 }
 
+void setSharedDefaultAcl(const fs::path& folder)
+{
+    acl_t acl = acl_from_text("u::rwx,g::rwx,o::rwx");
+    ASSERT_NE(acl, nullptr);
+    EXPECT_EQ(acl_set_file(folder.c_str(), ACL_TYPE_DEFAULT, acl), 0) << folder;
+    acl_free(acl);
+}
+
 void writeFile(const fs::path& path, unsigned mode)
 {
     fs::create_directories(path.parent_path());
@@ -188,13 +211,16 @@ struct ModeCase {
 
 class RelaxedTree : public testing::TestWithParam<ModeCase> {
 protected:
-    // One tree inside the data folder and one outside it, relaxed each from its top.
+    // One tree inside the data folder and one outside it, relaxed each from
+    // its top. Every folder starts with the shared default entries, as an
+    // earlier version left them, or as a folder made in a shared one inherits them.
     static void SetUpTestSuite()
     {
         for (const ModeCase& entry : cases()) {
             if (entry.isFolder) {
                 fs::create_directories(top() / entry.path);
                 ::chmod((top() / entry.path).c_str(), entry.before);
+                setSharedDefaultAcl(top() / entry.path);
             } else {
                 writeFile(top() / entry.path, entry.before);
             }
@@ -211,8 +237,14 @@ public:
     static std::vector<ModeCase> cases()
     {
         return {
-            { "dataFolder", "var/lib/Vostrelind", true, 0700, 0777, true },
+            { "dataFolder", "var/lib/Vostrelind", true, 0700, 01777, true },
             { "cacheFolder", "var/lib/Vostrelind/cache", true, 0755, 0777, true },
+            { "bankFolder", "var/lib/Vostrelind/banks/Drums", true, 0700, 0777, true },
+            { "dependenciesFolder", "var/lib/Vostrelind/dependencies", true, 0777, 01777, true },
+            { "dependencyFolder", "var/lib/Vostrelind/dependencies/runtime", true, 0777, 0755, false },
+            { "dependencySubFolder", "var/lib/Vostrelind/dependencies/runtime/lib", true, 01777, 0755, false },
+            { "dependencyFile", "var/lib/Vostrelind/dependencies/runtime/lib/a.so", false, 0777, 0755, false },
+            { "engineFolder", "var/lib/Vostrelind/Tess.resources", true, 0777, 0755, false },
             { "cacheFile", "var/lib/Vostrelind/cache/index.json", false, 0600, 0644, false },
             { "sessionFile", "var/lib/Vostrelind/session", false, 0644, 0666, false },
             { "serverOverride", "var/lib/Vostrelind/server.txt", false, 0666, 0644, false },
@@ -278,6 +310,25 @@ TEST(RelaxPermissions, MissingPathIsAnError)
     EXPECT_EQ(error.value(), ENOENT);
 }
 
+// The exit code of step, run in a child process that acts as "nobody", with
+// the way down to the data folder open to it; 100 when it cannot become nobody.
+int exitCodeAsNobody(const std::function<int()>& step)
+{
+    ::chmod(test::processRoot().path().c_str(), 0711);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
+            || ::setresuid(nobody, nobody, nobody) != 0)
+            ::_exit(100);
+        ::_exit(step());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 // A data folder that root made and shared, used by another user: what
 // already holds needs no change and so no ownership; a change that is really
 // needed still fails, as only the owner may make it; and a download in the
@@ -294,16 +345,8 @@ TEST(SharedByAnotherUser, WhatAlreadyHoldsNeedsNoRights)
     relaxPermissionsRecursive(data, error);
     ASSERT_FALSE(error) << error.message();
     writeFile(data / "affiliate", 0600);
-    // The way down to the data folder, for the other user.
-    ::chmod(test::processRoot().path().c_str(), 0711);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        constexpr uid_t nobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
-            || ::setresuid(nobody, nobody, nobody) != 0)
-            ::_exit(100);
+    const int failed = exitCodeAsNobody([&] {
         int failures = 0;
         const fs::path unchanged[] = { data, data / "cache", data / "session", data / "cache/index.json.meta" };
         for (const fs::path& path : unchanged) {
@@ -314,13 +357,37 @@ TEST(SharedByAnotherUser, WhatAlreadyHoldsNeedsNoRights)
         failures = failures * 2 + (error == boost::system::errc::permission_denied ? 0 : 1);
         grantUsersFullAccess(data / "affiliate", error);
         failures = failures * 2 + (error == boost::system::errc::operation_not_permitted ? 0 : 1);
-        ::_exit(failures);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "bits of the failing steps, first step highest";
+        return failures;
+    });
+    EXPECT_EQ(failed, 0) << "bits of the failing steps, first step highest";
     EXPECT_EQ(modeOf(data / "affiliate"), 0600u);
+}
+
+// What one relax did holds for the next: another user's relax of root's data
+// folder, with every kind of folder in it, has nothing to change, since any
+// change of root's entries would be refused. Folders from an earlier version
+// start with the shared default entries, which unpacked ones must lose.
+TEST(SharedByAnotherUser, SecondRelaxFindsNothingToChange)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const fs::path data = PathLayout::get().dataFolder;
+    const char* const folders[] = { "dependencies/runtime/lib", "Tess.resources/Contents", "cache/files/releases",
+        "banks/Drums", "presets/core/Factory Presets" };
+    for (const char* folder : folders) {
+        fs::create_directories(data / folder);
+        setSharedDefaultAcl(data / folder);
+    }
+    writeFile(data / "dependencies/runtime/lib/runtime.so", 0777);
+    boost::system::error_code error;
+    relaxPermissionsRecursive(data, error);
+    ASSERT_FALSE(error) << error.message();
+
+    EXPECT_EQ(exitCodeAsNobody([&] {
+        relaxPermissionsRecursive(data, error);
+        return error ? 1 : 0;
+    }),
+        0);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "common/platform/FolderHandle.h"
 
+#include "common/system/FileOperations.h"
+#include "common/system/PathLayout.h"
 #include "support/FileContent.h"
 #include "support/TemporaryRoot.h"
 
@@ -9,6 +11,8 @@
 #include <ostream>
 #include <string>
 
+#include <acl/libacl.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +163,79 @@ TEST_F(FolderHandleTest, ANewFileIsTheOwnersAloneUntilTheRuleIsApplied)
         ASSERT_FALSE(error) << error.message();
         EXPECT_EQ(fs::status(base / name).permissions(), fs::perms(executable ? 0755 : 0644));
     }
+}
+
+struct MadeFolderCase {
+    const char* name;
+    const char* below;
+    unsigned mode;
+    bool sharedDefaultAcl;
+};
+
+void PrintTo(const MadeFolderCase& made, std::ostream* out)
+{
+    *out << made.name;
+}
+
+// Folders made in the data folder, whose default entries would open every
+// new folder to all: each gets the rule of its place on being made, before
+// anything can be put in it, not only at the next relax.
+class MadeFolder : public testing::TestWithParam<MadeFolderCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        fs::create_directories(data());
+        relaxPermissions(data());
+        for (const char* deepest : { "dependencies/runtime/lib", "Tess.resources/Contents", "cache/files/releases" }) {
+            boost::system::error_code error;
+            FolderHandle::open(data() / deepest, true, error);
+            EXPECT_FALSE(error) << deepest << ": " << error.message();
+        }
+    }
+
+    static fs::path data() { return PathLayout::get().dataFolder; }
+};
+
+TEST_P(MadeFolder, GetsTheRuleOfItsPlace)
+{
+    const fs::path folder = data() / GetParam().below;
+    struct stat status { };
+    ASSERT_EQ(::lstat(folder.c_str(), &status), 0) << folder;
+    EXPECT_EQ(status.st_mode & 07777, GetParam().mode) << std::oct << (status.st_mode & 07777);
+    acl_t acl = acl_get_file(folder.c_str(), ACL_TYPE_DEFAULT);
+    ASSERT_NE(acl, nullptr);
+    EXPECT_EQ(acl_entries(acl) > 0, GetParam().sharedDefaultAcl);
+    acl_free(acl);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MadeFolder,
+    testing::Values(MadeFolderCase { "dependencies", "dependencies", 01777, true },
+        MadeFolderCase { "dependency", "dependencies/runtime", 0755, false },
+        MadeFolderCase { "dependencySubFolder", "dependencies/runtime/lib", 0755, false },
+        MadeFolderCase { "engineFolder", "Tess.resources", 0755, false },
+        MadeFolderCase { "engineSubFolder", "Tess.resources/Contents", 0755, false },
+        MadeFolderCase { "cache", "cache", 0777, true },
+        MadeFolderCase { "cacheSubFolder", "cache/files/releases", 0777, true }),
+    [](const auto& info) { return info.param.name; });
+
+// The rule follows the path as the caller spells it: a shared folder of the
+// data folder that is a link to elsewhere still gets shared folders made in it.
+TEST(MadeFolderBehindALink, GetsTheRuleOfThePathAsSpelled)
+{
+    const fs::path data = PathLayout::get().dataFolder;
+    fs::create_directories(data);
+    relaxPermissions(data);
+    const fs::path elsewhere = makeScratchFolder("banks-elsewhere");
+    fs::remove_all(data / "banks");
+    fs::create_directory_symlink(elsewhere, data / "banks");
+
+    boost::system::error_code error;
+    FolderHandle::open(data / "banks" / "Drums", true, error);
+    EXPECT_FALSE(error) << error.message();
+    struct stat status { };
+    ASSERT_EQ(::lstat((elsewhere / "Drums").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0777u) << std::oct << (status.st_mode & 07777);
+    fs::remove(data / "banks");
 }
 
 } // namespace
