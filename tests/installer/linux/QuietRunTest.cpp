@@ -239,8 +239,8 @@ TEST_F(QuietRunTest, SyncInAFreshRootWithoutTmpStoresTheSession)
     EXPECT_FALSE(contains(log(), "Cannot create folder")) << log();
 }
 
-// Twenty attempts per access, and every one fails: the reason is logged once,
-// and the sync is reported as failed.
+// Every access fails to open the lock: the reason is logged once, and the
+// sync goes on without the lock.
 TEST_F(QuietRunTest, LockFolderThatCannotBeMadeIsReportedOnce)
 {
     served["/data/getSession?session_id=&quicksync=true"] = R"({"session": {"id": "s", "users": ""}})";
@@ -249,14 +249,15 @@ TEST_F(QuietRunTest, LockFolderThatCannotBeMadeIsReportedOnce)
     writeFile(root / "tmp", "not a folder");
     blockedEnvironment["TMPDIR"] = (root / "home").string();
 
-    EXPECT_EQ(run(blockedEnvironment, { "--skipUpdate", "--quiet", "sync" }), 1) << log();
+    EXPECT_EQ(run(blockedEnvironment, { "--skipUpdate", "--quiet", "sync" }), 0) << log();
 
     const std::string text = log();
     const std::size_t first = text.find("Cannot create folder");
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find("Cannot create folder", first + 1), std::string::npos) << text;
-    EXPECT_TRUE(contains(text, "Failed to sync session.")) << text;
-    EXPECT_TRUE(contains(text, "Session: could not get mutex in reasonable time")) << text;
+    EXPECT_TRUE(contains(text, "Session: going on without the mutex 'vld_session': its lock file could not be opened"))
+        << text;
+    EXPECT_TRUE(contains(readFile(dataFolder / "session"), "\"id\": \"s\"")) << text;
 }
 
 // The payload stands in for the server: the catalogue and the packages come

@@ -17,6 +17,12 @@ namespace vld {
 // -1 with errno set (EINVAL when something else than a regular file is there).
 int openRegularFile(const boost::filesystem::path& path);
 
+// The same, but a link at the end of the path is followed where the walk of
+// common/platform/FolderHandle.h follows a link (only root or this user can
+// have put it there), as are the links on the way: for files that a user may
+// reach through links of their own, such as plug-ins.
+int openRegularFileThroughTrustedLinks(const boost::filesystem::path& path);
+
 // Whether the path holds a regular file that this process may read; errno tells why not.
 bool isReadableRegularFile(const boost::filesystem::path& path);
 

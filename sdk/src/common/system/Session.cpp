@@ -37,7 +37,7 @@ ptr<Session> singleton;
 // Why the file is accessed without "vld_session", or null when the lock is to
 // be tried again. No lock may end or hang a run: a lock that another process
 // holds past the wait or keeps open, whose folder another account made, or
-// whose name another account took with something else than a lock file, is
+// whose name (or its folder's) another account took with something else, is
 // skipped; the file is replaced whole all the same, and at worst an update of
 // another process is lost.
 const char* reasonToGoOnWithout(ProcessMutex::Outcome outcome, bool lastAttempt)
@@ -52,7 +52,7 @@ const char* reasonToGoOnWithout(ProcessMutex::Outcome outcome, bool lastAttempt)
     case ProcessMutex::Outcome::Existed:
         return lastAttempt ? "another process keeps it open" : nullptr;
     case ProcessMutex::Outcome::Failed:
-        return lastAttempt ? "its lock file could not be opened" : nullptr;
+        return "its lock file could not be opened";
     case ProcessMutex::Outcome::Owned:
         return nullptr;
     }

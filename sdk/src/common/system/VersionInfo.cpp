@@ -17,7 +17,8 @@ VersionInfo readVersionInfoStrings(const boost::filesystem::path& path)
 {
     // Opened once and read from that descriptor: a FIFO that someone left among
     // the plug-ins or swapped in after a look by name would block the read.
-    const FileHandle opened(openRegularFile(path));
+    // Users link plug-ins in; a link another account put there is not followed.
+    const FileHandle opened(openRegularFileThroughTrustedLinks(path));
     if (!opened.isOpen())
         return {};
     const std::unique_ptr<std::istream> file = opened.read();

@@ -4,6 +4,7 @@
 #include "common/platform/SystemErrorText.h"
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"
+#include "linux/platform/OpenOrCreate.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -62,25 +63,6 @@ bool isUsableName(const std::wstring& name)
         && name.find_first_of(std::wstring(L"/\0", 2)) == std::wstring::npos;
 }
 
-// Another user's lock file in the sticky shared folder is opened without
-// O_CREAT: with fs.protected_regular the kernel refuses O_CREAT on it even to
-// root. Non-blocking: a FIFO planted under the name must not hang us.
-int openOrCreate(const boost::filesystem::path& path, mode_t mode)
-{
-    constexpr int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    // Another process may make or remove the file between the two opens.
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const int existing = ::open(path.c_str(), flags);
-        if (existing >= 0 || errno != ENOENT)
-            return existing;
-        const int created = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
-        if (created >= 0 || errno != EEXIST)
-            return created;
-    }
-    errno = EAGAIN;
-    return -1;
-}
-
 // Callers retry many times (the session twenty times per access), and what
 // stands at a lock file's name seldom changes: once per process tells it all.
 template <typename... Parts> void warnOnce(const Parts&... parts)
@@ -115,7 +97,10 @@ int openLockFile(const std::wstring& name, ProcessMutex::Scope scope, ProcessMut
     }
     const boost::filesystem::path path = folder.value() / toUtf8(name);
     const mode_t mode = shared ? 0666 : 0600;
-    const int descriptor = openOrCreate(path, mode);
+    // Another user's lock file in the sticky shared folder must be opened
+    // without O_CREAT; non-blocking, so that a FIFO planted under the name
+    // cannot hang us.
+    const int descriptor = openOrCreate(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
     if (descriptor < 0) {
         // Only a name that stays taken by something else is unusable; a full
         // disk or a name made and removed under our hands is worth a retry.

@@ -57,7 +57,11 @@ protected:
     {
         fs::create_directories(PathLayout::get().dataFolder);
         fs::remove(sessionFilePath());
-        detail::setServiceStepProbe([this](const char* step) { steps.emplace_back(step); });
+        detail::setServiceStepProbe([this](const char* step) {
+            steps.emplace_back(step);
+            if (failingStep == step)
+                throw std::runtime_error("the step fails");
+        });
     }
 
     void TearDown() override
@@ -88,6 +92,8 @@ protected:
     }
 
     std::vector<std::string> steps;
+    // The start step that throws, none when empty.
+    std::string failingStep;
 };
 
 TEST_F(ServiceStartupTest, BalancedCallsStartOnceAndStopOnceInTheirOrders)
@@ -116,11 +122,8 @@ TEST_F(ServiceStartupTest, BalancedCallsStartOnceAndStopOnceInTheirOrders)
 
 TEST_F(ServiceStartupTest, AFailingStartStopsWhatItHadStartedAndLeavesNothingToBalance)
 {
-    // The session file exists but cannot be read while its mutex cannot be made.
     std::ofstream(sessionFilePath().string(), std::ios::binary) << R"({"id": "held", "users": ""})";
-    const fs::path locks = fs::path(std::getenv("VOSTRELIND_ROOT")) / "tmp" / "vostrelind-locks";
-    fs::remove_all(locks);
-    std::ofstream(locks.string()) << "a file where the lock folder should be";
+    failingStep = "createSessionSingleton";
     EXPECT_THROW(sdkInit(), std::runtime_error);
     EXPECT_EQ(takeSteps(),
         (std::vector<std::string> { "createStaticWindow", "createHeartBeat", "createSdkTaskQueues",
@@ -134,7 +137,7 @@ TEST_F(ServiceStartupTest, AFailingStartStopsWhatItHadStartedAndLeavesNothingToB
     sdkShutdown();
     EXPECT_TRUE(takeSteps().empty());
 
-    fs::remove(locks);
+    failingStep.clear();
     EXPECT_EQ(sdkInit(), 1);
     EXPECT_EQ(takeSteps(), startOrder);
     EXPECT_EQ(getSessionSingleton()->getSessionId(), L"held");

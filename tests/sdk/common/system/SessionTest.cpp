@@ -12,6 +12,7 @@
 #include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -280,19 +281,22 @@ TEST_F(SessionTest, HungHolderDelaysButNeverStopsTheWrite)
                                     L"past the wait" });
 }
 
-TEST_F(SessionTest, WithoutAUsableMutexTheFileIsNeverTouched)
+// A file where the lock folder should be is a name that any account can
+// take in the machine's temporary folder: the lock is gone without.
+TEST_F(SessionTest, WithoutAUsableLockFolderTheFileIsStillSaved)
 {
     const fs::path locks = fs::path(std::getenv("VOSTRELIND_ROOT")) / "tmp" / "vostrelind-locks";
     fs::remove_all(locks);
     writeFile(locks, "a file where the lock folder should be");
+    LogCapture log;
     ptr<Session> session(new Session);
-    try {
-        session->save();
-        FAIL() << "saved without the mutex";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Session: could not get mutex in reasonable time");
-    }
-    EXPECT_FALSE(fs::exists(sessionFilePath()));
+    session->setSessionId(L"unlocked");
+    EXPECT_NO_THROW(session->save());
+    EXPECT_NE(readFile(sessionFilePath()).find("unlocked"), std::string::npos);
+    const auto warnings = log.warnings();
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                  L"Session: going on without the mutex 'vld_session': its lock file could not be opened"),
+        warnings.end());
     fs::remove(locks);
 }
 

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vld;
 using namespace vld::test;
@@ -132,6 +133,27 @@ TEST(VersionOfFile, ReadsFromAPath)
     EXPECT_EQ(info.version, 66051u);
     EXPECT_EQ(info.productName, L"Example");
     EXPECT_EQ(info.productId, L"example-id");
+}
+
+// Users link plug-ins in from elsewhere; in a folder that every account may
+// write, another account's link is not followed.
+TEST(VersionOfFile, FollowsOnlyLinksThatNoOtherAccountCouldHavePlaced)
+{
+    const auto folder = makeScratchFolder("version-links");
+    const auto file = folder / "Example.dll";
+    std::ofstream(file.string(), std::ios::binary) << makePeFile(makeVersionBlock({ 1, 2, 3, 4 }, exampleStrings));
+    const auto own = folder / "own.dll";
+    boost::filesystem::create_symlink("Example.dll", own);
+    EXPECT_EQ(readVersionInfoStrings(own).version, 66051u);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to place a link as another account";
+    const auto shared = makeScratchFolder("version-shared");
+    boost::filesystem::permissions(shared, boost::filesystem::perms(0777));
+    const auto planted = shared / "planted.dll";
+    boost::filesystem::create_symlink(file, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(readVersionInfoStrings(planted).version, 0u);
 }
 
 TEST(VersionOfFile, PathsThatAreNotFilesGiveNothing)
