@@ -3,6 +3,8 @@
 #include "common/engine/PluginRepository.h"
 #include "common/engine/PluginUninstallationTask.h"
 #include "common/engine/PresetInstallationTask.h"
+#include "common/platform/FileTrust.h"
+#include "common/system/PathLayout.h"
 
 #include "installer/support/PackageFixtures.h"
 #include "support/LogCapture.h"
@@ -45,9 +47,8 @@ protected:
         return made;
     }();
     ptr<CommandClient> commandClient = makeDeclinedCommandClient();
-    const std::string package = zipBytes({{"Comp.vst2_64", "new vst2"},
-                                          {"Comp.vst3_64/Contents/x86_64-linux/Comp.so", "new vst3"},
-                                          {"Comp.vst3_64/Contents/Resources/", ""}});
+    const std::string package = zipBytes({ { "Comp.vst2_64", "new vst2" },
+        { "Comp.vst3_64/Contents/x86_64-linux/Comp.so", "new vst3" }, { "Comp.vst3_64/Contents/Resources/", "" } });
     const fs::path vst3Bundle = root / "usr/local/lib/vst3/Vostrelind/Comp.vst3";
 };
 
@@ -55,7 +56,7 @@ TEST_F(InstallTasksTest, FormatsUnpackTheirOwnEntriesOverWhatWasInstalled)
 {
     writeFile(root / "cache/comp.zip", package);
     writeFile(vst3Bundle / "Contents/x86_64-linux/Stale.so", "old");
-    for (const std::int32_t id : {0, 1}) {
+    for (const std::int32_t id : { 0, 1 }) {
         const auto task = installTask(id);
         EXPECT_EQ(task->getProgress(), 0.0f);
         task->runToCompletion();
@@ -102,7 +103,7 @@ struct FetchFailureCase {
     std::wstring message;
 };
 
-class InstallFetchFailureTest : public InstallTasksTest, public testing::WithParamInterface<FetchFailureCase> {};
+class InstallFetchFailureTest : public InstallTasksTest, public testing::WithParamInterface<FetchFailureCase> { };
 
 TEST_P(InstallFetchFailureTest, NothingIsTouchedWithoutAFreshPackage)
 {
@@ -123,15 +124,13 @@ TEST_P(InstallFetchFailureTest, NothingIsTouchedWithoutAFreshPackage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fetches, InstallFetchFailureTest,
-                         testing::Values(FetchFailureCase{"NoPackage", false, false, L"Could not install Comp."},
-                                         FetchFailureCase{"OnlyACachedCopy", true, true, L"Could not fetch Comp."}),
-                         [](const testing::TestParamInfo<FetchFailureCase>& info) {
-                             return std::string(info.param.name);
-                         });
+    testing::Values(FetchFailureCase { "NoPackage", false, false, L"Could not install Comp." },
+        FetchFailureCase { "OnlyACachedCopy", true, true, L"Could not fetch Comp." }),
+    [](const testing::TestParamInfo<FetchFailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InstallTasksTest, PackageWithoutTheFormatsEntriesInstallsNothingAndReportsItMissing)
 {
-    writeFile(root / "cache/comp.zip", zipBytes({{"Other.vst3_64/x", "x"}}));
+    writeFile(root / "cache/comp.zip", zipBytes({ { "Other.vst3_64/x", "x" } }));
     const auto task = installTask(1);
     task->runToCompletion();
     EXPECT_EQ(task->getState(), TaskState::Succeeded);
@@ -142,8 +141,8 @@ TEST_F(InstallTasksTest, DescriptionsNameTheProduct)
 {
     EXPECT_EQ(installTask(1)->getDescription(), L"Installing Comp...");
     EXPECT_EQ(installTask(6)->getDescription(), L"Installing Content Bank \"Comp\"...");
-    EXPECT_EQ(PluginUninstallationTask(commandClient, L"Comp", L"Comp", row(1)).getDescription(),
-              L"Uninstalling Comp...");
+    EXPECT_EQ(
+        PluginUninstallationTask(commandClient, L"Comp", L"Comp", row(1)).getDescription(), L"Uninstalling Comp...");
 }
 
 TEST_F(InstallTasksTest, AaxUninstallRemovesBothBundlesAndStopsAtTheFirstFailure)
@@ -166,15 +165,15 @@ TEST_F(InstallTasksTest, AaxUninstallRemovesBothBundlesAndStopsAtTheFirstFailure
     removal->runToCompletion();
     EXPECT_EQ(removal->getState(), TaskState::Failed);
     EXPECT_EQ(removal->getError().getMessage(),
-              L"Could not remove Comp.\nIf any programs are currently open that may be using any plugins, please "
-              L"close them and try again.");
+        L"Could not remove Comp.\nIf any programs are currently open that may be using any plugins, please "
+        L"close them and try again.");
     EXPECT_TRUE(fs::exists(standard));
 }
 
 TEST_F(InstallTasksTest, PresetsReplaceTheFactoryFolderEvenFromACachedCopy)
 {
     const fs::path presets = root / "presets/comp/Factory Presets";
-    writeFile(root / "cache/presets.zip", zipBytes({{"Warm.preset", "warm"}}));
+    writeFile(root / "cache/presets.zip", zipBytes({ { "Warm.preset", "warm" } }));
     loader->staleNames.push_back(L"presets.zip");
     writeFile(presets / "Mine.preset", "user's own");
     auto task = makePtr<PresetInstallationTask>(commandClient, loader, L"Comp", L"presets.zip", presets.wstring());
@@ -187,7 +186,7 @@ TEST_F(InstallTasksTest, PresetsReplaceTheFactoryFolderEvenFromACachedCopy)
     EXPECT_EQ(task->checkMissingFiles(), L"");
 
     // A damaged presets package keeps the presets in place.
-    writeFile(root / "cache/presets.zip", corruptEntry(zipBytes({{"Warm.preset", "warmer"}}), "warmer"));
+    writeFile(root / "cache/presets.zip", corruptEntry(zipBytes({ { "Warm.preset", "warmer" } }), "warmer"));
     task = makePtr<PresetInstallationTask>(commandClient, loader, L"Comp", L"presets.zip", presets.wstring());
     task->runToCompletion();
     EXPECT_EQ(task->getState(), TaskState::Failed);
@@ -210,7 +209,7 @@ struct DependencyCase {
     const char* markerAfter; // nullptr: no marker
 };
 
-class DependencyTaskTest : public InstallTasksTest, public testing::WithParamInterface<DependencyCase> {};
+class DependencyTaskTest : public InstallTasksTest, public testing::WithParamInterface<DependencyCase> { };
 
 TEST_P(DependencyTaskTest, MarkerDecidesWhetherThePackageIsUnpacked)
 {
@@ -222,12 +221,12 @@ TEST_P(DependencyTaskTest, MarkerDecidesWhetherThePackageIsUnpacked)
     EXPECT_EQ(folder, fs::path(PathLayout::get().dataFolder) / "dependencies" / id);
     EXPECT_EQ(marker, fs::path(PathLayout::get().dataFolder) / "dependencies" / (id + L".installed"));
 
-    const std::string content = zipBytes({{"lib/runtime.so", "runtime two"}});
+    const std::string content = zipBytes({ { "lib/runtime.so", "runtime two" } });
     writeFile(root / "cache/runtime-2.zip", c.damagedPackage ? corruptEntry(content, "runtime two") : content);
     if (c.folder)
         writeFile(folder / "old.so", "old");
-    const std::map<Marker, std::string> markers{
-        {Marker::Same, "runtime-2.zip"}, {Marker::WithLineEnd, "runtime-2.zip\n"}, {Marker::Other, "runtime-1.zip"}};
+    const std::map<Marker, std::string> markers { { Marker::Same, "runtime-2.zip" },
+        { Marker::WithLineEnd, "runtime-2.zip\n" }, { Marker::Other, "runtime-1.zip" } };
     if (c.marker != Marker::None)
         writeFile(marker, markers.at(c.marker));
 
@@ -244,23 +243,91 @@ TEST_P(DependencyTaskTest, MarkerDecidesWhetherThePackageIsUnpacked)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Markers, DependencyTaskTest,
+INSTANTIATE_TEST_SUITE_P(Markers, DependencyTaskTest,
     testing::Values(
-        DependencyCase{"UpToDate", true, Marker::Same, false, TaskState::Succeeded, false, "runtime-2.zip"},
-        DependencyCase{"MarkerWithLineEnd", true, Marker::WithLineEnd, false, TaskState::Succeeded, true,
-                       "runtime-2.zip"},
-        DependencyCase{"OlderPackage", true, Marker::Other, false, TaskState::Succeeded, true, "runtime-2.zip"},
-        DependencyCase{"FolderMissingMarkerPresent", false, Marker::Other, false, TaskState::Succeeded, true,
-                       "runtime-2.zip"},
-        DependencyCase{"FolderWithoutMarker", true, Marker::None, false, TaskState::Succeeded, true,
-                       "runtime-2.zip"},
-        DependencyCase{"FreshInstall", false, Marker::None, false, TaskState::Succeeded, true, "runtime-2.zip"},
-        DependencyCase{"DamagedPackageKeepsTheOldCopy", true, Marker::Other, true, TaskState::Failed, false,
-                       "runtime-1.zip"},
-        DependencyCase{"FailedUnpackingWritesNoMarker", false, Marker::None, true, TaskState::Failed, false,
-                       nullptr}),
+        DependencyCase { "UpToDate", true, Marker::Same, false, TaskState::Succeeded, false, "runtime-2.zip" },
+        DependencyCase {
+            "MarkerWithLineEnd", true, Marker::WithLineEnd, false, TaskState::Succeeded, true, "runtime-2.zip" },
+        DependencyCase { "OlderPackage", true, Marker::Other, false, TaskState::Succeeded, true, "runtime-2.zip" },
+        DependencyCase {
+            "FolderMissingMarkerPresent", false, Marker::Other, false, TaskState::Succeeded, true, "runtime-2.zip" },
+        DependencyCase {
+            "FolderWithoutMarker", true, Marker::None, false, TaskState::Succeeded, true, "runtime-2.zip" },
+        DependencyCase { "FreshInstall", false, Marker::None, false, TaskState::Succeeded, true, "runtime-2.zip" },
+        DependencyCase {
+            "DamagedPackageKeepsTheOldCopy", true, Marker::Other, true, TaskState::Failed, false, "runtime-1.zip" },
+        DependencyCase {
+            "FailedUnpackingWritesNoMarker", false, Marker::None, true, TaskState::Failed, false, nullptr }),
     [](const testing::TestParamInfo<DependencyCase>& info) { return std::string(info.param.name); });
+
+// What another account ("nobody") left at a dependency's names, or made
+// changeable by others, is never taken as installed: root's install replaces
+// it with root's own files. The rows need root to plant as that account.
+enum class Planted { Nothing, FolderAndMarker, MarkerOnly, DependenciesFolder, MarkerOpenToAll };
+
+struct PlantedDependencyCase {
+    const char* name;
+    Planted planted;
+    bool unpacked;
+};
+
+class PlantedDependencyTest : public InstallTasksTest, public testing::WithParamInterface<PlantedDependencyCase> {
+protected:
+    static void ownedByNobody(const fs::path& path) { ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path; }
+};
+
+TEST_P(PlantedDependencyTest, OnlyWhatNobodyElseCanChangeCountsAsInstalled)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant as another account";
+    const PlantedDependencyCase& c = GetParam();
+    const std::wstring id = fromUtf8(std::string("planted-") + c.name);
+    auto task = makePtr<DependencyInstallationTask>(commandClient, loader, id, L"runtime-2.zip");
+    const fs::path folder = task->dependencyFolder();
+    const fs::path marker = task->markerPath();
+    const fs::path dependencies = folder.parent_path();
+    writeFile(root / "cache/runtime-2.zip", zipBytes({ { "lib/runtime.so", "runtime two" } }));
+    // Every case starts from a current copy; the rows say who put it there.
+    fs::remove_all(dependencies);
+    writeFile(folder / "lib/runtime.so", "whoever's code");
+    writeFile(marker, "runtime-2.zip");
+    fs::permissions(dependencies, fs::perms(01777));
+    switch (c.planted) {
+    case Planted::Nothing:
+        break;
+    case Planted::FolderAndMarker:
+        ownedByNobody(folder);
+        ownedByNobody(marker);
+        break;
+    case Planted::MarkerOnly:
+        ownedByNobody(marker);
+        break;
+    case Planted::DependenciesFolder:
+        ownedByNobody(dependencies);
+        fs::permissions(dependencies, fs::perms(0777));
+        break;
+    case Planted::MarkerOpenToAll:
+        fs::permissions(marker, fs::perms(0666));
+        break;
+    }
+
+    task->runToCompletion();
+
+    ASSERT_EQ(task->getState(), TaskState::Succeeded) << toUtf8(task->getError().toString());
+    EXPECT_EQ(readFile(folder / "lib/runtime.so"), c.unpacked ? "runtime two" : "whoever's code");
+    EXPECT_EQ(readFile(marker), "runtime-2.zip");
+    std::wstring whyNot;
+    const std::optional<fs::path> untrusted = firstUntrustedEntry(PathLayout::get().dataFolder, marker, whyNot);
+    EXPECT_FALSE(untrusted) << untrusted->string() << ": " << toUtf8(whyNot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlantedDependencyTest,
+    testing::Values(PlantedDependencyCase { "rootsOwnCopy", Planted::Nothing, false },
+        PlantedDependencyCase { "folderAndMarkerOfAnother", Planted::FolderAndMarker, true },
+        PlantedDependencyCase { "markerOfAnother", Planted::MarkerOnly, true },
+        PlantedDependencyCase { "dependenciesFolderOfAnother", Planted::DependenciesFolder, true },
+        PlantedDependencyCase { "markerOpenToAll", Planted::MarkerOpenToAll, true }),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(InstallTasksTest, DependencyDescriptionFollowsTheFetchAndMissingFilesNeedFolderAndMarker)
 {
@@ -305,7 +372,7 @@ private:
 TEST_F(InstallTasksTest, DependencyWhoseOldFolderCannotBeRemovedFailsWithoutUnpacking)
 {
     auto task = makePtr<DependencyInstallationTask>(commandClient, loader, L"dep-stuck", L"runtime-2.zip");
-    writeFile(root / "cache/runtime-2.zip", zipBytes({{"lib/runtime.so", "runtime two"}}));
+    writeFile(root / "cache/runtime-2.zip", zipBytes({ { "lib/runtime.so", "runtime two" } }));
     const fs::path stuck = fs::path(task->dependencyFolder()) / "stuck.so";
     writeFile(stuck, "old");
     writeFile(task->markerPath(), "runtime-1.zip");
@@ -325,8 +392,8 @@ protected:
     ptr<PluginRepository> loadRepository(const std::string& catalogue)
     {
         writeFile(root / "cache/index.json", catalogue);
-        auto repository = makePtr<PluginRepository>(loader, configuration, makePtr<Session>(),
-                                                     makePtr<ImmediateTaskExecutor>(), errorHandler);
+        auto repository = makePtr<PluginRepository>(
+            loader, configuration, makePtr<Session>(), makePtr<ImmediateTaskExecutor>(), errorHandler);
         repository->reload();
         return repository;
     }
@@ -367,13 +434,13 @@ TEST_F(InstallGenerationTest, TasksComeInOrderForEnabledOfferedFormats)
     const auto comp = repository->findPlugin(L"comp")->generateInstallTasks(5, repository, commandClient, loader);
     ASSERT_TRUE(comp.ok());
     EXPECT_EQ(kindsOf(comp.value()),
-              (std::vector<std::wstring>{L"format Comp is missing VST3 files.", L"dependency second"}));
-    EXPECT_EQ(log.warnings(), std::vector<std::wstring>{L"URL not found for dependency: first"});
+        (std::vector<std::wstring> { L"format Comp is missing VST3 files.", L"dependency second" }));
+    EXPECT_EQ(log.warnings(), std::vector<std::wstring> { L"URL not found for dependency: first" });
 
     const auto verb = repository->findPlugin(L"verb")->generateInstallTasks(5, repository, commandClient, loader);
     EXPECT_EQ(kindsOf(verb.value()),
-              (std::vector<std::wstring>{L"presets", L"format Verb is missing VST2 files.",
-                                         L"format Verb is missing VST3 files."}));
+        (std::vector<std::wstring> {
+            L"presets", L"format Verb is missing VST2 files.", L"format Verb is missing VST3 files." }));
 
     const auto unknown = repository->findPlugin(L"comp")->generateInstallTasks(9, repository, commandClient, loader);
     ASSERT_FALSE(unknown.ok());
@@ -383,8 +450,8 @@ TEST_F(InstallGenerationTest, TasksComeInOrderForEnabledOfferedFormats)
     const auto missing = repository->findPlugin(L"comp")->generateInstallTasks(4, repository, commandClient, loader);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().getEntries(),
-              (ErrorContext{{L"Message", L"Plugin not found in pluginVersionData"}, {L"id", L"comp"},
-                            {L"version", L"4"}}));
+        (ErrorContext {
+            { L"Message", L"Plugin not found in pluginVersionData" }, { L"id", L"comp" }, { L"version", L"4" } }));
 }
 
 TEST_F(InstallGenerationTest, FailedGenerationIsReportedAndQueuesNothing)
@@ -397,7 +464,7 @@ TEST_F(InstallGenerationTest, FailedGenerationIsReportedAndQueuesNothing)
     int listChanges = 0;
     comp->taskListChanged.connect(token, [&](Plugin&) { ++listChanges; });
     comp->install(4, makePtr<ImmediateTaskExecutor>(), repository, commandClient, loader, errorHandler);
-    EXPECT_EQ(reports, std::vector<Severity>{Severity::Recoverable});
+    EXPECT_EQ(reports, std::vector<Severity> { Severity::Recoverable });
     EXPECT_EQ(listChanges, 0);
 }
 

@@ -49,9 +49,9 @@ CommandClient::~CommandClient()
     }
 }
 
-ptr<CommandTask> CommandClient::makeTask(std::vector<std::wstring> tokens)
+ptr<CommandTask> CommandClient::makeTask(std::vector<std::wstring> tokens, Rights rights)
 {
-    return makePtr<CommandTask>(this, std::move(tokens));
+    return makePtr<CommandTask>(this, std::move(tokens), rights);
 }
 
 ptr<CommandTask> CommandClient::createFolder(const std::wstring& folder)
@@ -65,9 +65,14 @@ ptr<CommandTask> CommandClient::merge(const std::wstring& source, const std::wst
 }
 
 ptr<CommandTask> CommandClient::unzip(
-    const std::wstring& zipFile, const std::wstring& prefix, const std::wstring& targetFolder)
+    const std::wstring& zipFile, const std::wstring& prefix, const std::wstring& targetFolder, Rights rights)
 {
-    return makeTask({ L"unzip", zipFile, prefix, targetFolder });
+    return makeTask({ L"unzip", zipFile, prefix, targetFolder }, rights);
+}
+
+ptr<CommandTask> CommandClient::copy(const std::wstring& source, const std::wstring& target, Rights rights)
+{
+    return makeTask({ L"copy", source, target }, rights);
 }
 
 ptr<CommandTask> CommandClient::remove(const std::wstring& path)

@@ -10,6 +10,7 @@
 // dropExitedHelper; ensureProcess starts a new one over an exited client.
 
 #include "common/channel/CommandPipes.h"
+#include "common/channel/CommandTask.h"
 #include "common/channel/ExpectedPeer.h"
 #include "common/platform/Process.h"
 #include "common/system/Ptr.h"
@@ -24,8 +25,6 @@
 
 namespace vld {
 
-class CommandTask;
-
 class CommandClient {
 public:
     // Elevated starts go through the launcher; the default is launchProcess.
@@ -37,7 +36,9 @@ public:
 
     ptr<CommandTask> createFolder(const std::wstring& folder);
     ptr<CommandTask> merge(const std::wstring& source, const std::wstring& target);
-    ptr<CommandTask> unzip(const std::wstring& zipFile, const std::wstring& prefix, const std::wstring& targetFolder);
+    ptr<CommandTask> unzip(const std::wstring& zipFile, const std::wstring& prefix, const std::wstring& targetFolder,
+        Rights rights = Rights::AsNeeded);
+    ptr<CommandTask> copy(const std::wstring& source, const std::wstring& target, Rights rights = Rights::AsNeeded);
     ptr<CommandTask> remove(const std::wstring& path);
     ptr<CommandTask> relax(const std::wstring& path);
 
@@ -52,7 +53,7 @@ public:
     std::wstring pipeErrorText() const;
 
 private:
-    ptr<CommandTask> makeTask(std::vector<std::wstring> tokens);
+    ptr<CommandTask> makeTask(std::vector<std::wstring> tokens, Rights rights = Rights::AsNeeded);
     // Under the mutex, to the client already in place.
     std::uint32_t sendRequest(const std::vector<std::wstring>& tokens);
     // The copy of this program that the client runs from, made in the folder

@@ -6,9 +6,11 @@
 
 namespace vld {
 
-CommandTask::CommandTask(CommandClient* owner, std::vector<std::wstring> commandTokens)
+CommandTask::CommandTask(CommandClient* owner, std::vector<std::wstring> commandTokens, Rights rights)
     : client(owner)
     , tokens(std::move(commandTokens))
+    // Root's own process has the rights already.
+    , escalated(rights == Rights::Elevated && currentAccount() != 0)
 {
 }
 

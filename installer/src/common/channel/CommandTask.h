@@ -13,10 +13,15 @@ namespace vld {
 
 class CommandClient;
 
+// Whether a command runs in this process first, or goes straight to the
+// elevated command client: code that replaces what another account put
+// down must become root's, the one owner that every account trusts.
+enum class Rights { AsNeeded, Elevated };
+
 class CommandTask : public Task {
 public:
     // The client outlives its tasks; the task keeps no hold on it.
-    CommandTask(CommandClient* client, std::vector<std::wstring> tokens);
+    CommandTask(CommandClient* client, std::vector<std::wstring> tokens, Rights rights = Rights::AsNeeded);
 
     const std::vector<std::wstring>& getTokens() const { return tokens; }
 

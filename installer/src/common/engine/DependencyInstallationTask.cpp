@@ -3,6 +3,7 @@
 #include "common/channel/CommandTask.h"
 #include "common/engine/PackageCheck.h"
 #include "common/platform/AtomicFile.h"
+#include "common/platform/FileTrust.h"
 #include "common/platform/RegularFile.h"
 #include "common/platform/SystemErrorText.h"
 #include "common/system/Log.h"
@@ -68,29 +69,45 @@ TaskState DependencyInstallationTask::doRun()
     if (fetched != TaskState::Succeeded)
         return fetched;
 
-    if (fs::exists(dependencyFolder())) {
-        if (isUpToDate())
+    const fs::path dataFolder = PathLayout::get().dataFolder;
+    const std::wstring folder = dependencyFolder();
+    const std::wstring marker = markerPath();
+    Rights rights = Rights::AsNeeded;
+    if (somethingExistsAt(folder) || somethingExistsAt(marker)) {
+        std::wstring whyNot;
+        std::optional<fs::path> untrusted;
+        for (const std::wstring& entry : { folder, marker }) {
+            if (!untrusted && somethingExistsAt(entry))
+                untrusted = firstUntrustedEntry(dataFolder, entry, whyNot);
+        }
+        if (!untrusted && isUpToDate())
             return TaskState::Succeeded;
-        if (const auto failed = removeOldCopy())
+        if (untrusted)
+            logWarningLine(L"Installing ", id, L" afresh: ", *untrusted, L": ", whyNot);
+        // A planted "dependencies" goes as a whole; its rightful content is unpacked again when needed.
+        const bool wholeFolder = untrusted && *untrusted == fs::path(folder).parent_path();
+        if (wholeFolder || belongsToAnotherAccount(folder) || belongsToAnotherAccount(marker))
+            rights = Rights::Elevated;
+        const std::vector<std::wstring> stale = wholeFolder ? std::vector<std::wstring> { untrusted->wstring() }
+                                                            : std::vector<std::wstring> { folder, marker };
+        if (const auto failed = removeOldCopy(stale))
             return *failed;
     }
 
-    const ptr<CommandTask> unpacking = commandClient->unzip(fetchedPackage()->getFilePath(), L"", dependencyFolder());
+    const ptr<CommandTask> unpacking = commandClient->unzip(fetchedPackage()->getFilePath(), L"", folder, rights);
     unpacking->runToCompletion();
     if (!unpacking->getError().isEmpty()) {
         setError(Error(L"Could not install additional files (" + id + L").").withCause(unpacking->getError()));
         logWarning(getError().toString().c_str());
     }
-    if (unpacking->getState() == TaskState::Succeeded)
-        writeMarker();
-    return unpacking->getState();
+    if (unpacking->getState() != TaskState::Succeeded)
+        return unpacking->getState();
+    return writeMarker(rights);
 }
 
 bool DependencyInstallationTask::isUpToDate() const
 {
     const std::wstring marker = markerPath();
-    if (!fs::exists(marker))
-        return false;
     const std::optional<std::string> content = readRegularFile(marker);
     if (!content) {
         logWarningLine(L"Could not load \"", marker, L"\".\n", systemErrorText(errno));
@@ -99,13 +116,13 @@ bool DependencyInstallationTask::isUpToDate() const
     return fromUtf8(*content) == package;
 }
 
-std::optional<TaskState> DependencyInstallationTask::removeOldCopy()
+std::optional<TaskState> DependencyInstallationTask::removeOldCopy(const std::vector<std::wstring>& entries)
 {
     // Unpacking over stale files would mix two versions under a marker that names one.
     const Result<> checked = checkPackage(fetchedPackage()->getFilePath(), L"");
     if (!checked)
         return fail(Error(L"Could not install additional files (" + id + L").").withCause(checked.error()));
-    for (const std::wstring& path : { dependencyFolder(), markerPath() }) {
+    for (const std::wstring& path : entries) {
         const ptr<CommandTask> removal = commandClient->remove(path);
         removal->runToCompletion();
         if (removal->getState() != TaskState::Succeeded)
@@ -114,14 +131,32 @@ std::optional<TaskState> DependencyInstallationTask::removeOldCopy()
     return std::nullopt;
 }
 
-void DependencyInstallationTask::writeMarker() const
+TaskState DependencyInstallationTask::writeMarker(Rights rights)
 {
     // Written with the access rule applied: the folder's inherited defaults
     // would leave the record writable by every user.
     const std::wstring marker = markerPath();
-    const Result<> written = writeFileAtomically(marker, toUtf8(package));
-    if (!written)
+    if (rights == Rights::AsNeeded) {
+        const Result<> written = writeFileAtomically(marker, toUtf8(package));
+        if (!written)
+            logWarningLine(L"Could not save \"", marker, L"\".\n", written.error().toString());
+        return TaskState::Succeeded;
+    }
+    // Root's marker beside root's copy: the client copies one this account wrote in its own cache.
+    const fs::path draft = fs::path(fetchedPackage()->getFilePath()).parent_path()
+        / fs::unique_path("." + fs::path(marker).filename().string() + ".%%%%%%%%");
+    const Result<> written = writeFileAtomically(draft, toUtf8(package));
+    if (!written) {
         logWarningLine(L"Could not save \"", marker, L"\".\n", written.error().toString());
+        return TaskState::Succeeded;
+    }
+    const ptr<CommandTask> copying = commandClient->copy(draft.wstring(), marker, rights);
+    copying->runToCompletion();
+    if (copying->getState() != TaskState::Succeeded)
+        logWarningLine(L"Could not save \"", marker, L"\".\n", copying->getError().toString());
+    boost::system::error_code ignored;
+    fs::remove(draft, ignored);
+    return TaskState::Succeeded;
 }
 
 } // namespace vld

@@ -5,6 +5,13 @@
 // names this package the task ends at once, so a second product that needs
 // the same package unpacks nothing. Uninstalling products never removes a
 // dependency.
+//
+// Every user's plug-ins load the dependency: it counts as installed only
+// while nobody but root and this account can change it, its marker, or a
+// folder on the way from the data folder. Otherwise what stands there is
+// removed through the command client and the package unpacked afresh; and
+// code that replaces another account's is unpacked, and its marker written,
+// through the elevated client, so that it is root's and every account's.
 
 #include "common/channel/CommandClient.h"
 #include "common/engine/PackageTask.h"
@@ -30,9 +37,9 @@ protected:
 
 private:
     bool isUpToDate() const;
-    // Empty when the package was unpacked and the marker is gone or written.
-    std::optional<TaskState> removeOldCopy();
-    void writeMarker() const;
+    // Empty when the entries are gone.
+    std::optional<TaskState> removeOldCopy(const std::vector<std::wstring>& entries);
+    TaskState writeMarker(Rights rights);
 
     std::wstring id;
     ptr<CommandClient> commandClient;

@@ -3,6 +3,7 @@
 #include "common/channel/CommandTask.h"
 #include "common/engine/PackageCheck.h"
 #include "common/engine/PluginUninstallationTask.h"
+#include "common/platform/FileTrust.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 
@@ -70,6 +71,12 @@ TaskState PluginInstallationTask::doRun()
     if (!checked)
         return fail(Error(L"Could not install " + displayName + L".").withCause(checked.error()));
 
+    // Every user's plug-ins load the engine: one that replaces another
+    // account's (root's among them) is unpacked through the elevated client,
+    // so that it is root's, which every account trusts, rather than this
+    // account's, which the next account would replace again.
+    const Rights rights
+        = format.id == engineId && belongsToAnotherAccount(targetPath()) ? Rights::Elevated : Rights::AsNeeded;
     const auto removal = makePtr<PluginUninstallationTask>(commandClient, displayName, fileName, format);
     removal->runToCompletion();
     if (removal->getState() != TaskState::Succeeded)
@@ -82,7 +89,7 @@ TaskState PluginInstallationTask::doRun()
             logWarning(presets->getError().toString().c_str());
     }
 
-    const ptr<CommandTask> unpacking = commandClient->unzip(future->getFilePath(), prefix, targetPath());
+    const ptr<CommandTask> unpacking = commandClient->unzip(future->getFilePath(), prefix, targetPath(), rights);
     unpacking->runToCompletion();
     setError(unpacking->getError());
     return unpacking->getState();

@@ -37,6 +37,18 @@ struct TrustedContent {
 std::optional<TrustedContent> readTrustedFile(
     const boost::filesystem::path& path, unsigned account, std::wstring& whyNot);
 
+// Installed code (the engine, a dependency and its marker) counts as
+// installed only when nobody but root and this process's account can change
+// it: the entry and every folder from the folder base down to it are owned by
+// one of them and writable by nobody else, but for a sticky folder of theirs.
+// Otherwise the first entry on the way that fails, with the reason in whyNot.
+std::optional<boost::filesystem::path> firstUntrustedEntry(
+    const boost::filesystem::path& base, const boost::filesystem::path& path, std::wstring& whyNot);
+
+// Whether an entry (a link not followed) stands at the path that another
+// account than this process's owns, root included.
+bool belongsToAnotherAccount(const boost::filesystem::path& path);
+
 class FolderHandle;
 
 // Whether the entry of that name in the folder (a link not followed) is the

@@ -7,6 +7,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,19 @@ int refuse(int descriptor, std::wstring& whyNot, std::wstring reason)
         ::close(descriptor);
     whyNot = std::move(reason);
     return -1;
+}
+
+// Why nobody else's hands are off the entry, or empty when they are.
+std::wstring whyOthersMayChange(const struct stat& status)
+{
+    if (S_ISLNK(status.st_mode))
+        return L"it is a link";
+    if (status.st_uid != 0 && status.st_uid != ::geteuid())
+        return L"it is owned by another user";
+    const bool sticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky)
+        return L"it is writable by other users";
+    return {};
 }
 
 } // namespace
@@ -83,6 +97,46 @@ std::optional<TrustedContent> readTrustedFile(const fs::path& path, unsigned acc
     }
     content.modified = status.st_mtim.tv_sec;
     return content;
+}
+
+std::optional<fs::path> firstUntrustedEntry(const fs::path& base, const fs::path& path, std::wstring& whyNot)
+{
+    boost::system::error_code error;
+    FolderHandle folder = FolderHandle::open(base, false, error);
+    struct stat status { };
+    if (error || ::fstat(folder.nativeHandle(), &status) != 0) {
+        whyNot = L"it cannot be opened";
+        return base;
+    }
+    whyNot = whyOthersMayChange(status);
+    if (!whyNot.empty())
+        return base;
+    const fs::path below = path.lexically_relative(base);
+    for (auto element = below.begin(); element != below.end(); ++element) {
+        const std::string name = element->string();
+        const fs::path entry = folder.path() / name;
+        if (::fstatat(folder.nativeHandle(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            whyNot = L"it cannot be read";
+            return entry;
+        }
+        whyNot = whyOthersMayChange(status);
+        if (!whyNot.empty())
+            return entry;
+        if (std::next(element) != below.end()) {
+            folder = folder.folder(name, false, error);
+            if (error) {
+                whyNot = L"it cannot be opened";
+                return entry;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool belongsToAnotherAccount(const fs::path& path)
+{
+    struct stat status { };
+    return ::lstat(path.c_str(), &status) == 0 && status.st_uid != ::geteuid();
 }
 
 bool holdsOpenFile(const FolderHandle& folder, const std::string& name, std::FILE* file)
