@@ -234,7 +234,7 @@ TEST_P(DependencyTaskTest, MarkerDecidesWhetherThePackageIsUnpacked)
     EXPECT_EQ(task->getState(), c.state) << toUtf8(task->getError().toString());
     EXPECT_EQ(fs::exists(folder / "lib/runtime.so"), c.unpacked);
     if (c.state == TaskState::Succeeded) {
-        EXPECT_EQ(fs::exists(folder / "old.so"), c.marker == Marker::Same);
+        EXPECT_EQ(fs::exists(folder / "old.so"), c.folder && c.marker == Marker::Same);
     }
     if (c.markerAfter) {
         EXPECT_EQ(readFile(marker), c.markerAfter);
@@ -251,6 +251,8 @@ INSTANTIATE_TEST_SUITE_P(Markers, DependencyTaskTest,
         DependencyCase { "OlderPackage", true, Marker::Other, false, TaskState::Succeeded, true, "runtime-2.zip" },
         DependencyCase {
             "FolderMissingMarkerPresent", false, Marker::Other, false, TaskState::Succeeded, true, "runtime-2.zip" },
+        DependencyCase {
+            "FolderMissingMarkerCurrent", false, Marker::Same, false, TaskState::Succeeded, true, "runtime-2.zip" },
         DependencyCase {
             "FolderWithoutMarker", true, Marker::None, false, TaskState::Succeeded, true, "runtime-2.zip" },
         DependencyCase { "FreshInstall", false, Marker::None, false, TaskState::Succeeded, true, "runtime-2.zip" },

@@ -80,7 +80,7 @@ TaskState DependencyInstallationTask::doRun()
             if (!untrusted && somethingExistsAt(entry))
                 untrusted = firstUntrustedEntry(dataFolder, entry, whyNot);
         }
-        if (!untrusted && isUpToDate())
+        if (!untrusted && somethingExistsAt(folder) && isUpToDate())
             return TaskState::Succeeded;
         if (untrusted)
             logWarningLine(L"Installing ", id, L" afresh: ", *untrusted, L": ", whyNot);
