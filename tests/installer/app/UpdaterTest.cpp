@@ -436,6 +436,92 @@ INSTANTIATE_TEST_SUITE_P(Rows, UpdaterPlantedUpdateTest,
         PlantedUpdate { "OwnedByAnotherAccount", 65534, 0644 }, PlantedUpdate { "WritableByOthers", 0, 0666 }),
     [](const testing::TestParamInfo<PlantedUpdate>& info) { return std::string(info.param.name); });
 
+// Names that another account ("nobody", or root) holds in the sticky data
+// folder, which the user's updater must write: only root may remove them
+// there, so they go through the removal service (root's client in the
+// program, root in the test), and the user's own update lands. Root's side
+// file is spared until it stands in the way. The user is uid 65533; the rows
+// need root to be both accounts.
+struct ForeignNames {
+    const char* name;
+    uid_t owner;
+    std::vector<const char*> planted;
+};
+
+void PrintTo(const ForeignNames& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class UpdaterForeignNamesTest : public UpdaterFixture, public testing::WithParamInterface<ForeignNames> {
+protected:
+    static constexpr uid_t user = 65533;
+
+    // The updater runs with the user's effective ids; the service removes as root.
+    bool runAsTheUser()
+    {
+        services.removeForeignEntry = [this](const fs::path& entry) -> Result<> {
+            removed.push_back(entry.filename().string());
+            if (::seteuid(0) != 0)
+                std::abort();
+            boost::system::error_code error;
+            fs::remove_all(entry, error);
+            if (::seteuid(user) != 0)
+                std::abort();
+            return {};
+        };
+        if (::setegid(user) != 0 || ::seteuid(user) != 0)
+            std::abort();
+        const bool result = runUpdaterNow();
+        if (::seteuid(0) != 0 || ::setegid(0) != 0)
+            std::abort();
+        return result;
+    }
+
+    std::vector<std::string> removed;
+};
+
+TEST_P(UpdaterForeignNamesTest, TheUsersUpdateLandsAfterTheirRemoval)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two other accounts";
+    for (fs::path folder = dataFolder; folder != processRoot().path(); folder = folder.parent_path())
+        fs::permissions(folder, fs::perms(0755));
+    fs::permissions(processRoot().path(), fs::perms(0711));
+    fs::permissions(dataFolder, fs::perms(01777));
+    writeFile(installed, current);
+    fs::permissions(installed, fs::perms(0755));
+    ASSERT_EQ(::chown(installed.c_str(), user, user), 0);
+    services.layout.executablePath = installed.wstring();
+    serveInstaller(newer);
+    for (const char* name : GetParam().planted) {
+        const fs::path planted = dataFolder / name;
+        writeFile(planted, name == installed.filename() ? current : older);
+        fs::permissions(planted, fs::perms(0755));
+        ASSERT_EQ(::chown(planted.c_str(), GetParam().owner, GetParam().owner), 0);
+    }
+
+    EXPECT_FALSE(runAsTheUser());
+
+    EXPECT_EQ(readFile(installed), newer);
+    struct stat status { };
+    ASSERT_EQ(::stat(installed.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, user);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].path, installed.wstring());
+    std::vector<std::string> expected(GetParam().planted.begin(), GetParam().planted.end());
+    std::sort(expected.begin(), expected.end());
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UpdaterForeignNamesTest,
+    testing::Values(ForeignNames { "downloadAndItsSideFiles", 65534,
+                        { "installer.update", "installer.update.part", "installer.update.meta" } },
+        ForeignNames { "installedCopyAndTheOldOne", 65534, { "Vostrelind Installer.exe", "installer.old" } },
+        ForeignNames { "rootsPartialDownload", 0, { "installer.update.part" } }),
+    [](const testing::TestParamInfo<ForeignNames>& info) { return std::string(info.param.name); });
+
 struct StartRefusal {
     const char* name;
     unsigned installedMode;

@@ -96,6 +96,13 @@ int runServices(const std::vector<std::wstring>& arguments, const ApplicationHos
         makePtr<PayloadDeployTask>(PathLayout::get())->runToCompletion();
     UpdaterServices updaterServices;
     updaterServices.makeWindow = host.makeUpdaterWindow;
+    updaterServices.removeForeignEntry = [commandClient](const boost::filesystem::path& entry) -> Result<> {
+        const ptr<CommandTask> removal = commandClient->remove(entry.wstring());
+        removal->runToCompletion();
+        if (removal->getState() != TaskState::Succeeded)
+            return removal->getError();
+        return {};
+    };
     if (updaterRuns && !runUpdater(quiet, errorHandler, startupInfo, firstInstanceMutex, updaterServices)) {
         result = 2;
     } else if (!quiet) {

@@ -19,6 +19,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
+#include <vector>
+
 namespace fs = boost::filesystem;
 
 namespace vld {
@@ -49,6 +52,12 @@ std::uint32_t versionOf(const FileHandle& file)
     } catch (const std::exception&) {
         return 0;
     }
+}
+
+// The download's target and the side files it writes beside it.
+std::vector<fs::path> downloadNames(const fs::path& target)
+{
+    return { target, target.string() + ".part", target.string() + ".meta" };
 }
 
 // Only ever a file: a folder found under its name is none of ours to empty,
@@ -98,11 +107,7 @@ Updater::Updater(bool quietRun, ptr<ErrorHandler> handler, ptr<TaskQueue> taskQu
             if (const ptr<UpdaterProgress> shown = weakProgress.lock())
                 shown->setText(L"Checking for updates...");
         });
-        download = makePtr<DownloadTask>(URL(services.layout.webBaseUrl + installerServerPath),
-            (fs::path(services.layout.dataFolder) / installerUpdateFileName).wstring(), HttpHeaders {}, false,
-            std::wstring(updaterUserAgent));
-        download->finished.then(this, &Updater::onCheckDone);
-        queue->add(download);
+        startDownload();
     }
 
     if (!quiet) {
@@ -169,10 +174,48 @@ void Updater::quit()
     MessageLoop::quitAll();
 }
 
+void Updater::startDownload()
+{
+    const fs::path target = fs::path(services.layout.dataFolder) / installerUpdateFileName;
+    // Another account's download or side file is never used, and stands in
+    // the way of this one's; root's may well be current, and is spared until
+    // it does stand in the way.
+    removeForeignEntries(downloadNames(target), !downloadRetried);
+    download = makePtr<DownloadTask>(URL(services.layout.webBaseUrl + installerServerPath), target.wstring(),
+        HttpHeaders {}, false, std::wstring(updaterUserAgent));
+    download->finished.then(this, &Updater::onCheckDone);
+    queue->add(download);
+}
+
+void Updater::removeForeignEntries(const std::vector<fs::path>& entries, bool spareRoot)
+{
+    if (!services.removeForeignEntry)
+        return;
+    for (const fs::path& entry : entries) {
+        const std::optional<unsigned> owner = ownerOf(entry);
+        if (!owner || *owner == currentAccount() || (spareRoot && *owner == 0))
+            continue;
+        logInfoLine(L"Removing ", entry, L": another user's entry stands where this one must write");
+        if (const Result<> removed = services.removeForeignEntry(entry); !removed)
+            logWarningLine(L"Could not remove ", entry, L": ", removed.error().toString());
+    }
+}
+
 void Updater::onCheckDone()
 {
     if (ended)
         return;
+    // The download could not write where root's files stand: once more, without them.
+    if (download && download->getState() == TaskState::Failed && !downloadRetried && services.removeForeignEntry
+        && download->getError().getMessage().starts_with(L"Unable to")) {
+        const fs::path target = download->getTargetPath();
+        const std::vector<fs::path> names = downloadNames(target);
+        if (std::any_of(names.begin(), names.end(), [](const fs::path& name) { return ownerOf(name) == 0u; })) {
+            downloadRetried = true;
+            startDownload();
+            return;
+        }
+    }
     timer.stop();
 
     const PathLayout& layout = services.layout;
@@ -234,6 +277,7 @@ void Updater::installCopy(const FileHandle& source, const fs::path& existing)
     // The previous copy stays at its name until the new one replaces it, so
     // there is always a copy to start; "installer.old" gets a second name for it.
     logInfo(L"Moving old version aside...");
+    removeForeignEntries({ oldInstallerPath }, false);
     boost::system::error_code error;
     fs::remove(oldInstallerPath, error);
     fs::create_hard_link(existing, oldInstallerPath, error);
@@ -248,6 +292,7 @@ void Updater::installCopy(const FileHandle& source, const fs::path& existing)
     }
 
     logInfo(L"Copying new version...");
+    removeForeignEntries({ installedPath }, false);
     const Result<> copied = services.replaceFile ? services.replaceFile(source, installedPath)
                                                  : copyFileAtomically(source, installedPath, 0755);
     if (!copied) {

@@ -60,6 +60,11 @@ struct UpdaterServices {
     // Replaces target by a copy of the open source file, atomically, as a
     // program; without one, copyFileAtomically with mode 0755.
     std::function<Result<>(const FileHandle& source, const boost::filesystem::path& target)> replaceFile;
+    // Removes what another account put at a name the updater must write, which
+    // in the sticky data folder only its owner or root may remove: through the
+    // command client, asking for rights where needed. Without one, such names
+    // are left as they are and the update may not land.
+    std::function<Result<>(const boost::filesystem::path& entry)> removeForeignEntry;
 };
 
 class Updater : public SharedFromRaw {
@@ -81,6 +86,11 @@ public:
     const ptr<UpdaterProgress>& getProgress() const { return progress; }
 
 private:
+    // Starts the download of the current installer.
+    void startDownload();
+    // Removes those of the entries that another account holds, through the
+    // removal service; with spareRoot, root's are left as they are.
+    void removeForeignEntries(const std::vector<boost::filesystem::path>& entries, bool spareRoot);
     // Puts source in place as the installed copy, keeping existing as "installer.old".
     void installCopy(const FileHandle& source, const boost::filesystem::path& existing);
     // Starts the installed copy; false when no process could be started.
@@ -99,6 +109,8 @@ private:
     ptr<UpdaterProgress> progress;
     ptr<DownloadTask> download;
     bool hasPayload = false;
+    // Whether the download has been started again after root's files at its names were removed.
+    bool downloadRetried = false;
     bool continueRun = false;
     bool ended = false;
     Timer timer;

@@ -45,8 +45,12 @@ std::optional<TrustedContent> readTrustedFile(
 std::optional<boost::filesystem::path> firstUntrustedEntry(
     const boost::filesystem::path& base, const boost::filesystem::path& path, std::wstring& whyNot);
 
-// Whether an entry (a link not followed) stands at the path that another
-// account than this process's owns, root included.
+// The account that owns the entry at the path (a link not followed); none
+// when nothing is there.
+std::optional<unsigned> ownerOf(const boost::filesystem::path& path);
+
+// Whether an entry stands at the path that another account than this
+// process's owns, root included.
 bool belongsToAnotherAccount(const boost::filesystem::path& path);
 
 class FolderHandle;

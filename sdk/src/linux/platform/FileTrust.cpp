@@ -133,10 +133,18 @@ std::optional<fs::path> firstUntrustedEntry(const fs::path& base, const fs::path
     return std::nullopt;
 }
 
-bool belongsToAnotherAccount(const fs::path& path)
+std::optional<unsigned> ownerOf(const fs::path& path)
 {
     struct stat status { };
-    return ::lstat(path.c_str(), &status) == 0 && status.st_uid != ::geteuid();
+    if (::lstat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return status.st_uid;
+}
+
+bool belongsToAnotherAccount(const fs::path& path)
+{
+    const std::optional<unsigned> owner = ownerOf(path);
+    return owner && *owner != currentAccount();
 }
 
 bool holdsOpenFile(const FolderHandle& folder, const std::string& name, std::FILE* file)
