@@ -55,6 +55,13 @@ void place(const fs::path& path, unsigned owner, unsigned mode, const std::optio
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
 
+// A link with that owner; links have no mode of their own.
+void placeLink(const fs::path& path, unsigned owner, const std::string& target)
+{
+    fs::create_symlink(target, path);
+    ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
+}
+
 class SharedDataFolderTest : public QuietRun {
 protected:
     void SetUp() override
@@ -183,13 +190,16 @@ TEST_F(SharedDataFolderTest, AnotherAccountCannotMoveOrReplaceWhatTheUserInstall
 }
 
 // What another account leaves in the data folder before the user's first
-// install, each entry with a marker that names the current package.
+// install, each entry with a marker that names the current package. A mode
+// of 0 makes a link to the content.
 struct Planted {
     const char* name;
     unsigned owner;
     unsigned mode;
     std::optional<std::string> content;
 };
+
+constexpr unsigned link = 0;
 
 struct PlantedCase {
     const char* label;
@@ -207,13 +217,24 @@ TEST_P(PlantedInTheDataFolderTest, IsUnpackedAfreshAsRootOrTheUser)
 {
     rootStartedFirst();
     pluginFolderOf(user);
-    for (const Planted& entry : GetParam().entries)
-        place(dataFolder / entry.name, entry.owner, entry.mode, entry.content);
+    for (const Planted& entry : GetParam().entries) {
+        if (entry.mode == link)
+            placeLink(dataFolder / entry.name, entry.owner, *entry.content);
+        else
+            place(dataFolder / entry.name, entry.owner, entry.mode, entry.content);
+    }
 
     ASSERT_EQ(install(user, "comp"), 0) << log();
 
     expectDependencyOfRootOrUser("runtime");
     EXPECT_EQ(readFile(dataFolder / runtimeMarker), "runtime-1.zip");
+    // What the other account keeps under names of its own is as it left it:
+    // nothing was written through a link to it.
+    for (const Planted& entry : GetParam().entries) {
+        if (std::string(entry.name).rfind("dependencies", 0) != 0 && entry.mode != link && entry.content) {
+            EXPECT_EQ(readFile(dataFolder / entry.name), *entry.content) << entry.name;
+        }
+    }
     EXPECT_TRUE(contains(log(), "Installing runtime afresh")) << log();
     EXPECT_FALSE(elevations().empty()) << log();
 }
@@ -229,6 +250,12 @@ INSTANTIATE_TEST_SUITE_P(ByAnotherAccount, PlantedInTheDataFolderTest,
                 { "dependencies/runtime/lib", other, 0755, std::nullopt },
                 { "dependencies/runtime", other, 0755, std::nullopt }, { runtimeFile, other, 0644, "planted" },
                 { runtimeMarker, rootAccount, 0644, "runtime-1.zip" } } },
+        // Its own folder in the data folder under the name the program looks for.
+        PlantedCase { "dependenciesLink",
+            { { "planted/runtime/lib", other, 0755, std::nullopt }, { "planted/runtime", other, 0755, std::nullopt },
+                { "planted", other, 0755, std::nullopt }, { "planted/runtime/lib/runtime.so", other, 0644, "planted" },
+                { "planted/runtime.installed", other, 0644, "runtime-1.zip" },
+                { "dependencies", other, link, "planted" } } },
         // Over the files of an older package, which the marker would pass for current.
         PlantedCase { "marker",
             { { "dependencies", rootAccount, 01777, std::nullopt },
