@@ -2,6 +2,7 @@
 #include "common/platform/FileTrust.h"
 
 #include "common/system/FileOperations.h"
+#include "installer/support/AsNobody.h"
 #include "installer/support/PackageFixtures.h"
 #include "support/TemporaryRoot.h"
 
@@ -220,6 +221,26 @@ TEST_F(ExecuteCommandTest, RelaxOpensATreeToOtherUsers)
     fs::permissions(work / "shared" / "inner", fs::owner_all);
     EXPECT_EQ(run({ L"relax", at("shared") }), CommandResult::Ok);
     EXPECT_NE(fs::status(work / "shared" / "inner").permissions() & fs::others_read, 0);
+}
+
+// Root's entries that the rule does not hold yet, as an earlier version left
+// them, are the one reason a user's relax asks for rights; chmod refuses
+// them with EPERM, not EACCES.
+TEST_F(ExecuteCommandTest, RelaxAsksForRightsOverRootsEntry)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    fs::create_directories(work / "shared" / "roots");
+    fs::permissions(work / "shared" / "roots", fs::owner_all);
+    ASSERT_EQ(::chown((work / "shared").c_str(), nobodyUserId, nobodyUserId), 0);
+    fs::permissions(processRoot().path(), fs::perms(0711));
+    CommandResult result = CommandResult::Ok;
+    {
+        const AsNobody asNobody;
+        result = executeCommand({ L"relax", at("shared") }, message, nobodyUserId);
+    }
+
+    EXPECT_EQ(result, CommandResult::PermissionDenied) << message;
 }
 
 } // namespace

@@ -3,20 +3,13 @@
 // program, and through a self-update. What lands on disk and which exit code
 // the script sees.
 
-#include "installer/linux/ProgramCopies.h"
-#include "installer/support/DemoRelease.h"
-#include "support/FileContent.h"
-#include "support/ProgramProcess.h"
-#include "support/ScriptedHttpServer.h"
-#include "support/TemporaryRoot.h"
+#include "installer/linux/QuietRun.h"
 
 #include "common/system/VersionInfo.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -29,139 +22,7 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-constexpr unsigned nobody = 65534;
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-class QuietRunTest : public testing::Test {
-protected:
-    QuietRunTest()
-    {
-        for (const auto& [name, content] : demoReleaseFiles())
-            served["/files/releases/" + name] = content;
-        fs::create_directories(root / "run");
-        fs::permissions(root / "run", fs::perms(0700));
-        writeFile(dataFolder / "server.txt", server.baseUrl() + "\n");
-    }
-
-    // Copies of the program are large: each test's go with it.
-    ~QuietRunTest() override
-    {
-        boost::system::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
-    // Without a display; the first-instance lock is the run's own, so the
-    // program is the first instance unless told to skip the update.
-    std::map<std::string, std::string> environment() const
-    {
-        auto environment = programEnvironment(root);
-        environment["DISPLAY"] = "";
-        environment["WAYLAND_DISPLAY"] = "";
-        environment["XDG_RUNTIME_DIR"] = (root / "run").string();
-        return environment;
-    }
-
-    int run(const std::vector<std::string>& arguments, const fs::path& program = VLD_INSTALLER_EXECUTABLE)
-    {
-        return run(environment(), arguments, program);
-    }
-
-    int run(const std::map<std::string, std::string>& environment, const std::vector<std::string>& arguments,
-        const fs::path& program = VLD_INSTALLER_EXECUTABLE)
-    {
-        ProgramProcess process(program.string(), arguments, environment);
-        return process.wait();
-    }
-
-    // The same run as another user ("nobody") on this machine: the root
-    // folder is open for searching, the runtime folder is that user's own,
-    // and the program runs from the root folder, as the folders of the build
-    // may be closed to that user.
-    int runAsNobody(const std::vector<std::string>& arguments)
-    {
-        ::chmod(processRoot().path().c_str(), 0711);
-        const fs::path program = root / "program" / fs::path(VLD_INSTALLER_EXECUTABLE).filename();
-        if (!fs::exists(program)) {
-            fs::create_directories(program.parent_path());
-            linkProgram(VLD_INSTALLER_EXECUTABLE, program);
-        }
-        const fs::path runtime = root / "run-nobody";
-        fs::create_directories(runtime);
-        ::chown(runtime.c_str(), nobody, nobody);
-        fs::permissions(runtime, fs::perms(0700));
-        auto environment = programEnvironment(root);
-        environment["DISPLAY"] = "";
-        environment["WAYLAND_DISPLAY"] = "";
-        environment["XDG_RUNTIME_DIR"] = runtime.string();
-        std::vector<std::string> command { program.string() };
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        ProgramProcess process("/usr/bin/setpriv", asNobody(command), environment);
-        return process.wait();
-    }
-
-    // setpriv's arguments that run the command as that user, without any group.
-    static std::vector<std::string> asNobody(const std::vector<std::string>& command)
-    {
-        std::vector<std::string> arguments { "--reuid=" + std::to_string(nobody), "--regid=" + std::to_string(nobody),
-            "--clear-groups" };
-        arguments.insert(arguments.end(), command.begin(), command.end());
-        return arguments;
-    }
-
-    // Whether that user may write the file.
-    static bool nobodyMayWrite(const fs::path& file)
-    {
-        ProgramProcess test("/usr/bin/setpriv", asNobody({ "/usr/bin/test", "-w", file.string() }), {});
-        return test.wait() == 0;
-    }
-
-    std::string log() const { return programLog(root); }
-
-    // One more product of the release, in one format, whose package is "<id>-1.zip".
-    void addProduct(
-        const std::string& id, const std::string& fileName, const std::string& format, const ZipEntries& package)
-    {
-        std::string& catalogue = served["/files/releases/index.json"];
-        const std::string entry = R"({"id": ")" + id + R"(", "displayName": ")" + fileName + R"(", "fileName": ")"
-            + fileName + R"(", "packageWindows": ")" + id + R"(-1.zip", "formats": [")" + format + R"("]},)";
-        catalogue.insert(catalogue.find(R"({"id": "comp")"), entry);
-        served["/files/releases/" + id + "-1.zip"] = zipBytes(package);
-    }
-
-    std::vector<std::string> requestTargets() const
-    {
-        std::vector<std::string> targets;
-        for (const RecordedRequest& request : server.requests())
-            targets.push_back(request.target);
-        return targets;
-    }
-
-    const fs::path root = makeScratchFolder("quiet-run");
-    const fs::path dataFolder = root / "var/lib/Vostrelind";
-    const fs::path vst3Folder = root / "usr/local/lib/vst3/Vostrelind";
-    // Replies by request target; anything else is answered 404.
-    std::map<std::string, std::string> served;
-    ScriptedHttpServer server { [this](const RecordedRequest& request) {
-        ScriptedReply reply;
-        const auto found = served.find(request.target);
-        if (found == served.end()) {
-            reply.statusLine = "HTTP/1.1 404 Not Found";
-            return reply;
-        }
-        // Validators as a web server sends them: a repeated download becomes a conditional request.
-        const std::string tag = "\"" + std::to_string(std::hash<std::string> {}(found->second)) + "\"";
-        reply.headers = { { "ETag", tag }, { "Last-Modified", "Tue, 14 Nov 2023 10:00:00 GMT" } };
-        if (request.header("if-none-match") == tag)
-            reply.statusLine = "HTTP/1.1 304 Not Modified";
-        else
-            reply.body = found->second;
-        return reply;
-    } };
-};
+class QuietRunTest : public QuietRun { };
 
 struct ExitCase {
     const char* label;

@@ -212,7 +212,8 @@ CommandResult executeRelax(const Tokens& tokens, std::wstring& message)
     if (!error)
         return CommandResult::Ok;
     return fileSystemFailure(
-        message, L"Could not set permissions on '" + tokens[1] + L"': ", error, { errc::permission_denied });
+        message, L"Could not set permissions on '" + tokens[1] + L"': ", error,
+        { errc::permission_denied, errc::operation_not_permitted });
 }
 
 CommandResult dispatch(const Tokens& tokens, unsigned account, std::wstring& message)

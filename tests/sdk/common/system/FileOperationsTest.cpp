@@ -4,6 +4,7 @@
 #include "common/platform/TreeOperations.h"
 #include "common/system/AccessRule.h"
 #include "common/system/PathLayout.h"
+#include "support/DefaultAcl.h"
 #include "support/FileContent.h"
 #include "support/TemporaryRoot.h"
 
@@ -16,13 +17,14 @@
 #include <string>
 
 #include <grp.h>
-#include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = boost::filesystem;
 using namespace vld;
+using vld::test::defaultAclOf;
+using vld::test::setSharedDefaultAcl;
 
 namespace {
 
@@ -170,27 +172,6 @@ unsigned modeOf(const fs::path& path)
     struct stat status { };
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
     return status.st_mode & 07777;
-}
-
-// The default ACL as text, empty when there is none.
-std::string defaultAclOf(const fs::path& path)
-{
-    acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_DEFAULT);
-    if (!acl)
-        return "unreadable";
-    char* text = acl_to_text(acl, nullptr);
-    std::string result = text ? text : "";
-    acl_free(text);
-    acl_free(acl);
-    return result;
-}
-
-void setSharedDefaultAcl(const fs::path& folder)
-{
-    acl_t acl = acl_from_text("u::rwx,g::rwx,o::rwx");
-    ASSERT_NE(acl, nullptr);
-    EXPECT_EQ(acl_set_file(folder.c_str(), ACL_TYPE_DEFAULT, acl), 0) << folder;
-    acl_free(acl);
 }
 
 void writeFile(const fs::path& path, unsigned mode)

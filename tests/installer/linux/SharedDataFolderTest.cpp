@@ -1,0 +1,398 @@
+// The data folder that every account of one machine shares, with the real
+// program run by unprivileged accounts: what one account installs there stays
+// out of the others' reach, what another account planted is not taken for
+// installed code, and a folder of the earlier layout comes to the rule once.
+// Rights are granted by a stand-in for pkexec that counts its uses.
+
+#include "installer/linux/QuietRun.h"
+#include "support/DefaultAcl.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace vld;
+using namespace vld::test;
+namespace fs = boost::filesystem;
+
+namespace {
+
+// The user who installs, another account that tries to interfere, and a
+// third that installs over the user's work.
+constexpr unsigned user = 65533;
+constexpr unsigned other = nobody;
+constexpr unsigned third = 65532;
+constexpr unsigned rootAccount = 0;
+
+constexpr const char* runtimeFile = "dependencies/runtime/lib/runtime.so";
+constexpr const char* runtimeMarker = "dependencies/runtime.installed";
+
+struct stat statusOf(const fs::path& path)
+{
+    struct stat status { };
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+// A folder, or a file when content is given, made with that owner and mode.
+void place(const fs::path& path, unsigned owner, unsigned mode, const std::optional<std::string>& content)
+{
+    if (content)
+        writeFile(path, *content);
+    else
+        fs::create_directories(path);
+    ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// A link with that owner; links have no mode of their own.
+void placeLink(const fs::path& path, unsigned owner, const std::string& target)
+{
+    fs::create_symlink(target, path);
+    ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
+}
+
+class SharedDataFolderTest : public QuietRun {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to run as other accounts and to grant rights through a setuid stand-in";
+        struct statvfs volume { };
+        ASSERT_EQ(::statvfs(root.c_str(), &volume), 0);
+        if ((volume.f_flag & ST_NOSUID) != 0)
+            GTEST_SKIP() << root << " lies on a file system mounted nosuid: the pkexec stand-in cannot gain rights";
+        fs::create_directories(elevationFolder);
+        fs::copy_file(fs::path(VLD_TEST_HELPERS_DIR) / "pkexec_stand_in", elevationFolder / "pkexec");
+        ASSERT_EQ(::chown((elevationFolder / "pkexec").c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod((elevationFolder / "pkexec").c_str(), 04755), 0);
+        ASSERT_EQ(::chmod(elevationFolder.c_str(), 0755), 0);
+    }
+
+    // Runs a command as that account; its exit status.
+    static int actAs(unsigned account, const std::vector<std::string>& command)
+    {
+        ProgramProcess process("/usr/bin/setpriv", asAccount(account, command), {});
+        return process.wait();
+    }
+
+    // An account's quiet run that finds the stand-in first on its PATH.
+    int runWithRights(unsigned account, const std::vector<std::string>& arguments)
+    {
+        const char* path = std::getenv("PATH");
+        return runAs(account, arguments,
+            { { "PATH", elevationFolder.string() + ":" + (path ? path : "/usr/bin:/bin") },
+                { "VLD_ELEVATION_RECORD", elevationRecord.string() } });
+    }
+
+    int install(unsigned account, const std::string& products)
+    {
+        return runWithRights(account, { "--skipUpdate", "--quiet", "install", "--plugins", products });
+    }
+
+    // A start that installs and removes nothing: Verb is not installed.
+    int start(unsigned account)
+    {
+        const std::vector<std::string> arguments { "--skipUpdate", "--quiet", "uninstall", "--plugins", "verb" };
+        return account == rootAccount ? run(arguments) : runWithRights(account, arguments);
+    }
+
+    // What a machine has once root ran the program: a shared data folder of root's.
+    void rootStartedFirst() { ASSERT_EQ(start(rootAccount), 0) << log(); }
+
+    // The user's own plug-in folder: installing there needs no rights.
+    void pluginFolderOf(unsigned account)
+    {
+        fs::create_directories(vst3Folder);
+        ASSERT_EQ(::chown(vst3Folder.c_str(), account, account), 0);
+    }
+
+    // How often rights were asked for: one line per use of the stand-in.
+    std::vector<std::string> elevations() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(elevationRecord.string());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // Where the dependency's files, marker and every folder on the way are
+    // root's or the user's, and changed by nobody else.
+    void expectDependencyOfRootOrUser(const std::string& content)
+    {
+        EXPECT_EQ(readFile(dataFolder / runtimeFile), content) << log();
+        for (const char* name :
+            { "dependencies", "dependencies/runtime", "dependencies/runtime/lib", runtimeFile, runtimeMarker }) {
+            const struct stat status = statusOf(dataFolder / name);
+            EXPECT_TRUE(status.st_uid == rootAccount || status.st_uid == user)
+                << name << " is owned by " << status.st_uid;
+            const bool sticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
+            EXPECT_TRUE(sticky || (status.st_mode & 022) == 0) << name << std::oct << " has mode " << status.st_mode;
+        }
+    }
+
+    const fs::path elevationFolder = root / "elevation";
+    const fs::path elevationRecord = root / "elevations.txt";
+};
+
+// Renames another account may try in the sticky data folder: a folder moved
+// aside, or a file of its own moved over an entry.
+struct Interference {
+    const char* name;
+    bool replace;
+};
+
+TEST_F(SharedDataFolderTest, AnotherAccountCannotMoveOrReplaceWhatTheUserInstalled)
+{
+    rootStartedFirst();
+    pluginFolderOf(user);
+    ASSERT_EQ(install(user, "comp"), 0) << log();
+    EXPECT_EQ(elevations(), std::vector<std::string> {});
+    const fs::path intruder = root / "intruder";
+    place(intruder, other, 0700, std::nullopt);
+
+    for (const Interference& attempt : { Interference { "Tess.core_64", false }, Interference { "Tess.core_64", true },
+             Interference { runtimeFile, false }, Interference { runtimeFile, true },
+             Interference { runtimeMarker, false }, Interference { runtimeMarker, true },
+             Interference { "dependencies", false }, Interference { "dependencies/runtime", false },
+             Interference { "dependencies/runtime/lib", false } }) {
+        const fs::path target = dataFolder / attempt.name;
+        SCOPED_TRACE(std::string(attempt.replace ? "replace " : "move aside ") + attempt.name);
+        const ino_t installed = statusOf(target).st_ino;
+        const fs::path own = intruder / "own";
+        place(own, other, 0644, "another account's bytes");
+        const fs::path aside = target.string() + ".aside";
+
+        EXPECT_NE(actAs(other,
+                      { "/usr/bin/mv", "-f", (attempt.replace ? own : target).string(),
+                          (attempt.replace ? target : aside).string() }),
+            0);
+
+        EXPECT_EQ(statusOf(target).st_ino, installed);
+        // Put back where the move went through, so that each row shows its own outcome.
+        if (fs::exists(fs::symlink_status(aside))) {
+            ADD_FAILURE() << "moved aside";
+            fs::rename(aside, target);
+        }
+    }
+    EXPECT_EQ(readFile(dataFolder / runtimeFile), "runtime");
+}
+
+// What another account leaves in the data folder before the user's first
+// install, each entry with a marker that names the current package. A mode
+// of 0 makes a link to the content.
+struct Planted {
+    const char* name;
+    unsigned owner;
+    unsigned mode;
+    std::optional<std::string> content;
+};
+
+constexpr unsigned link = 0;
+
+struct PlantedCase {
+    const char* label;
+    std::vector<Planted> entries;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class PlantedInTheDataFolderTest : public SharedDataFolderTest, public testing::WithParamInterface<PlantedCase> { };
+
+TEST_P(PlantedInTheDataFolderTest, IsUnpackedAfreshAsRootOrTheUser)
+{
+    rootStartedFirst();
+    pluginFolderOf(user);
+    for (const Planted& entry : GetParam().entries) {
+        if (entry.mode == link)
+            placeLink(dataFolder / entry.name, entry.owner, *entry.content);
+        else
+            place(dataFolder / entry.name, entry.owner, entry.mode, entry.content);
+    }
+
+    ASSERT_EQ(install(user, "comp"), 0) << log();
+
+    expectDependencyOfRootOrUser("runtime");
+    EXPECT_EQ(readFile(dataFolder / runtimeMarker), "runtime-1.zip");
+    // What the other account keeps under names of its own is as it left it:
+    // nothing was written through a link to it.
+    for (const Planted& entry : GetParam().entries) {
+        if (std::string(entry.name).rfind("dependencies", 0) != 0 && entry.mode != link && entry.content) {
+            EXPECT_EQ(readFile(dataFolder / entry.name), *entry.content) << entry.name;
+        }
+    }
+    EXPECT_TRUE(contains(log(), "Installing runtime afresh")) << log();
+    EXPECT_FALSE(elevations().empty()) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(ByAnotherAccount, PlantedInTheDataFolderTest,
+    testing::Values(
+        PlantedCase { "dependenciesFolder",
+            { { "dependencies", other, 0755, std::nullopt }, { "dependencies/runtime/lib", other, 0755, std::nullopt },
+                { "dependencies/runtime", other, 0755, std::nullopt }, { runtimeFile, other, 0644, "planted" },
+                { runtimeMarker, other, 0644, "runtime-1.zip" } } },
+        PlantedCase { "dependencyFolder",
+            { { "dependencies", rootAccount, 01777, std::nullopt },
+                { "dependencies/runtime/lib", other, 0755, std::nullopt },
+                { "dependencies/runtime", other, 0755, std::nullopt }, { runtimeFile, other, 0644, "planted" },
+                { runtimeMarker, rootAccount, 0644, "runtime-1.zip" } } },
+        // Its own folder in the data folder under the name the program looks for.
+        PlantedCase { "dependenciesLink",
+            { { "planted/runtime/lib", other, 0755, std::nullopt }, { "planted/runtime", other, 0755, std::nullopt },
+                { "planted", other, 0755, std::nullopt }, { "planted/runtime/lib/runtime.so", other, 0644, "planted" },
+                { "planted/runtime.installed", other, 0644, "runtime-1.zip" },
+                { "dependencies", other, link, "planted" } } },
+        // Over the files of an older package, which the marker would pass for current.
+        PlantedCase { "marker",
+            { { "dependencies", rootAccount, 01777, std::nullopt },
+                { "dependencies/runtime/lib", rootAccount, 0755, std::nullopt },
+                { "dependencies/runtime", rootAccount, 0755, std::nullopt },
+                { runtimeFile, rootAccount, 0644, "runtime 0" }, { runtimeMarker, other, 0644, "runtime-1.zip" } } }),
+    [](const testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.label); });
+
+TEST_F(SharedDataFolderTest, ANewerDependencyFromAThirdAccountServesTheUserWithoutRights)
+{
+    rootStartedFirst();
+    pluginFolderOf(user);
+    ASSERT_EQ(install(user, "comp"), 0) << log();
+    std::string& catalogue = served["/files/releases/index.json"];
+    const std::string current = R"("runtime": "runtime-1.zip")";
+    ASSERT_TRUE(contains(catalogue, current));
+    catalogue.replace(catalogue.find(current), current.size(), R"("runtime": "runtime-2.zip")");
+    served["/files/releases/runtime-2.zip"] = zipBytes({ { "lib/runtime.so", "runtime 2" } });
+
+    ASSERT_EQ(install(third, "verb"), 0) << log();
+
+    EXPECT_FALSE(elevations().empty()) << log();
+    expectDependencyOfRootOrUser("runtime 2");
+    EXPECT_EQ(statusOf(dataFolder / "dependencies/runtime").st_uid, rootAccount);
+    EXPECT_EQ(statusOf(dataFolder / runtimeMarker).st_uid, rootAccount);
+    EXPECT_EQ(readFile(dataFolder / runtimeMarker), "runtime-2.zip");
+
+    // Every install puts the engine down anew, and root's is replaced only
+    // with rights: gone, it leaves the dependency the one thing to judge.
+    fs::remove(dataFolder / "Tess.core_64");
+    const std::size_t earlierLines = log().size();
+    const std::size_t earlierElevations = elevations().size();
+    const ino_t thirdsCopy = statusOf(dataFolder / runtimeFile).st_ino;
+
+    EXPECT_EQ(install(user, "comp"), 0) << log();
+
+    const std::string lines = log().substr(earlierLines);
+    EXPECT_EQ(elevations().size(), earlierElevations) << lines;
+    EXPECT_FALSE(contains(lines, "Launching process")) << lines;
+    EXPECT_FALSE(contains(lines, "Installing runtime afresh")) << lines;
+    EXPECT_EQ(statusOf(dataFolder / runtimeFile).st_ino, thirdsCopy);
+    EXPECT_EQ(readFile(dataFolder / runtimeFile), "runtime 2");
+}
+
+// Mode, default ACL and change time of one entry.
+struct Snapshot {
+    unsigned mode;
+    std::string defaultAcl;
+    long changedSeconds;
+    long changedNanoseconds;
+    bool operator==(const Snapshot&) const = default;
+};
+
+void PrintTo(const Snapshot& s, std::ostream* out)
+{
+    *out << std::oct << s.mode << std::dec << " [" << s.defaultAcl << "] changed " << s.changedSeconds << "."
+         << s.changedNanoseconds;
+}
+
+Snapshot snapshotOf(const fs::path& path)
+{
+    const struct stat status = statusOf(path);
+    return { status.st_mode & 07777u, S_ISDIR(status.st_mode) ? defaultAclOf(path) : "",
+        static_cast<long>(status.st_ctim.tv_sec), status.st_ctim.tv_nsec };
+}
+
+class EarlierLayoutTest : public SharedDataFolderTest, public testing::WithParamInterface<unsigned> {
+protected:
+    // As the earlier version left it, root's: every folder open to all and
+    // handing that on, the dependency's folders among them.
+    void earlierLayout()
+    {
+        for (const char* name :
+            { "", "dependencies", "dependencies/runtime", "dependencies/runtime/lib", "cache", "banks", "presets" }) {
+            place(dataFolder / name, rootAccount, 0777, std::nullopt);
+            setSharedDefaultAcl(dataFolder / name);
+        }
+        place(dataFolder / runtimeFile, rootAccount, 0644, "runtime");
+        place(dataFolder / runtimeMarker, rootAccount, 0666, "runtime-1.zip");
+        place(dataFolder / "Tess.core_64", rootAccount, 0644, engineFile(65536));
+    }
+};
+
+// What the rule gives an entry of the earlier layout.
+struct Rule {
+    unsigned mode;
+    // Whether the folder hands on read and write for all to what is created in it.
+    bool sharedDefaultAcl;
+};
+
+const std::map<std::string, Rule> ruleByEntry = {
+    { "", { 01777, true } },
+    { "dependencies", { 01777, true } },
+    { "dependencies/runtime", { 0755, false } },
+    { "dependencies/runtime/lib", { 0755, false } },
+    { "cache", { 0777, true } },
+    { "banks", { 0777, true } },
+    { "presets", { 0777, true } },
+    { runtimeFile, { 0644, false } },
+    { runtimeMarker, { 0644, false } },
+    { "Tess.core_64", { 0644, false } },
+};
+
+TEST_P(EarlierLayoutTest, OneStartBringsItToTheRuleAndTheNextChangesNothing)
+{
+    const unsigned account = GetParam();
+    earlierLayout();
+
+    ASSERT_EQ(start(account), 0) << log();
+
+    std::map<std::string, Snapshot> first;
+    for (const auto& [name, rule] : ruleByEntry) {
+        first[name] = snapshotOf(dataFolder / name);
+        EXPECT_EQ(first[name].mode, rule.mode) << std::oct << "'" << name << "': " << first[name].mode;
+        if (fs::is_directory(fs::symlink_status(dataFolder / name))) {
+            EXPECT_EQ(first[name].defaultAcl, rule.sharedDefaultAcl ? "user::rwx\ngroup::rwx\nother::rwx\n" : "")
+                << name;
+        }
+    }
+    EXPECT_EQ(elevations().empty(), account == rootAccount) << log();
+    const std::size_t earlierElevations = elevations().size();
+
+    ASSERT_EQ(start(account), 0) << log();
+
+    EXPECT_EQ(elevations().size(), earlierElevations) << log();
+    for (const auto& [name, snapshot] : first) {
+        const Snapshot now = snapshotOf(dataFolder / name);
+        // Every start writes its log and state files there: only the rule must hold still.
+        if (name.empty() || name == "cache")
+            EXPECT_EQ(std::make_pair(now.mode, now.defaultAcl), std::make_pair(snapshot.mode, snapshot.defaultAcl))
+                << name;
+        else
+            EXPECT_EQ(now, snapshot) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, EarlierLayoutTest, testing::Values(rootAccount, user),
+    [](const testing::TestParamInfo<unsigned>& info) { return info.param == rootAccount ? "root" : "user"; });
+
+} // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// The default ACL that shared folders hand on to what is created in them,
+// read and set as the tests of the access rule compare and plant it.
+
+#include <boost/filesystem/path.hpp>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <sys/acl.h>
+
+namespace vld::test {
+
+// The default ACL as text, empty when there is none.
+inline std::string defaultAclOf(const boost::filesystem::path& path)
+{
+    acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_DEFAULT);
+    if (!acl)
+        return "unreadable";
+    char* text = acl_to_text(acl, nullptr);
+    std::string result = text ? text : "";
+    acl_free(text);
+    acl_free(acl);
+    return result;
+}
+
+// What the program sets on shared folders, and earlier versions on every folder.
+inline void setSharedDefaultAcl(const boost::filesystem::path& folder)
+{
+    acl_t acl = acl_from_text("u::rwx,g::rwx,o::rwx");
+    ASSERT_NE(acl, nullptr);
+    EXPECT_EQ(acl_set_file(folder.c_str(), ACL_TYPE_DEFAULT, acl), 0) << folder;
+    acl_free(acl);
+}
+
+} // namespace vld::test
