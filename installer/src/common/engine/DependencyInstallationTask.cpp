@@ -100,9 +100,9 @@ TaskState DependencyInstallationTask::doRun()
         setError(Error(L"Could not install additional files (" + id + L").").withCause(unpacking->getError()));
         logWarning(getError().toString().c_str());
     }
-    if (unpacking->getState() != TaskState::Succeeded)
-        return unpacking->getState();
-    return writeMarker(rights);
+    if (unpacking->getState() == TaskState::Succeeded)
+        writeMarker(rights);
+    return unpacking->getState();
 }
 
 bool DependencyInstallationTask::isUpToDate() const
@@ -131,32 +131,32 @@ std::optional<TaskState> DependencyInstallationTask::removeOldCopy(const std::ve
     return std::nullopt;
 }
 
-TaskState DependencyInstallationTask::writeMarker(Rights rights)
+void DependencyInstallationTask::writeMarker(Rights rights) const
 {
     // Written with the access rule applied: the folder's inherited defaults
     // would leave the record writable by every user.
     const std::wstring marker = markerPath();
-    if (rights == Rights::AsNeeded) {
-        const Result<> written = writeFileAtomically(marker, toUtf8(package));
-        if (!written)
-            logWarningLine(L"Could not save \"", marker, L"\".\n", written.error().toString());
-        return TaskState::Succeeded;
-    }
-    // Root's marker beside root's copy: the client copies one this account wrote in its own cache.
+    const Result<> written
+        = rights == Rights::AsNeeded ? writeFileAtomically(marker, toUtf8(package)) : copyMarkerAsRoot(marker);
+    if (!written)
+        logWarningLine(L"Could not save \"", marker, L"\".\n", written.error().toString());
+}
+
+// Root's marker beside root's copy: the client copies one this account wrote in its own cache.
+Result<> DependencyInstallationTask::copyMarkerAsRoot(const std::wstring& marker) const
+{
     const fs::path draft = fs::path(fetchedPackage()->getFilePath()).parent_path()
         / fs::unique_path("." + fs::path(marker).filename().string() + ".%%%%%%%%");
     const Result<> written = writeFileAtomically(draft, toUtf8(package));
-    if (!written) {
-        logWarningLine(L"Could not save \"", marker, L"\".\n", written.error().toString());
-        return TaskState::Succeeded;
-    }
-    const ptr<CommandTask> copying = commandClient->copy(draft.wstring(), marker, rights);
+    if (!written)
+        return written;
+    const ptr<CommandTask> copying = commandClient->copy(draft.wstring(), marker, Rights::Elevated);
     copying->runToCompletion();
-    if (copying->getState() != TaskState::Succeeded)
-        logWarningLine(L"Could not save \"", marker, L"\".\n", copying->getError().toString());
     boost::system::error_code ignored;
     fs::remove(draft, ignored);
-    return TaskState::Succeeded;
+    if (copying->getState() != TaskState::Succeeded)
+        return copying->getError();
+    return {};
 }
 
 } // namespace vld

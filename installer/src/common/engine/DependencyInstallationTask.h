@@ -39,7 +39,8 @@ private:
     bool isUpToDate() const;
     // Empty when the entries are gone.
     std::optional<TaskState> removeOldCopy(const std::vector<std::wstring>& entries);
-    TaskState writeMarker(Rights rights);
+    void writeMarker(Rights rights) const;
+    Result<> copyMarkerAsRoot(const std::wstring& marker) const;
 
     std::wstring id;
     ptr<CommandClient> commandClient;

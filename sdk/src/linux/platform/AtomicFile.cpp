@@ -1,5 +1,6 @@
 #include "common/platform/AtomicFile.h"
 
+#include "common/platform/FileTrust.h"
 #include "common/platform/ProcessInfo.h"
 #include "common/platform/SystemErrorText.h"
 #include "common/system/AccessRule.h"
@@ -77,8 +78,7 @@ Result<> rewriteInPlace(const fs::path& path, std::string_view bytes)
 // an immutable file.
 bool isOthersSharedStateFile(const fs::path& path, int renameError)
 {
-    struct stat status { };
-    return renameError == EPERM && ::lstat(path.c_str(), &status) == 0 && status.st_uid != ::geteuid()
+    return renameError == EPERM && belongsToAnotherAccount(path)
         && accessRuleFor(path, false, PathLayout::get().dataFolder).sharedWrite;
 }
 

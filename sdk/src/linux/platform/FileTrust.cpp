@@ -25,12 +25,14 @@ int refuse(int descriptor, std::wstring& whyNot, std::wstring reason)
     return -1;
 }
 
-// Why nobody else's hands are off the entry, or empty when they are.
-std::wstring whyOthersMayChange(const struct stat& status)
+// Why not only root and the account can change the entry, or empty when
+// only they can: a sticky folder of theirs counts, as nobody else may rename
+// or remove what they put in it.
+std::wstring whyOthersMayChange(const struct stat& status, unsigned account)
 {
     if (S_ISLNK(status.st_mode))
         return L"it is a link";
-    if (status.st_uid != 0 && status.st_uid != ::geteuid())
+    if (status.st_uid != 0 && status.st_uid != account)
         return L"it is owned by another user";
     const bool sticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky)
@@ -64,10 +66,8 @@ int openTrustedFile(const fs::path& path, unsigned account, std::wstring& whyNot
         return refuse(descriptor, whyNot, L"it cannot be read");
     if (!S_ISREG(status.st_mode))
         return refuse(descriptor, whyNot, L"it is not a regular file");
-    if (status.st_uid != 0 && status.st_uid != account)
-        return refuse(descriptor, whyNot, L"it is owned by another user");
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return refuse(descriptor, whyNot, L"it is writable by other users");
+    if (std::wstring reason = whyOthersMayChange(status, account); !reason.empty())
+        return refuse(descriptor, whyNot, std::move(reason));
     // Reads of a regular file never wait, but later users of the descriptor expect a blocking one.
     ::fcntl(descriptor, F_SETFL, O_RDONLY);
     return descriptor;
@@ -108,7 +108,7 @@ std::optional<fs::path> firstUntrustedEntry(const fs::path& base, const fs::path
         whyNot = L"it cannot be opened";
         return base;
     }
-    whyNot = whyOthersMayChange(status);
+    whyNot = whyOthersMayChange(status, currentAccount());
     if (!whyNot.empty())
         return base;
     const fs::path below = path.lexically_relative(base);
@@ -119,7 +119,7 @@ std::optional<fs::path> firstUntrustedEntry(const fs::path& base, const fs::path
             whyNot = L"it cannot be read";
             return entry;
         }
-        whyNot = whyOthersMayChange(status);
+        whyNot = whyOthersMayChange(status, currentAccount());
         if (!whyNot.empty())
             return entry;
         if (std::next(element) != below.end()) {
