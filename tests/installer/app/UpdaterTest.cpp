@@ -5,6 +5,7 @@
 
 #include "common/app/Updater.h"
 
+#include "installer/support/AsNobody.h"
 #include "installer/support/PackageFixtures.h"
 #include "sdk/common/system/VersionFixtures.h"
 #include "support/LogCapture.h"
@@ -462,20 +463,13 @@ protected:
     {
         services.removeForeignEntry = [this](const fs::path& entry) -> Result<> {
             removed.push_back(entry.filename().string());
-            if (::seteuid(0) != 0)
-                std::abort();
+            const AsAccount asRoot(0);
             boost::system::error_code error;
             fs::remove_all(entry, error);
-            if (::seteuid(user) != 0)
-                std::abort();
             return {};
         };
-        if (::setegid(user) != 0 || ::seteuid(user) != 0)
-            std::abort();
-        const bool result = runUpdaterNow();
-        if (::seteuid(0) != 0 || ::setegid(0) != 0)
-            std::abort();
-        return result;
+        const AsAccount asUser(user);
+        return runUpdaterNow();
     }
 
     std::vector<std::string> removed;

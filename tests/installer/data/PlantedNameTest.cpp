@@ -41,23 +41,6 @@ namespace {
 constexpr uid_t user = 65533;
 const std::string served = "the package as served";
 
-// The test process acts as the user (effective ids only, so that it can come back).
-class AsUser {
-public:
-    AsUser()
-    {
-        if (::setegid(user) != 0 || ::seteuid(user) != 0)
-            throw std::runtime_error("cannot act as the user");
-    }
-    AsUser(const AsUser&) = delete;
-    AsUser& operator=(const AsUser&) = delete;
-    ~AsUser()
-    {
-        if (::seteuid(0) != 0 || ::setegid(0) != 0)
-            std::abort();
-    }
-};
-
 void ownedByNobody(const fs::path& path)
 {
     ASSERT_EQ(::lchown(path.c_str(), nobodyUserId, nobodyUserId), 0) << path;
@@ -177,7 +160,7 @@ TEST_P(PlantedName, TheUsersRunGoesOnAsIfNothingWereThere)
     ASSERT_NO_FATAL_FAILURE(GetParam().plant(*this));
     std::future<std::string> running;
     {
-        const AsUser asUser;
+        const AsAccount asUser(user);
         running = std::async(std::launch::async, [this] { return GetParam().run(*this); });
         while (running.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
             ADD_FAILURE() << "the run waits on what the other account planted";

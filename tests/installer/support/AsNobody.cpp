@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace fs = boost::filesystem;
 
@@ -24,6 +25,32 @@ void openToEveryone(const fs::path& folder)
 void closeToEveryone(const fs::path& folder)
 {
     fs::permissions(folder, fs::perms(0755));
+}
+
+namespace {
+
+// Only root's effective id may change the group, so the group changes while it is root's.
+bool become(uid_t user, gid_t group)
+{
+    if (::geteuid() == 0)
+        return ::setegid(group) == 0 && ::seteuid(user) == 0;
+    return ::seteuid(user) == 0 && ::setegid(group) == 0;
+}
+
+} // namespace
+
+AsAccount::AsAccount(uid_t account)
+    : previousUser(::geteuid())
+    , previousGroup(::getegid())
+{
+    if (!become(account, account))
+        throw std::runtime_error("cannot act as account " + std::to_string(account));
+}
+
+AsAccount::~AsAccount()
+{
+    if (!become(previousUser, previousGroup))
+        std::abort();
 }
 
 AsNobody::AsNobody()

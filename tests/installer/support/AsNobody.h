@@ -19,6 +19,21 @@ void openToEveryone(const boost::filesystem::path& folder);
 // Root-owned and writable by root alone: "nobody" cannot remove what it holds.
 void closeToEveryone(const boost::filesystem::path& folder);
 
+// While an AsAccount lives the test process acts as the account, with its
+// effective user and group ids only, so that it can return to the ones it had;
+// from an account back to root as well, since the real ids stay root's.
+class AsAccount {
+public:
+    explicit AsAccount(uid_t account);
+    AsAccount(const AsAccount&) = delete;
+    AsAccount& operator=(const AsAccount&) = delete;
+    ~AsAccount();
+
+private:
+    uid_t previousUser;
+    gid_t previousGroup;
+};
+
 class AsNobody {
 public:
     AsNobody();
