@@ -96,6 +96,68 @@ TEST_F(InstallTasksTest, DamagedPackageLeavesTheInstalledVersionByteIdentical)
     EXPECT_EQ(vst2->getState(), TaskState::Succeeded) << toUtf8(vst2->getError().toString());
 }
 
+// The engine is put down anew unless the installed one has the package's
+// very bytes and nobody but root and this account could have changed it, or
+// the folder it lies in.
+struct EngineCase {
+    const char* name;
+    std::optional<std::string> installed;
+    unsigned fileMode;
+    unsigned folderMode;
+    bool kept;
+};
+
+class EngineTaskTest : public InstallTasksTest, public testing::WithParamInterface<EngineCase> {
+protected:
+    static struct stat statusOf(const fs::path& path)
+    {
+        struct stat status { };
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+        return status;
+    }
+};
+
+TEST_P(EngineTaskTest, OnlyATrustedCopyOfThePackageStays)
+{
+    const EngineCase& c = GetParam();
+    const fs::path dataFolder = row(5).folder;
+    const fs::path engine = dataFolder / "Comp.core_64";
+    writeFile(root / "cache/core.zip", zipBytes({ { "Comp.core_64", "engine two" }, { "Comp.vst2_64", "vst2" } }));
+    fs::create_directories(dataFolder);
+    fs::permissions(dataFolder, fs::perms(c.folderMode));
+    ino_t before = 0;
+    if (c.installed) {
+        writeFile(engine, *c.installed);
+        fs::permissions(engine, fs::perms(c.fileMode));
+        before = statusOf(engine).st_ino;
+        // A second name keeps the number from going to the file put in its place.
+        fs::create_hard_link(engine, root / "held");
+    }
+    LogCapture log;
+
+    const auto task = installTask(5, L"core.zip");
+    task->runToCompletion();
+
+    ASSERT_EQ(task->getState(), TaskState::Succeeded) << toUtf8(task->getError().toString());
+    EXPECT_EQ(readFile(engine), "engine two");
+    EXPECT_EQ(statusOf(engine).st_ino == before, c.kept);
+    EXPECT_EQ(statusOf(engine).st_mode & 07777, c.kept ? c.fileMode : 0644u);
+    EXPECT_TRUE(fs::is_directory(PathLayout::get().presetsFolder));
+    EXPECT_TRUE(log.warnings().empty()) << toUtf8(log.warnings().front());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EngineTaskTest,
+    testing::Values(EngineCase { "sameBytes", "engine two", 0644, 0755, true },
+        EngineCase { "sameBytesInAStickyFolderOpenToAll", "engine two", 0644, 01777, true },
+        EngineCase { "otherBytes", "engine one", 0644, 0755, false },
+        EngineCase { "shorter", "engine tw", 0644, 0755, false },
+        EngineCase { "longer", "engine two, and more", 0644, 0755, false },
+        EngineCase { "empty", "", 0644, 0755, false },
+        EngineCase { "sameBytesOpenToAll", "engine two", 0666, 0755, false },
+        EngineCase { "sameBytesInAFolderOpenToAll", "engine two", 0644, 0777, false },
+        EngineCase { "none", std::nullopt, 0, 0755, false }),
+    [](const auto& info) { return info.param.name; });
+
 struct FetchFailureCase {
     const char* name;
     bool present;

@@ -212,10 +212,6 @@ TEST_F(SharedMachineTest, AnotherUserInstallsWithoutAskingForRights)
     served["/files/Vostrelind%20Installer.exe"] = programBytes(VLD_INSTALLER_EXECUTABLE);
     run({ "--quiet", "install", "--plugins", "comp" });
     ASSERT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 0) << log();
-    // Every install puts the engine down anew, and root's engine in the sticky
-    // data folder is replaced only through the elevated client: here the
-    // engine is gone, so that what this user installs needs no rights.
-    fs::remove(dataFolder / "Tess.core_64");
     const std::size_t rootsLines = log().size();
     // Confirmed an hour ago, so this run asks whether the catalogue changed.
     const fs::path meta = dataFolder / "cache/index.json.meta";

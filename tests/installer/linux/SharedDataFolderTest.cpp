@@ -283,12 +283,11 @@ TEST_F(SharedDataFolderTest, ANewerDependencyFromAThirdAccountServesTheUserWitho
     EXPECT_EQ(statusOf(dataFolder / runtimeMarker).st_uid, rootAccount);
     EXPECT_EQ(readFile(dataFolder / runtimeMarker), "runtime-2.zip");
 
-    // Every install puts the engine down anew, and root's is replaced only
-    // with rights: gone, it leaves the dependency the one thing to judge.
-    fs::remove(dataFolder / "Tess.core_64");
     const std::size_t earlierLines = log().size();
     const std::size_t earlierElevations = elevations().size();
     const ino_t thirdsCopy = statusOf(dataFolder / runtimeFile).st_ino;
+    const struct stat rootsEngine = statusOf(dataFolder / "Tess.core_64");
+    ASSERT_EQ(rootsEngine.st_uid, rootAccount);
 
     EXPECT_EQ(install(user, "comp"), 0) << log();
 
@@ -298,6 +297,7 @@ TEST_F(SharedDataFolderTest, ANewerDependencyFromAThirdAccountServesTheUserWitho
     EXPECT_FALSE(contains(lines, "Installing runtime afresh")) << lines;
     EXPECT_EQ(statusOf(dataFolder / runtimeFile).st_ino, thirdsCopy);
     EXPECT_EQ(readFile(dataFolder / runtimeFile), "runtime 2");
+    EXPECT_EQ(statusOf(dataFolder / "Tess.core_64").st_ino, rootsEngine.st_ino) << lines;
 }
 
 // Mode, default ACL and change time of one entry.

@@ -1,11 +1,18 @@
 #include "common/engine/PackageCheck.h"
 
+#include "common/platform/FileHandle.h"
 #include "common/platform/FileTrust.h"
 #include "common/system/Unzip.h"
 #include "common/system/Utf8.h"
 #include "common/system/ZipEntryReader.h"
 
 #include <zip.h>
+
+#include <algorithm>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace vld {
 
@@ -14,6 +21,27 @@ namespace {
 Error damaged(const std::wstring& zipPath, const std::wstring& entry)
 {
     return Error(L"The package is damaged.", { { L"Package", zipPath }, { L"Entry", entry } });
+}
+
+// The one file entry under the prefix, when it is named the prefix itself.
+std::optional<zip_stat_t> onlyFileEntry(zip_t* archive, const std::string& prefix)
+{
+    std::optional<zip_stat_t> found;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t position = 0; position < count; ++position) {
+        const auto index = static_cast<zip_uint64_t>(position);
+        zip_stat_t stat;
+        if (zip_stat_index(archive, index, ZIP_FL_ENC_GUESS, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)
+            || !(stat.valid & ZIP_STAT_SIZE))
+            return std::nullopt;
+        const std::string name = stat.name;
+        if (isZipFolderEntry(archive, index, name) || !name.starts_with(prefix))
+            continue;
+        if (found || name != prefix)
+            return std::nullopt;
+        found = stat;
+    }
+    return found;
 }
 
 } // namespace
@@ -44,6 +72,38 @@ Result<> checkPackage(const std::wstring& zipPath, const std::wstring& prefix)
             return damaged(zipPath, fromUtf8(name));
     }
     return {};
+}
+
+bool holdsPackageFile(const std::wstring& zipPath, const std::wstring& prefix, const boost::filesystem::path& installed)
+{
+    ZipArchive archive;
+    try {
+        archive = openTrustedZipArchive(zipPath, currentAccount());
+    } catch (const UntrustedArchive&) {
+        return false;
+    }
+    if (!archive)
+        return false;
+    const std::optional<zip_stat_t> entry = onlyFileEntry(archive.get(), toUtf8(prefix));
+    if (!entry)
+        return false;
+
+    std::wstring whyNot;
+    const FileHandle file(openTrustedFile(installed, currentAccount(), whyNot));
+    if (!file.isOpen())
+        return false;
+    const std::unique_ptr<std::istream> content = file.read();
+    bool same = true;
+    std::vector<char> installedBytes;
+    const bool read = readZipEntry(archive.get(), *entry, [&](const char* bytes, std::size_t size) {
+        if (!same)
+            return;
+        installedBytes.resize(size);
+        content->read(installedBytes.data(), static_cast<std::streamsize>(size));
+        same = static_cast<std::size_t>(content->gcount()) == size
+            && std::equal(bytes, bytes + size, installedBytes.data());
+    });
+    return read && same && content->peek() == std::istream::traits_type::eof();
 }
 
 } // namespace vld

@@ -1,9 +1,11 @@
 #pragma once
 // Reads a downloaded package through before anything installed is removed
 // for it: a package that turns out damaged must not cost the user the
-// version that works.
+// version that works, and whether what is installed is that package's already.
 
 #include "common/system/Result.h"
+
+#include <boost/filesystem/path.hpp>
 
 #include <string>
 
@@ -14,5 +16,11 @@ namespace vld {
 // name begins with prefix (all of them for an empty prefix) to its end, which
 // is where the sizes and the CRC-32 are checked.
 Result<> checkPackage(const std::wstring& zipPath, const std::wstring& prefix);
+
+// Whether the package holds one file under prefix, the entry named prefix
+// itself, and the regular file at installed, trusted for this process's
+// account, has exactly its bytes. False when anything cannot be read.
+bool holdsPackageFile(
+    const std::wstring& zipPath, const std::wstring& prefix, const boost::filesystem::path& installed);
 
 } // namespace vld

@@ -74,13 +74,17 @@ TaskState PluginInstallationTask::doRun()
     // Every user's plug-ins load the engine: one that replaces another
     // account's (root's among them) is unpacked through the elevated client,
     // so that it is root's, which every account trusts, rather than this
-    // account's, which the next account would replace again.
+    // account's, which the next account would replace again. So a trusted
+    // engine with the package's very bytes stays, and asks for no rights.
+    const bool current = format.id == engineId && isTrustedCopyOf(future->getFilePath(), prefix);
     const Rights rights
         = format.id == engineId && belongsToAnotherAccount(targetPath()) ? Rights::Elevated : Rights::AsNeeded;
-    const auto removal = makePtr<PluginUninstallationTask>(commandClient, displayName, fileName, format);
-    removal->runToCompletion();
-    if (removal->getState() != TaskState::Succeeded)
-        return fail(removal->getError());
+    if (!current) {
+        const auto removal = makePtr<PluginUninstallationTask>(commandClient, displayName, fileName, format);
+        removal->runToCompletion();
+        if (removal->getState() != TaskState::Succeeded)
+            return fail(removal->getError());
+    }
 
     if (format.id == engineId) {
         const ptr<CommandTask> presets = commandClient->createFolder(PathLayout::get().presetsFolder);
@@ -88,11 +92,21 @@ TaskState PluginInstallationTask::doRun()
         if (presets->getState() != TaskState::Succeeded)
             logWarning(presets->getError().toString().c_str());
     }
+    if (current) {
+        logInfoLine(L"Keeping ", targetPath(), L": it holds the package's files already");
+        return TaskState::Succeeded;
+    }
 
     const ptr<CommandTask> unpacking = commandClient->unzip(future->getFilePath(), prefix, targetPath(), rights);
     unpacking->runToCompletion();
     setError(unpacking->getError());
     return unpacking->getState();
+}
+
+bool PluginInstallationTask::isTrustedCopyOf(const std::wstring& package, const std::wstring& prefix) const
+{
+    std::wstring whyNot;
+    return !firstUntrustedEntry(format.folder, targetPath(), whyNot) && holdsPackageFile(package, prefix, targetPath());
 }
 
 } // namespace vld

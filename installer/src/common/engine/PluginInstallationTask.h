@@ -3,6 +3,7 @@
 // package (all formats of a product share one fetch), reads the format's
 // entries through, removes what is installed of the format, and unpacks the
 // entries under "<fileName>.<packageName>" to "<folder>/<fileName>.<extension>".
+// An engine that is the package's already stays as it is.
 
 #include "common/channel/CommandClient.h"
 #include "common/engine/FormatSetting.h"
@@ -23,6 +24,9 @@ protected:
 
 private:
     std::wstring targetPath() const;
+    // Whether the installed file is the package's entry under prefix, and
+    // nobody but root and this account could have put it there.
+    bool isTrustedCopyOf(const std::wstring& package, const std::wstring& prefix) const;
 
     std::wstring displayName;
     std::wstring fileName;
