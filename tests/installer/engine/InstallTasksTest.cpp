@@ -158,6 +158,23 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineTaskTest,
         EngineCase { "none", std::nullopt, 0, 0755, false }),
     [](const auto& info) { return info.param.name; });
 
+// A damaged package never passes for the installed engine: neither for the
+// engine it should hold, nor for a file with the damaged entry's very bytes.
+TEST_F(InstallTasksTest, DamagedPackageIsNeverTheInstalledEngine)
+{
+    const fs::path engine = fs::path(row(5).folder) / "Comp.core_64";
+    writeFile(root / "cache/core.zip", corruptEntry(zipBytes({ { "Comp.core_64", "engine two" } }), "engine two"));
+    for (const char* installed : { "engine two", "Engine two" }) {
+        writeFile(engine, installed);
+        const auto task = installTask(5, L"core.zip");
+        task->runToCompletion();
+        EXPECT_EQ(task->getState(), TaskState::Failed) << installed;
+        ASSERT_NE(task->getError().getCause(), nullptr) << installed;
+        EXPECT_EQ(task->getError().getCause()->getMessage(), L"The package is damaged.");
+        EXPECT_EQ(readFile(engine), installed);
+    }
+}
+
 struct FetchFailureCase {
     const char* name;
     bool present;

@@ -66,11 +66,6 @@ TaskState PluginInstallationTask::doRun()
         return fail(Error(L"Could not fetch " + displayName + L".").withCause(future->getDownloadTaskError()));
 
     const std::wstring prefix = fileName + L"." + format.packageName;
-    // A damaged package must not cost the user the version that is installed.
-    const Result<> checked = checkPackage(future->getFilePath(), prefix);
-    if (!checked)
-        return fail(Error(L"Could not install " + displayName + L".").withCause(checked.error()));
-
     // Every user's plug-ins load the engine: one that replaces another
     // account's (root's among them) is unpacked through the elevated client,
     // so that it is root's, which every account trusts, rather than this
@@ -80,6 +75,11 @@ TaskState PluginInstallationTask::doRun()
     const Rights rights
         = format.id == engineId && belongsToAnotherAccount(targetPath()) ? Rights::Elevated : Rights::AsNeeded;
     if (!current) {
+        // A damaged package must not cost the user the version that is
+        // installed; a current engine was compared with the whole entry.
+        const Result<> checked = checkPackage(future->getFilePath(), prefix);
+        if (!checked)
+            return fail(Error(L"Could not install " + displayName + L".").withCause(checked.error()));
         const auto removal = makePtr<PluginUninstallationTask>(commandClient, displayName, fileName, format);
         removal->runToCompletion();
         if (removal->getState() != TaskState::Succeeded)
