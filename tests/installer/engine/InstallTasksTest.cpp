@@ -105,6 +105,8 @@ struct EngineCase {
     unsigned fileMode;
     unsigned folderMode;
     bool kept;
+    // Whether "nobody" put the installed engine there (the row needs root).
+    bool ofAnotherAccount = false;
 };
 
 class EngineTaskTest : public InstallTasksTest, public testing::WithParamInterface<EngineCase> {
@@ -120,6 +122,8 @@ protected:
 TEST_P(EngineTaskTest, OnlyATrustedCopyOfThePackageStays)
 {
     const EngineCase& c = GetParam();
+    if (c.ofAnotherAccount && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant as another account";
     const fs::path dataFolder = row(5).folder;
     const fs::path engine = dataFolder / "Comp.core_64";
     writeFile(root / "cache/core.zip", zipBytes({ { "Comp.core_64", "engine two" }, { "Comp.vst2_64", "vst2" } }));
@@ -129,6 +133,9 @@ TEST_P(EngineTaskTest, OnlyATrustedCopyOfThePackageStays)
     if (c.installed) {
         writeFile(engine, *c.installed);
         fs::permissions(engine, fs::perms(c.fileMode));
+        if (c.ofAnotherAccount) {
+            ASSERT_EQ(::lchown(engine.c_str(), 65534, 65534), 0);
+        }
         before = statusOf(engine).st_ino;
         // A second name keeps the number from going to the file put in its place.
         fs::create_hard_link(engine, root / "held");
@@ -142,6 +149,7 @@ TEST_P(EngineTaskTest, OnlyATrustedCopyOfThePackageStays)
     EXPECT_EQ(readFile(engine), "engine two");
     EXPECT_EQ(statusOf(engine).st_ino == before, c.kept);
     EXPECT_EQ(statusOf(engine).st_mode & 07777, c.kept ? c.fileMode : 0644u);
+    EXPECT_EQ(statusOf(engine).st_uid, ::geteuid());
     EXPECT_TRUE(fs::is_directory(PathLayout::get().presetsFolder));
     EXPECT_TRUE(log.warnings().empty()) << toUtf8(log.warnings().front());
 }
@@ -155,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineTaskTest,
         EngineCase { "empty", "", 0644, 0755, false },
         EngineCase { "sameBytesOpenToAll", "engine two", 0666, 0755, false },
         EngineCase { "sameBytesInAFolderOpenToAll", "engine two", 0644, 0777, false },
+        EngineCase { "sameBytesOfAnotherAccount", "engine two", 0644, 01777, false, true },
         EngineCase { "none", std::nullopt, 0, 0755, false }),
     [](const auto& info) { return info.param.name; });
 
