@@ -339,42 +339,47 @@ protected:
     }
 };
 
-// What the rule gives an entry of the earlier layout.
+// What an entry of the earlier layout comes to: the shared folders get the
+// rule, and what others could write in the dependency is unpacked afresh,
+// never closed where it stands.
 struct Rule {
     unsigned mode;
-    // Whether the folder hands on read and write for all to what is created in it.
-    bool sharedDefaultAcl;
+    // The default entries of a folder, as text; empty where there are none.
+    const char* defaultAcl;
 };
+
+constexpr const char* readableByAll = "user::rwx\ngroup::r-x\nother::r-x\n";
 
 const std::map<std::string, Rule> ruleByEntry = {
-    { "", { 01777, true } },
-    { "dependencies", { 01777, true } },
-    { "dependencies/runtime", { 0755, false } },
-    { "dependencies/runtime/lib", { 0755, false } },
-    { "cache", { 0777, true } },
-    { "banks", { 0777, true } },
-    { "presets", { 0777, true } },
-    { runtimeFile, { 0644, false } },
-    { runtimeMarker, { 0644, false } },
-    { "Tess.core_64", { 0644, false } },
+    { "", { 01777, readableByAll } },
+    { "dependencies", { 01777, readableByAll } },
+    { "dependencies/runtime", { 0755, "" } },
+    { "dependencies/runtime/lib", { 0755, "" } },
+    { "cache", { 01777, readableByAll } },
+    { "banks", { 01777, readableByAll } },
+    { "presets", { 01777, readableByAll } },
+    { runtimeFile, { 0644, "" } },
+    { runtimeMarker, { 0644, "" } },
+    { "Tess.core_64", { 0644, "" } },
 };
 
-TEST_P(EarlierLayoutTest, OneStartBringsItToTheRuleAndTheNextChangesNothing)
+TEST_P(EarlierLayoutTest, OneInstallBringsItToTheRuleAndTheNextStartChangesNothing)
 {
     const unsigned account = GetParam();
     earlierLayout();
+    pluginFolderOf(account);
 
-    ASSERT_EQ(start(account), 0) << log();
+    ASSERT_EQ(install(account, "comp"), 0) << log();
 
     std::map<std::string, Snapshot> first;
     for (const auto& [name, rule] : ruleByEntry) {
         first[name] = snapshotOf(dataFolder / name);
         EXPECT_EQ(first[name].mode, rule.mode) << std::oct << "'" << name << "': " << first[name].mode;
         if (fs::is_directory(fs::symlink_status(dataFolder / name))) {
-            EXPECT_EQ(first[name].defaultAcl, rule.sharedDefaultAcl ? "user::rwx\ngroup::rwx\nother::rwx\n" : "")
-                << name;
+            EXPECT_EQ(first[name].defaultAcl, rule.defaultAcl) << name;
         }
     }
+    expectDependencyOfRootOrUser("runtime");
     EXPECT_EQ(elevations().empty(), account == rootAccount) << log();
     const std::size_t earlierElevations = elevations().size();
 
@@ -390,6 +395,23 @@ TEST_P(EarlierLayoutTest, OneStartBringsItToTheRuleAndTheNextChangesNothing)
         else
             EXPECT_EQ(now, snapshot) << name;
     }
+}
+
+// A plain start closes nothing that others could have written: the
+// dependency stays open, and so untrusted, until an install replaces it.
+TEST_F(SharedDataFolderTest, AStartLeavesWhatOthersCouldWriteOpen)
+{
+    place(dataFolder / "dependencies/runtime/lib", rootAccount, 0777, std::nullopt);
+    place(dataFolder / runtimeFile, rootAccount, 0644, "runtime");
+    place(dataFolder / runtimeMarker, rootAccount, 0666, "runtime-1.zip");
+    place(dataFolder / "Tess.core_64", rootAccount, 0666, engineFile(65536));
+
+    ASSERT_EQ(start(rootAccount), 0) << log();
+
+    EXPECT_EQ(statusOf(dataFolder / "dependencies/runtime/lib").st_mode & 07777, 0777u);
+    EXPECT_EQ(statusOf(dataFolder / runtimeMarker).st_mode & 07777, 0666u);
+    EXPECT_EQ(statusOf(dataFolder / "Tess.core_64").st_mode & 07777, 0666u);
+    EXPECT_TRUE(contains(log(), "left as they are: other users may have written it")) << log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, EarlierLayoutTest, testing::Values(rootAccount, user),

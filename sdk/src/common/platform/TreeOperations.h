@@ -30,9 +30,10 @@ void moveTree(
 
 // The access rule applied to each folder before its contents, depth first;
 // stops at the first failure. A link is neither changed nor descended into;
-// a file with other names is left as it is, with a warning line. Below the
-// path, an entry of another account than root fails nothing: whatever stops
-// the rule there is passed over with a warning line.
+// a file with other names, or one that others may write, is left as it is,
+// with a warning line. Below the path, an entry of another account than root
+// is neither changed nor descended into: such entries are passed over with
+// one warning line for the whole walk.
 void relaxPermissionsRecursive(const boost::filesystem::path& path, boost::system::error_code& error);
 
 } // namespace vld

@@ -267,34 +267,56 @@ std::optional<FolderHandle> relaxItself(
     return folder;
 }
 
-// What another account (not root) keeps in the shared folders is its own to
-// open up: whatever stops the rule there, a mode that account chose or an
-// access list that shuts this one out, is passed over with a warning. Were it
-// a failure, any account could make every start of every other user ask for
-// administrator rights.
-void passOverAnotherAccounts(const FolderHandle& parent, const std::string& name, boost::system::error_code& error)
+bool belongsToAnotherUser(const struct stat& status)
+{
+    return status.st_uid != 0 && status.st_uid != ::geteuid();
+}
+
+// What another account (not root) keeps in the shared folders is its own:
+// the relax neither changes it nor descends into it. Were its entries a
+// failure, any account could make every start of every other user ask for
+// administrator rights; were they walked, as slow as it liked.
+struct RelaxWalk {
+    std::size_t passedOver = 0;
+    fs::path firstPassedOver;
+
+    void passOver(const FolderHandle& parent, const std::string& name)
+    {
+        if (passedOver++ == 0)
+            firstPassedOver = parent.path() / name;
+    }
+};
+
+// An entry that turned into another account's while it was worked on: whatever stopped the rule there.
+void passOverAnotherAccounts(
+    const FolderHandle& parent, const std::string& name, RelaxWalk& walk, boost::system::error_code& error)
 {
     struct stat status { };
-    if (!lookAt(parent, name, status) || status.st_uid == 0 || status.st_uid == ::geteuid())
+    if (!lookAt(parent, name, status) || !belongsToAnotherUser(status))
         return;
-    logWarningLine("Permissions of '", parent.path() / name, "' left as they are: it belongs to another user (",
-        error.message(), ")");
+    walk.passOver(parent, name);
     error.clear();
 }
 
-void relaxEntry(const FolderHandle& parent, const std::string& name, bool top, boost::system::error_code& error)
+void relaxEntry(
+    const FolderHandle& parent, const std::string& name, bool top, RelaxWalk& walk, boost::system::error_code& error)
 {
+    struct stat status { };
+    if (!top && lookAt(parent, name, status) && belongsToAnotherUser(status)) {
+        walk.passOver(parent, name);
+        return;
+    }
     const std::optional<FolderHandle> folder = relaxItself(parent, name, error);
     std::vector<std::string> names;
     if (folder)
         names = namesIn(*folder, error);
     if (error) {
         if (!top)
-            passOverAnotherAccounts(parent, name, error);
+            passOverAnotherAccounts(parent, name, walk, error);
         return;
     }
     for (auto entry = names.begin(); !error && entry != names.end(); ++entry)
-        relaxEntry(*folder, *entry, false, error);
+        relaxEntry(*folder, *entry, false, walk, error);
 }
 
 // The rename took whatever stood at the source name by then. Another user
@@ -392,8 +414,13 @@ void relaxPermissionsRecursive(const fs::path& path, boost::system::error_code& 
     error.clear();
     FolderHandle parent;
     std::string name;
+    RelaxWalk walk;
     if (splitPath(path, parent, name, error))
-        relaxEntry(parent, name, true, error);
+        relaxEntry(parent, name, true, walk, error);
+    if (walk.passedOver > 0) {
+        logWarningLine("Permissions of ", walk.passedOver, " entries of other users left as they are, among them '",
+            walk.firstPassedOver, "'");
+    }
 }
 
 } // namespace vld
