@@ -516,6 +516,41 @@ INSTANTIATE_TEST_SUITE_P(Rows, UpdaterForeignNamesTest,
         ForeignNames { "rootsPartialDownload", 0, { "installer.update.part" } }),
     [](const testing::TestParamInfo<ForeignNames>& info) { return std::string(info.param.name); });
 
+// Another account's file stamped with a far higher version at either
+// spelling of the installed copy counts as no copy at all: it can neither
+// hold back the user's update nor pass for the installed version.
+class UpdaterForeignInstalledCopyTest : public UpdaterForeignNamesTest { };
+
+TEST_P(UpdaterForeignInstalledCopyTest, CountsAsAbsentAndTheUpdateLands)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two other accounts";
+    for (fs::path folder = dataFolder; folder != processRoot().path(); folder = folder.parent_path())
+        fs::permissions(folder, fs::perms(0755));
+    fs::permissions(processRoot().path(), fs::perms(0711));
+    fs::permissions(dataFolder, fs::perms(01777));
+    serveInstaller(newer);
+    const fs::path planted = dataFolder / GetParam().planted.front();
+    writeFile(planted, stamped(200, 0, 0));
+    fs::permissions(planted, fs::perms(0755));
+    ASSERT_EQ(::chown(planted.c_str(), GetParam().owner, GetParam().owner), 0);
+
+    EXPECT_FALSE(runAsTheUser());
+
+    EXPECT_TRUE(logged(L"Existing version: 0"));
+    EXPECT_EQ(readFile(installed), newer);
+    struct stat status { };
+    ASSERT_EQ(::stat(installed.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, user);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].path, installed.wstring());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UpdaterForeignInstalledCopyTest,
+    testing::Values(ForeignNames { "mainSpelling", 65534, { "Vostrelind Installer.exe" } },
+        ForeignNames { "earlierSpelling", 65534, { "vostreLind Installer.exe" } }),
+    [](const testing::TestParamInfo<ForeignNames>& info) { return std::string(info.param.name); });
+
 struct StartRefusal {
     const char* name;
     unsigned installedMode;
@@ -524,8 +559,9 @@ struct StartRefusal {
 
 class UpdaterStartRefusalTest : public UpdaterFixture, public testing::WithParamInterface<StartRefusal> { };
 
-// A copy that others could have changed is never started, and a start that
-// fails lets this process go on with its own start.
+// A copy that others could have changed is never started: its version does
+// not count, so this process's own copy takes its place. A start that fails
+// lets this process go on with its own start.
 TEST_P(UpdaterStartRefusalTest, ContinuesWithoutTheInstalledCopy)
 {
     writeFile(installed, newer);
@@ -533,14 +569,16 @@ TEST_P(UpdaterStartRefusalTest, ContinuesWithoutTheInstalledCopy)
     writeFile(elsewhere, older);
     launchState = GetParam().launchState;
 
-    EXPECT_TRUE(runUpdaterNow());
+    const bool continued = runUpdaterNow();
 
-    EXPECT_EQ(readFile(installed), newer);
+    EXPECT_EQ(starts.size(), 1u);
     if (GetParam().installedMode == 0755) {
-        EXPECT_EQ(starts.size(), 1u);
+        EXPECT_TRUE(continued);
+        EXPECT_EQ(readFile(installed), newer);
     } else {
-        EXPECT_TRUE(starts.empty());
-        EXPECT_NE(warningStartingWith(L"Not starting "), L"");
+        EXPECT_TRUE(logged(L"Existing version: 0"));
+        EXPECT_EQ(readFile(installed), older);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(installed).permissions()), 0755u);
     }
 }
 

@@ -54,6 +54,22 @@ std::uint32_t versionOf(const FileHandle& file)
     }
 }
 
+// Another account may put a file stamped with any version at either spelling
+// of the installed copy: only what root or this account put there counts,
+// anything else as no copy at all.
+std::uint32_t installedVersionAt(const fs::path& path)
+{
+    if (!isPresent(path))
+        return 0;
+    std::wstring whyNot;
+    const FileHandle installed(openTrustedFile(path, currentAccount(), whyNot));
+    if (!installed.isOpen()) {
+        logWarningLine(L"Ignoring the version of ", path, L": ", whyNot);
+        return 0;
+    }
+    return versionOf(installed);
+}
+
 // The download's target and the side files it writes beside it.
 std::vector<fs::path> downloadNames(const fs::path& target)
 {
@@ -229,7 +245,7 @@ void Updater::onCheckDone()
         ? installedPath
         : layout.legacyInstallerExePath();
     const std::uint32_t thisVersion = versionOf(layout.executablePath);
-    const std::uint32_t existingVersion = versionOf(existingPath);
+    const std::uint32_t existingVersion = installedVersionAt(existingPath);
     logInfoLine(L"This version:     ", thisVersion);
     logInfoLine(L"Existing version: ", existingVersion);
 
