@@ -218,8 +218,10 @@ TEST_P(PlantedInTheDataFolderTest, IsUnpackedAfreshAsRootOrTheUser)
     rootStartedFirst();
     pluginFolderOf(user);
     for (const Planted& entry : GetParam().entries) {
-        if (entry.mode == link)
+        if (entry.mode == link) {
+            fs::remove_all(dataFolder / entry.name);
             placeLink(dataFolder / entry.name, entry.owner, *entry.content);
+        }
         else
             place(dataFolder / entry.name, entry.owner, entry.mode, entry.content);
     }
@@ -235,7 +237,9 @@ TEST_P(PlantedInTheDataFolderTest, IsUnpackedAfreshAsRootOrTheUser)
             EXPECT_EQ(readFile(dataFolder / entry.name), *entry.content) << entry.name;
         }
     }
-    EXPECT_TRUE(contains(log(), "Installing runtime afresh")) << log();
+    // A start gives a taken "dependencies" back to all users before the install looks into it.
+    EXPECT_TRUE(contains(log(), "Installing runtime afresh") || contains(log(), "Replacing " + dataFolder.string()))
+        << log();
     EXPECT_FALSE(elevations().empty()) << log();
 }
 

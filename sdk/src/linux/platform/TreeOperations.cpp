@@ -6,6 +6,8 @@
 #include "linux/platform/LinkTarget.h"
 #include "linux/platform/LinkTrust.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -407,6 +409,29 @@ void moveTree(const fs::path& source, const fs::path& target, boost::system::err
     else if (splitPath(target, targetParent, targetName, error))
         moveEntry(sourceParent, sourceName, targetParent, targetName, pinned, error);
     ::close(entry);
+}
+
+void replaceWithNewFolder(const fs::path& path, boost::system::error_code& error)
+{
+    FolderHandle parent;
+    std::string name;
+    if (!splitPath(path, parent, name, error))
+        return;
+    const std::string fresh = fs::unique_path("." + name + ".new.%%%%%%%%").string();
+    if (::mkdirat(parent.nativeHandle(), fresh.c_str(), 0700) != 0) {
+        fail(error, errno);
+        return;
+    }
+    parent.grantUsersFullAccess(fresh, path, error);
+    const int folder = parent.nativeHandle();
+    if (!error && ::renameat2(folder, fresh.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0
+        && (errno != ENOENT || ::renameat2(folder, fresh.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0))
+        fail(error, errno);
+    // After the exchange the fresh name holds what stood at the path.
+    boost::system::error_code removal;
+    removeEntry(parent, fresh, removal);
+    if (removal)
+        logWarningLine("Could not remove '", parent.path() / fresh, "': ", removal.message());
 }
 
 void relaxPermissionsRecursive(const fs::path& path, boost::system::error_code& error)
