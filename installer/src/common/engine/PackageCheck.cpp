@@ -62,6 +62,8 @@ Result<> checkPackage(const std::wstring& zipPath, const std::wstring& prefix)
     const std::optional<std::vector<zip_stat_t>> entries = fileEntriesUnder(archive.get(), toUtf8(prefix), unreadable);
     if (!entries)
         return damaged(zipPath, std::to_wstring(unreadable));
+    if (!prefix.empty() && entries->empty())
+        return Error(L"The package holds no files to install.", { { L"Package", zipPath }, { L"Entry", prefix } });
     for (const zip_stat_t& stat : *entries) {
         if (!readZipEntry(archive.get(), stat, [](const char*, std::size_t) {}))
             return damaged(zipPath, fromUtf8(stat.name));

@@ -14,7 +14,9 @@ namespace vld {
 // Opens the archive, trusted for this process's account as the unpacking
 // will trust it (common/system/Unzip.h), and reads every file entry whose
 // name begins with prefix (all of them for an empty prefix) to its end, which
-// is where the sizes and the CRC-32 are checked.
+// is where the sizes and the CRC-32 are checked. A package that holds no
+// file under a non-empty prefix fails as well: it would put nothing in place
+// of what the install removes.
 Result<> checkPackage(const std::wstring& zipPath, const std::wstring& prefix);
 
 // Whether the package holds one file under prefix, the entry named prefix

@@ -3,12 +3,12 @@
 #include "common/platform/FolderHandle.h"
 #include "common/system/Log.h"
 #include "linux/platform/DescriptorCopy.h"
+#include "linux/platform/FolderListing.h"
 #include "linux/platform/LinkTarget.h"
 #include "linux/platform/LinkTrust.h"
 
 #include <boost/filesystem/operations.hpp>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -59,31 +59,6 @@ int pinEntry(const FolderHandle& folder, const std::string& name, struct stat& s
 mode_t copiedMode(mode_t mode)
 {
     return mode & 0777 & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
-}
-
-// The names in the folder, read at once so that changes made meanwhile cannot upset the listing.
-std::vector<std::string> namesIn(const FolderHandle& folder, boost::system::error_code& error)
-{
-    std::vector<std::string> names;
-    const int listing = ::openat(folder.nativeHandle(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* stream = listing < 0 ? nullptr : ::fdopendir(listing);
-    if (!stream) {
-        fail(error, errno);
-        if (listing >= 0)
-            ::close(listing);
-        return names;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-        errno = 0;
-    }
-    if (errno != 0)
-        fail(error, errno);
-    ::closedir(stream);
-    return names;
 }
 
 // Calls visit with the name of each entry of the folder, as listed at the
