@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <linux/fs.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
@@ -112,15 +113,14 @@ struct EngineCase {
     bool ofAnotherAccount = false;
 };
 
-class EngineTaskTest : public InstallTasksTest, public testing::WithParamInterface<EngineCase> {
-protected:
-    static struct stat statusOf(const fs::path& path)
-    {
-        struct stat status { };
-        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-        return status;
-    }
-};
+struct stat statusOf(const fs::path& path)
+{
+    struct stat status { };
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+class EngineTaskTest : public InstallTasksTest, public testing::WithParamInterface<EngineCase> { };
 
 TEST_P(EngineTaskTest, OnlyATrustedCopyOfThePackageStays)
 {
@@ -168,6 +168,82 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineTaskTest,
         EngineCase { "sameBytesInAFolderOpenToAll", "engine two", 0644, 0777, false },
         EngineCase { "sameBytesOfAnotherAccount", "engine two", 0644, 01777, false, true },
         EngineCase { "none", std::nullopt, 0, 0755, false }),
+    [](const auto& info) { return info.param.name; });
+
+// An engine that is a folder of files stays only where it holds exactly the
+// package's files, each with its bytes and changed by nobody else.
+struct EngineFolderCase {
+    const char* name;
+    // What is done to a copy of the package's files before the install.
+    std::function<void(const fs::path& engine)> change;
+    bool kept;
+    bool needsRoot = false;
+};
+
+void PrintTo(const EngineFolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EngineFolderTaskTest : public InstallTasksTest, public testing::WithParamInterface<EngineFolderCase> { };
+
+TEST_P(EngineFolderTaskTest, StaysOnlyWhereItHoldsExactlyThePackagesFiles)
+{
+    const EngineFolderCase& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant as another account";
+    const fs::path dataFolder = row(5).folder;
+    const fs::path engine = dataFolder / "Comp.core_64";
+    const ZipEntries files
+        = { { "Comp.core_64/Contents/lib.so", "lib two" }, { "Comp.core_64/Contents/Resources/data.bin", "data two" } };
+    ZipEntries package = files;
+    package.push_back({ "Comp.vst2_64", "vst2" });
+    writeFile(root / "cache/core.zip", zipBytes(package));
+    fs::create_directories(dataFolder);
+    fs::permissions(dataFolder, fs::perms(0755));
+    for (const auto& [name, content] : files)
+        writeFile(dataFolder / name, content);
+    const fs::path lib = engine / "Contents/lib.so";
+    const ino_t before = statusOf(lib).st_ino;
+    // A second name keeps the number from going to the file put in its place.
+    fs::create_hard_link(lib, root / "held");
+    c.change(engine);
+
+    const auto task = installTask(5, L"core.zip");
+    task->runToCompletion();
+
+    ASSERT_EQ(task->getState(), TaskState::Succeeded) << toUtf8(task->getError().toString());
+    EXPECT_EQ(statusOf(lib).st_ino == before, c.kept);
+    for (const auto& [name, content] : files)
+        EXPECT_EQ(readFile(dataFolder / name), content) << name;
+    EXPECT_EQ(fs::exists(engine / "Contents/extra"), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EngineFolderTaskTest,
+    testing::Values(EngineFolderCase { "sameFiles", [](const fs::path&) {}, true },
+        EngineFolderCase { "otherBytes",
+            [](const fs::path& engine) { writeFile(engine / "Contents/Resources/data.bin", "data one"); }, false },
+        EngineFolderCase {
+            "missingFile", [](const fs::path& engine) { fs::remove(engine / "Contents/Resources/data.bin"); }, false },
+        EngineFolderCase {
+            "extraFile", [](const fs::path& engine) { writeFile(engine / "Contents/extra", "x"); }, false },
+        EngineFolderCase { "fileOpenToAll",
+            [](const fs::path& engine) { fs::permissions(engine / "Contents/Resources/data.bin", fs::perms(0666)); },
+            false },
+        EngineFolderCase { "folderOpenToAll",
+            [](const fs::path& engine) { fs::permissions(engine / "Contents/Resources", fs::perms(0777)); }, false },
+        EngineFolderCase { "linkInPlaceOfAFile",
+            [](const fs::path& engine) {
+                const fs::path data = engine / "Contents/Resources/data.bin";
+                fs::rename(data, engine / "data.bin");
+                fs::create_symlink("../../data.bin", data);
+            },
+            false },
+        EngineFolderCase { "fileOfAnotherAccount",
+            [](const fs::path& engine) {
+                ASSERT_EQ(::lchown((engine / "Contents/Resources/data.bin").c_str(), 65534, 65534), 0);
+            },
+            false, true }),
     [](const auto& info) { return info.param.name; });
 
 // A damaged package never passes for the installed engine: neither for the

@@ -19,10 +19,12 @@ namespace vld {
 // of what the install removes.
 Result<> checkPackage(const std::wstring& zipPath, const std::wstring& prefix);
 
-// Whether the package holds one file under prefix, the entry named prefix
-// itself, and the regular file at installed, trusted for this process's
-// account, has exactly its bytes. False when anything cannot be read.
-bool holdsPackageFile(
+// Whether what is installed is exactly the package's files under prefix: the
+// entry named prefix itself as the regular file at installed, or the entries
+// "prefix/..." as the files of the folder at installed, with nothing else in
+// it. Each file is opened trusted for this process's account and has exactly
+// its entry's bytes. False when anything cannot be read.
+bool holdsPackageFiles(
     const std::wstring& zipPath, const std::wstring& prefix, const boost::filesystem::path& installed);
 
 } // namespace vld
