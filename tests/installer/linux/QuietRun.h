@@ -76,9 +76,10 @@ protected:
     int runAsNobody(const std::vector<std::string>& arguments) { return runAs(nobody, arguments); }
 
     // The same run as another account on this machine: the root folder is
-    // open for searching, the runtime folder is that account's own, and the
-    // program runs from the root folder, as the folders of the build may be
-    // closed to that account. The variables given are set on top.
+    // open for searching, the runtime folder is that account's own, and so is
+    // the cache folder in it, and the program runs from the root folder, as
+    // the folders of the build may be closed to that account. The variables
+    // given are set on top.
     int runAs(unsigned account, const std::vector<std::string>& arguments,
         const std::map<std::string, std::string>& variables = {})
     {
@@ -96,6 +97,7 @@ protected:
         environment["DISPLAY"] = "";
         environment["WAYLAND_DISPLAY"] = "";
         environment["XDG_RUNTIME_DIR"] = runtime.string();
+        environment["XDG_CACHE_HOME"] = (runtime / "cache").string();
         for (const auto& [name, value] : variables)
             environment[name] = value;
         std::vector<std::string> command { program.string() };
