@@ -100,6 +100,12 @@ protected:
         return process.wait();
     }
 
+    // Where an account's runs download what another account's names keep out of the shared cache.
+    boost::filesystem::path privateDownloadsOf(unsigned account)
+    {
+        return runtimeFolderOf(account) / "cache/vostrelind/downloads";
+    }
+
     // A second name for a program of the build inside the root folder, where
     // any account may run it.
     boost::filesystem::path programFor(const boost::filesystem::path& build)

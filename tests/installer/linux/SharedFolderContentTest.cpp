@@ -188,12 +188,16 @@ protected:
         EXPECT_EQ(found, release) << log();
     }
 
-    // The download in the cache was confirmed an hour ago: the next run asks
-    // the server whether it changed.
+    // The download was confirmed an hour ago, in the shared cache and in the
+    // user's own download folder, wherever it lies: the next run asks the
+    // server whether it changed.
     void confirmedLongAgo(const std::string& download)
     {
-        const fs::path meta = dataFolder / "cache" / (download + ".meta");
-        fs::last_write_time(meta, fs::last_write_time(meta) - 3600);
+        for (const fs::path& folder : { dataFolder / "cache", privateDownloadsOf(user) }) {
+            const fs::path meta = folder / (download + ".meta");
+            if (fs::exists(meta))
+                fs::last_write_time(meta, fs::last_write_time(meta) - 3600);
+        }
     }
 
     // The demo's catalogue with Comp's package named as the engine's: one
