@@ -438,15 +438,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, UpdaterPlantedUpdateTest,
     [](const testing::TestParamInfo<PlantedUpdate>& info) { return std::string(info.param.name); });
 
 // Names that another account ("nobody", or root) holds in the sticky data
-// folder, which the user's updater must write: only root may remove them
-// there, so they go through the removal service (root's client in the
-// program, root in the test), and the user's own update lands. Root's side
-// file is spared until it stands in the way. The user is uid 65533; the rows
-// need root to be both accounts.
+// folder, where the user's updater would write. The download and its side
+// files go into the user's own folder instead, asking for nothing; the
+// installed copy and "installer.old", which the user's newer copy must
+// replace, go through the removal service (root's client in the program,
+// root in the test). Either way the user's own update lands. The user is uid
+// 65533; the rows need root to be both accounts.
 struct ForeignNames {
     const char* name;
     uid_t owner;
     std::vector<const char*> planted;
+    std::vector<const char*> removed = {};
 };
 
 void PrintTo(const ForeignNames& row, std::ostream* out)
@@ -468,6 +470,7 @@ protected:
             fs::remove_all(entry, error);
             return {};
         };
+        const OwnCacheFolder usersCache(processRoot().path() / "user-cache", user);
         const AsAccount asUser(user);
         return runUpdaterNow();
     }
@@ -503,7 +506,7 @@ TEST_P(UpdaterForeignNamesTest, TheUsersUpdateLandsAfterTheirRemoval)
     EXPECT_EQ(status.st_uid, user);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].path, installed.wstring());
-    std::vector<std::string> expected(GetParam().planted.begin(), GetParam().planted.end());
+    std::vector<std::string> expected(GetParam().removed.begin(), GetParam().removed.end());
     std::sort(expected.begin(), expected.end());
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(removed, expected);
@@ -512,7 +515,8 @@ TEST_P(UpdaterForeignNamesTest, TheUsersUpdateLandsAfterTheirRemoval)
 INSTANTIATE_TEST_SUITE_P(Rows, UpdaterForeignNamesTest,
     testing::Values(ForeignNames { "downloadAndItsSideFiles", 65534,
                         { "installer.update", "installer.update.part", "installer.update.meta" } },
-        ForeignNames { "installedCopyAndTheOldOne", 65534, { "Vostrelind Installer.exe", "installer.old" } },
+        ForeignNames { "installedCopyAndTheOldOne", 65534, { "Vostrelind Installer.exe", "installer.old" },
+            { "Vostrelind Installer.exe", "installer.old" } },
         ForeignNames { "rootsPartialDownload", 0, { "installer.update.part" } }),
     [](const testing::TestParamInfo<ForeignNames>& info) { return std::string(info.param.name); });
 
