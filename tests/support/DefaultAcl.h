@@ -24,7 +24,7 @@ inline std::string defaultAclOf(const boost::filesystem::path& path)
     return result;
 }
 
-// What the program sets on shared folders, and earlier versions on every folder.
+// What earlier versions set on every folder: what was created in it was open to all.
 inline void setSharedDefaultAcl(const boost::filesystem::path& folder)
 {
     acl_t acl = acl_from_text("u::rwx,g::rwx,o::rwx");

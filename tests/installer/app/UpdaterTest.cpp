@@ -438,15 +438,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, UpdaterPlantedUpdateTest,
     [](const testing::TestParamInfo<PlantedUpdate>& info) { return std::string(info.param.name); });
 
 // Names that another account ("nobody", or root) holds in the sticky data
-// folder, which the user's updater must write: only root may remove them
-// there, so they go through the removal service (root's client in the
-// program, root in the test), and the user's own update lands. Root's side
-// file is spared until it stands in the way. The user is uid 65533; the rows
-// need root to be both accounts.
+// folder, where the user's updater would write. The download and its side
+// files go into the user's own folder instead, asking for nothing; the
+// installed copy and "installer.old", which the user's newer copy must
+// replace, go through the removal service (root's client in the program,
+// root in the test). Either way the user's own update lands. The user is uid
+// 65533; the rows need root to be both accounts.
 struct ForeignNames {
     const char* name;
     uid_t owner;
     std::vector<const char*> planted;
+    std::vector<const char*> removed = {};
 };
 
 void PrintTo(const ForeignNames& row, std::ostream* out)
@@ -468,6 +470,7 @@ protected:
             fs::remove_all(entry, error);
             return {};
         };
+        const OwnCacheFolder usersCache(processRoot().path() / "user-cache", user);
         const AsAccount asUser(user);
         return runUpdaterNow();
     }
@@ -503,7 +506,7 @@ TEST_P(UpdaterForeignNamesTest, TheUsersUpdateLandsAfterTheirRemoval)
     EXPECT_EQ(status.st_uid, user);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].path, installed.wstring());
-    std::vector<std::string> expected(GetParam().planted.begin(), GetParam().planted.end());
+    std::vector<std::string> expected(GetParam().removed.begin(), GetParam().removed.end());
     std::sort(expected.begin(), expected.end());
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(removed, expected);
@@ -512,8 +515,44 @@ TEST_P(UpdaterForeignNamesTest, TheUsersUpdateLandsAfterTheirRemoval)
 INSTANTIATE_TEST_SUITE_P(Rows, UpdaterForeignNamesTest,
     testing::Values(ForeignNames { "downloadAndItsSideFiles", 65534,
                         { "installer.update", "installer.update.part", "installer.update.meta" } },
-        ForeignNames { "installedCopyAndTheOldOne", 65534, { "Vostrelind Installer.exe", "installer.old" } },
+        ForeignNames { "installedCopyAndTheOldOne", 65534, { "Vostrelind Installer.exe", "installer.old" },
+            { "Vostrelind Installer.exe", "installer.old" } },
         ForeignNames { "rootsPartialDownload", 0, { "installer.update.part" } }),
+    [](const testing::TestParamInfo<ForeignNames>& info) { return std::string(info.param.name); });
+
+// Another account's file stamped with a far higher version at either
+// spelling of the installed copy counts as no copy at all: it can neither
+// hold back the user's update nor pass for the installed version.
+class UpdaterForeignInstalledCopyTest : public UpdaterForeignNamesTest { };
+
+TEST_P(UpdaterForeignInstalledCopyTest, CountsAsAbsentAndTheUpdateLands)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two other accounts";
+    for (fs::path folder = dataFolder; folder != processRoot().path(); folder = folder.parent_path())
+        fs::permissions(folder, fs::perms(0755));
+    fs::permissions(processRoot().path(), fs::perms(0711));
+    fs::permissions(dataFolder, fs::perms(01777));
+    serveInstaller(newer);
+    const fs::path planted = dataFolder / GetParam().planted.front();
+    writeFile(planted, stamped(200, 0, 0));
+    fs::permissions(planted, fs::perms(0755));
+    ASSERT_EQ(::chown(planted.c_str(), GetParam().owner, GetParam().owner), 0);
+
+    EXPECT_FALSE(runAsTheUser());
+
+    EXPECT_TRUE(logged(L"Existing version: 0"));
+    EXPECT_EQ(readFile(installed), newer);
+    struct stat status { };
+    ASSERT_EQ(::stat(installed.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, user);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].path, installed.wstring());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UpdaterForeignInstalledCopyTest,
+    testing::Values(ForeignNames { "mainSpelling", 65534, { "Vostrelind Installer.exe" } },
+        ForeignNames { "earlierSpelling", 65534, { "vostreLind Installer.exe" } }),
     [](const testing::TestParamInfo<ForeignNames>& info) { return std::string(info.param.name); });
 
 struct StartRefusal {
@@ -524,8 +563,9 @@ struct StartRefusal {
 
 class UpdaterStartRefusalTest : public UpdaterFixture, public testing::WithParamInterface<StartRefusal> { };
 
-// A copy that others could have changed is never started, and a start that
-// fails lets this process go on with its own start.
+// A copy that others could have changed is never started: its version does
+// not count, so this process's own copy takes its place. A start that fails
+// lets this process go on with its own start.
 TEST_P(UpdaterStartRefusalTest, ContinuesWithoutTheInstalledCopy)
 {
     writeFile(installed, newer);
@@ -533,14 +573,16 @@ TEST_P(UpdaterStartRefusalTest, ContinuesWithoutTheInstalledCopy)
     writeFile(elsewhere, older);
     launchState = GetParam().launchState;
 
-    EXPECT_TRUE(runUpdaterNow());
+    const bool continued = runUpdaterNow();
 
-    EXPECT_EQ(readFile(installed), newer);
+    EXPECT_EQ(starts.size(), 1u);
     if (GetParam().installedMode == 0755) {
-        EXPECT_EQ(starts.size(), 1u);
+        EXPECT_TRUE(continued);
+        EXPECT_EQ(readFile(installed), newer);
     } else {
-        EXPECT_TRUE(starts.empty());
-        EXPECT_NE(warningStartingWith(L"Not starting "), L"");
+        EXPECT_TRUE(logged(L"Existing version: 0"));
+        EXPECT_EQ(readFile(installed), older);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(installed).permissions()), 0755u);
     }
 }
 

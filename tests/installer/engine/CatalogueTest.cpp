@@ -226,6 +226,7 @@ struct FailureCase {
     bool cached;
     std::size_t requests;
     std::wstring taskMessage;
+    unsigned mode = 0644;
 };
 
 class CatalogueFailureTest : public CatalogueTest, public testing::WithParamInterface<FailureCase> { };
@@ -233,8 +234,10 @@ class CatalogueFailureTest : public CatalogueTest, public testing::WithParamInte
 TEST_P(CatalogueFailureTest, FailedLoadIsReportedOnceAndChangesNothing)
 {
     const FailureCase& c = GetParam();
-    if (!c.catalogue.empty())
+    if (!c.catalogue.empty()) {
         serveCatalogue(c.catalogue);
+        fs::permissions(root / "files" / "index.json", fs::perms(c.mode));
+    }
     if (c.cached)
         loader->staleNames.push_back(L"index.json");
     LogCapture log;
@@ -279,7 +282,9 @@ INSTANTIATE_TEST_SUITE_P(Catalogues, CatalogueFailureTest,
             L"Unexpected error." },
         FailureCase {
             "NegativeVersion", R"({"releases":[{"version":-1,"date":0,"notes":""}]})", false, 1, L"Unexpected error." },
-        FailureCase { "NoCatalogueAtAll", "", false, 1, L"Error reading file '" }),
+        FailureCase { "NoCatalogueAtAll", "", false, 1, L"Error reading file '" },
+        // Whole and valid, but another account could have written it.
+        FailureCase { "WritableByOthersIsNeverRead", threeReleases, false, 1, L"Error reading file '", 0666 }),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CatalogueTest, BackgroundLoadFailureReachesTheUserOnceAsFatal)

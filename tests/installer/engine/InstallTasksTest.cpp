@@ -4,6 +4,7 @@
 #include "common/engine/PluginUninstallationTask.h"
 #include "common/engine/PresetInstallationTask.h"
 #include "common/platform/FileTrust.h"
+#include "common/platform/RuntimeFolders.h"
 #include "common/system/PathLayout.h"
 
 #include "installer/support/PackageFixtures.h"
@@ -16,8 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <linux/fs.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vld;
@@ -109,15 +113,14 @@ struct EngineCase {
     bool ofAnotherAccount = false;
 };
 
-class EngineTaskTest : public InstallTasksTest, public testing::WithParamInterface<EngineCase> {
-protected:
-    static struct stat statusOf(const fs::path& path)
-    {
-        struct stat status { };
-        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-        return status;
-    }
-};
+struct stat statusOf(const fs::path& path)
+{
+    struct stat status { };
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+class EngineTaskTest : public InstallTasksTest, public testing::WithParamInterface<EngineCase> { };
 
 TEST_P(EngineTaskTest, OnlyATrustedCopyOfThePackageStays)
 {
@@ -165,6 +168,82 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineTaskTest,
         EngineCase { "sameBytesInAFolderOpenToAll", "engine two", 0644, 0777, false },
         EngineCase { "sameBytesOfAnotherAccount", "engine two", 0644, 01777, false, true },
         EngineCase { "none", std::nullopt, 0, 0755, false }),
+    [](const auto& info) { return info.param.name; });
+
+// An engine that is a folder of files stays only where it holds exactly the
+// package's files, each with its bytes and changed by nobody else.
+struct EngineFolderCase {
+    const char* name;
+    // What is done to a copy of the package's files before the install.
+    std::function<void(const fs::path& engine)> change;
+    bool kept;
+    bool needsRoot = false;
+};
+
+void PrintTo(const EngineFolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EngineFolderTaskTest : public InstallTasksTest, public testing::WithParamInterface<EngineFolderCase> { };
+
+TEST_P(EngineFolderTaskTest, StaysOnlyWhereItHoldsExactlyThePackagesFiles)
+{
+    const EngineFolderCase& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant as another account";
+    const fs::path dataFolder = row(5).folder;
+    const fs::path engine = dataFolder / "Comp.core_64";
+    const ZipEntries files
+        = { { "Comp.core_64/Contents/lib.so", "lib two" }, { "Comp.core_64/Contents/Resources/data.bin", "data two" } };
+    ZipEntries package = files;
+    package.push_back({ "Comp.vst2_64", "vst2" });
+    writeFile(root / "cache/core.zip", zipBytes(package));
+    fs::create_directories(dataFolder);
+    fs::permissions(dataFolder, fs::perms(0755));
+    for (const auto& [name, content] : files)
+        writeFile(dataFolder / name, content);
+    const fs::path lib = engine / "Contents/lib.so";
+    const ino_t before = statusOf(lib).st_ino;
+    // A second name keeps the number from going to the file put in its place.
+    fs::create_hard_link(lib, root / "held");
+    c.change(engine);
+
+    const auto task = installTask(5, L"core.zip");
+    task->runToCompletion();
+
+    ASSERT_EQ(task->getState(), TaskState::Succeeded) << toUtf8(task->getError().toString());
+    EXPECT_EQ(statusOf(lib).st_ino == before, c.kept);
+    for (const auto& [name, content] : files)
+        EXPECT_EQ(readFile(dataFolder / name), content) << name;
+    EXPECT_EQ(fs::exists(engine / "Contents/extra"), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EngineFolderTaskTest,
+    testing::Values(EngineFolderCase { "sameFiles", [](const fs::path&) {}, true },
+        EngineFolderCase { "otherBytes",
+            [](const fs::path& engine) { writeFile(engine / "Contents/Resources/data.bin", "data one"); }, false },
+        EngineFolderCase {
+            "missingFile", [](const fs::path& engine) { fs::remove(engine / "Contents/Resources/data.bin"); }, false },
+        EngineFolderCase {
+            "extraFile", [](const fs::path& engine) { writeFile(engine / "Contents/extra", "x"); }, false },
+        EngineFolderCase { "fileOpenToAll",
+            [](const fs::path& engine) { fs::permissions(engine / "Contents/Resources/data.bin", fs::perms(0666)); },
+            false },
+        EngineFolderCase { "folderOpenToAll",
+            [](const fs::path& engine) { fs::permissions(engine / "Contents/Resources", fs::perms(0777)); }, false },
+        EngineFolderCase { "linkInPlaceOfAFile",
+            [](const fs::path& engine) {
+                const fs::path data = engine / "Contents/Resources/data.bin";
+                fs::rename(data, engine / "data.bin");
+                fs::create_symlink("../../data.bin", data);
+            },
+            false },
+        EngineFolderCase { "fileOfAnotherAccount",
+            [](const fs::path& engine) {
+                ASSERT_EQ(::lchown((engine / "Contents/Resources/data.bin").c_str(), 65534, 65534), 0);
+            },
+            false, true }),
     [](const auto& info) { return info.param.name; });
 
 // A damaged package never passes for the installed engine: neither for the
@@ -216,14 +295,50 @@ INSTANTIATE_TEST_SUITE_P(Fetches, InstallFetchFailureTest,
         FetchFailureCase { "OnlyACachedCopy", true, true, L"Could not fetch Comp." }),
     [](const testing::TestParamInfo<FetchFailureCase>& info) { return std::string(info.param.name); });
 
-TEST_F(InstallTasksTest, PackageWithoutTheFormatsEntriesInstallsNothingAndReportsItMissing)
+// A package that holds nothing for the format has nothing to put in place of
+// what is installed: the task fails before it removes anything.
+struct MissingEntriesCase {
+    const char* name;
+    std::int32_t format;
+    const wchar_t* prefix;
+    // The file installed before, relative to the format's folder; none for a fresh install.
+    const char* installed;
+    const wchar_t* missing;
+};
+
+class MissingEntriesTest : public InstallTasksTest, public testing::WithParamInterface<MissingEntriesCase> { };
+
+TEST_P(MissingEntriesTest, PackageWithoutTheFormatsEntriesFailsAndLeavesWhatIsInstalled)
 {
-    writeFile(root / "cache/comp.zip", zipBytes({ { "Other.vst3_64/x", "x" } }));
-    const auto task = installTask(1);
+    const MissingEntriesCase& c = GetParam();
+    const fs::path package = root / "cache/comp.zip";
+    writeFile(package,
+        zipBytes({ { "Comp.vst2_64", "vst2" }, { "Other.vst3_64/Contents/x86_64-linux/Other.so", "other" },
+            { "Other.core_64", "other engine" } }));
+    const fs::path installed = c.installed ? fs::path(row(c.format).folder) / c.installed : fs::path();
+    if (c.installed)
+        writeFile(installed, "installed");
+
+    const auto task = installTask(c.format);
     task->runToCompletion();
-    EXPECT_EQ(task->getState(), TaskState::Succeeded);
-    EXPECT_EQ(task->checkMissingFiles(), L"Comp is missing VST3 files.");
+
+    EXPECT_EQ(task->getState(), TaskState::Failed);
+    EXPECT_EQ(task->getError().getMessage(), L"Could not install Comp.");
+    ASSERT_NE(task->getError().getCause(), nullptr);
+    EXPECT_EQ(task->getError().getCause()->getEntries(),
+        (ErrorContext { { L"Message", L"The package holds no files to install." }, { L"Package", package.wstring() },
+            { L"Entry", c.prefix } }));
+    if (c.installed) {
+        EXPECT_EQ(readFile(installed), "installed");
+    }
+    EXPECT_EQ(task->checkMissingFiles(), c.missing);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, MissingEntriesTest,
+    testing::Values(MissingEntriesCase { "engine", 5, L"Comp.core_64", "Comp.core_64", L"" },
+        MissingEntriesCase { "vst3", 1, L"Comp.vst3_64", "Comp.vst3/Contents/x86_64-linux/Comp.so", L"" },
+        MissingEntriesCase { "freshVst3", 1, L"Comp.vst3_64", nullptr, L"Comp is missing VST3 files." }),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(InstallTasksTest, DescriptionsNameTheProduct)
 {
@@ -285,6 +400,21 @@ TEST_F(InstallTasksTest, PresetsReplaceTheFactoryFolderEvenFromACachedCopy)
     EXPECT_EQ(task->checkMissingFiles(), L"Comp presets are missing.");
 }
 
+// Files and folders with the modes an install gives them: those writeFile
+// makes in "dependencies" would take on its default entries, which another
+// test may have opened to every user, and so count as no install at all.
+void closeToOthers(const fs::path& path)
+{
+    const auto close = [](const fs::path& entry) {
+        fs::permissions(entry, fs::is_directory(entry) ? fs::perms(0755) : fs::perms(0644));
+    };
+    close(path);
+    if (fs::is_directory(path)) {
+        for (fs::recursive_directory_iterator entry(path), end; entry != end; ++entry)
+            close(entry->path());
+    }
+}
+
 enum class Marker { None, Same, WithLineEnd, Other };
 
 struct DependencyCase {
@@ -311,12 +441,16 @@ TEST_P(DependencyTaskTest, MarkerDecidesWhetherThePackageIsUnpacked)
 
     const std::string content = zipBytes({ { "lib/runtime.so", "runtime two" } });
     writeFile(root / "cache/runtime-2.zip", c.damagedPackage ? corruptEntry(content, "runtime two") : content);
-    if (c.folder)
+    if (c.folder) {
         writeFile(folder / "old.so", "old");
+        closeToOthers(folder);
+    }
     const std::map<Marker, std::string> markers { { Marker::Same, "runtime-2.zip" },
         { Marker::WithLineEnd, "runtime-2.zip\n" }, { Marker::Other, "runtime-1.zip" } };
-    if (c.marker != Marker::None)
+    if (c.marker != Marker::None) {
         writeFile(marker, markers.at(c.marker));
+        closeToOthers(marker);
+    }
 
     task->runToCompletion();
     EXPECT_EQ(task->getState(), c.state) << toUtf8(task->getError().toString());
@@ -350,15 +484,60 @@ INSTANTIATE_TEST_SUITE_P(Markers, DependencyTaskTest,
             "FailedUnpackingWritesNoMarker", false, Marker::None, true, TaskState::Failed, false, nullptr }),
     [](const testing::TestParamInfo<DependencyCase>& info) { return std::string(info.param.name); });
 
+// The names made in a folder while it lives, whoever makes them.
+class CreatedNames {
+public:
+    explicit CreatedNames(const fs::path& folder)
+        : watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0) << folder;
+    }
+    ~CreatedNames() { ::close(watch); }
+    CreatedNames(const CreatedNames&) = delete;
+    CreatedNames& operator=(const CreatedNames&) = delete;
+
+    std::vector<std::string> read() const
+    {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t size = 0;
+        while ((size = ::read(watch, buffer, sizeof buffer)) > 0) {
+            for (ssize_t offset = 0; offset < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+                names.emplace_back(event->len ? event->name : "");
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+private:
+    int watch;
+};
+
 // What another account ("nobody") left at a dependency's names, or made
-// changeable by others, is never taken as installed: root's install replaces
-// it with root's own files. The rows need root to plant as that account.
-enum class Planted { Nothing, FolderAndMarker, MarkerOnly, DependenciesFolder, MarkerOpenToAll };
+// changeable by others, anywhere in its tree, is never taken as installed:
+// root's install replaces it with root's own files. The rows need root to
+// plant as that account.
+enum class Planted {
+    Nothing,
+    FolderAndMarker,
+    MarkerOnly,
+    DependenciesFolder,
+    MarkerOpenToAll,
+    FileOfAnotherInside,
+    FileOpenToAllInside,
+    NestedFolderOpenToAll,
+    FifoInside,
+    LinkInside
+};
 
 struct PlantedDependencyCase {
     const char* name;
     Planted planted;
     bool unpacked;
+    // Why the copy found is not taken as installed.
+    const wchar_t* whyNot = nullptr;
 };
 
 class PlantedDependencyTest : public InstallTasksTest, public testing::WithParamInterface<PlantedDependencyCase> {
@@ -399,24 +578,75 @@ TEST_P(PlantedDependencyTest, OnlyWhatNobodyElseCanChangeCountsAsInstalled)
     case Planted::MarkerOpenToAll:
         fs::permissions(marker, fs::perms(0666));
         break;
+    case Planted::FileOfAnotherInside:
+        writeFile(folder / "lib/other.so", "another's code");
+        ownedByNobody(folder / "lib/other.so");
+        break;
+    case Planted::FileOpenToAllInside:
+        fs::permissions(folder / "lib/runtime.so", fs::perms(0666));
+        break;
+    case Planted::NestedFolderOpenToAll:
+        fs::permissions(folder / "lib", fs::perms(0777));
+        break;
+    case Planted::FifoInside:
+        ASSERT_EQ(::mkfifo((folder / "lib/pipe").c_str(), 0644), 0);
+        break;
+    case Planted::LinkInside:
+        fs::create_symlink("runtime.so", folder / "lib/runtime.so.1");
+        break;
     }
+    const std::wstring missing = L"Some additional files (" + id + L") are missing.";
+    EXPECT_EQ(task->checkMissingFiles(), c.unpacked ? missing : L"");
+    const CreatedNames inCache(root / "cache");
+    LogCapture log;
 
     task->runToCompletion();
 
     ASSERT_EQ(task->getState(), TaskState::Succeeded) << toUtf8(task->getError().toString());
     EXPECT_EQ(readFile(folder / "lib/runtime.so"), c.unpacked ? "runtime two" : "whoever's code");
     EXPECT_EQ(readFile(marker), "runtime-2.zip");
+    EXPECT_EQ(task->checkMissingFiles(), L"");
     std::wstring whyNot;
-    const std::optional<fs::path> untrusted = firstUntrustedEntry(PathLayout::get().dataFolder, marker, whyNot);
-    EXPECT_FALSE(untrusted) << untrusted->string() << ": " << toUtf8(whyNot);
+    const fs::path dataFolder = PathLayout::get().dataFolder;
+    for (const std::optional<fs::path>& untrusted :
+        { firstUntrustedEntryInTree(dataFolder, folder, whyNot), firstUntrustedEntry(dataFolder, marker, whyNot) }) {
+        EXPECT_FALSE(untrusted) << untrusted->string() << ": " << toUtf8(whyNot);
+    }
+    if (c.whyNot) {
+        ASSERT_FALSE(log.warnings().empty());
+        const std::wstring warning = log.warnings().front();
+        EXPECT_TRUE(warning.starts_with(L"Installing " + id + L" afresh: ")) << toUtf8(warning);
+        EXPECT_TRUE(warning.ends_with(std::wstring(L": ") + c.whyNot)) << toUtf8(warning);
+    } else {
+        EXPECT_EQ(log.warnings(), std::vector<std::wstring>());
+    }
+    // The marker root writes is drafted where no other account can reach it,
+    // never in the shared cache, and the draft goes afterwards.
+    EXPECT_EQ(inCache.read(), std::vector<std::string>());
+    std::vector<std::string> drafts;
+    for (const fs::directory_entry& entry : fs::directory_iterator(privateRuntimeFolder().value())) {
+        if (entry.path().filename().string().find(".installed") != std::string::npos)
+            drafts.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(drafts, std::vector<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PlantedDependencyTest,
     testing::Values(PlantedDependencyCase { "rootsOwnCopy", Planted::Nothing, false },
-        PlantedDependencyCase { "folderAndMarkerOfAnother", Planted::FolderAndMarker, true },
-        PlantedDependencyCase { "markerOfAnother", Planted::MarkerOnly, true },
-        PlantedDependencyCase { "dependenciesFolderOfAnother", Planted::DependenciesFolder, true },
-        PlantedDependencyCase { "markerOpenToAll", Planted::MarkerOpenToAll, true }),
+        PlantedDependencyCase {
+            "folderAndMarkerOfAnother", Planted::FolderAndMarker, true, L"it is owned by another user" },
+        PlantedDependencyCase { "markerOfAnother", Planted::MarkerOnly, true, L"it is owned by another user" },
+        PlantedDependencyCase {
+            "dependenciesFolderOfAnother", Planted::DependenciesFolder, true, L"it is owned by another user" },
+        PlantedDependencyCase { "markerOpenToAll", Planted::MarkerOpenToAll, true, L"it is writable by other users" },
+        PlantedDependencyCase {
+            "fileOfAnotherInside", Planted::FileOfAnotherInside, true, L"it is owned by another user" },
+        PlantedDependencyCase {
+            "fileOpenToAllInside", Planted::FileOpenToAllInside, true, L"it is writable by other users" },
+        PlantedDependencyCase {
+            "nestedFolderOpenToAll", Planted::NestedFolderOpenToAll, true, L"it is writable by other users" },
+        PlantedDependencyCase { "fifoInside", Planted::FifoInside, true, L"it is neither a file nor a folder" },
+        PlantedDependencyCase { "linkInside", Planted::LinkInside, false }),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(InstallTasksTest, DependencyDescriptionFollowsTheFetchAndMissingFilesNeedFolderAndMarker)
@@ -425,9 +655,17 @@ TEST_F(InstallTasksTest, DependencyDescriptionFollowsTheFetchAndMissingFilesNeed
     EXPECT_EQ(task->getDescription(), L"Installing additional files...");
     EXPECT_EQ(task->checkMissingFiles(), L"Some additional files (dep-describe) are missing.");
     writeFile(fs::path(task->dependencyFolder()) / "x", "x");
+    closeToOthers(task->dependencyFolder());
     EXPECT_EQ(task->checkMissingFiles(), L"Some additional files (dep-describe) are missing.");
     writeFile(task->markerPath(), "another package");
+    closeToOthers(task->markerPath());
     EXPECT_EQ(task->checkMissingFiles(), L"");
+    // What another user could change counts as missing: it is installed afresh.
+    fs::permissions(fs::path(task->dependencyFolder()) / "x", fs::perms(0666));
+    EXPECT_EQ(task->checkMissingFiles(), L"Some additional files (dep-describe) are missing.");
+    closeToOthers(task->dependencyFolder());
+    fs::permissions(task->markerPath(), fs::perms(0666));
+    EXPECT_EQ(task->checkMissingFiles(), L"Some additional files (dep-describe) are missing.");
 }
 
 // Makes a file undeletable even for root, as long as it lives.

@@ -76,19 +76,14 @@ protected:
     int runAsNobody(const std::vector<std::string>& arguments) { return runAs(nobody, arguments); }
 
     // The same run as another account on this machine: the root folder is
-    // open for searching, the runtime folder is that account's own, and the
-    // program runs from the root folder, as the folders of the build may be
-    // closed to that account. The variables given are set on top.
+    // open for searching, the runtime folder is that account's own, and so is
+    // the cache folder in it, and the program runs from the root folder, as
+    // the folders of the build may be closed to that account; or from the copy
+    // given. The variables given are set on top.
     int runAs(unsigned account, const std::vector<std::string>& arguments,
-        const std::map<std::string, std::string>& variables = {})
+        const std::map<std::string, std::string>& variables = {}, const boost::filesystem::path& copy = {})
     {
-        ::chmod(processRoot().path().c_str(), 0711);
-        const boost::filesystem::path program
-            = root / "program" / boost::filesystem::path(VLD_INSTALLER_EXECUTABLE).filename();
-        if (!boost::filesystem::exists(program)) {
-            boost::filesystem::create_directories(program.parent_path());
-            linkProgram(VLD_INSTALLER_EXECUTABLE, program);
-        }
+        const boost::filesystem::path program = copy.empty() ? programFor(VLD_INSTALLER_EXECUTABLE) : copy;
         const boost::filesystem::path runtime = runtimeFolderOf(account);
         ::chown(runtime.c_str(), account, account);
         boost::filesystem::permissions(runtime, boost::filesystem::perms(0700));
@@ -96,12 +91,30 @@ protected:
         environment["DISPLAY"] = "";
         environment["WAYLAND_DISPLAY"] = "";
         environment["XDG_RUNTIME_DIR"] = runtime.string();
+        environment["XDG_CACHE_HOME"] = (runtime / "cache").string();
         for (const auto& [name, value] : variables)
             environment[name] = value;
         std::vector<std::string> command { program.string() };
         command.insert(command.end(), arguments.begin(), arguments.end());
         ProgramProcess process("/usr/bin/setpriv", asAccount(account, command), environment);
         return process.wait();
+    }
+
+    // Where an account's runs download what another account's names keep out of the shared cache.
+    boost::filesystem::path privateDownloadsOf(unsigned account)
+    {
+        return runtimeFolderOf(account) / "cache/vostrelind/downloads";
+    }
+
+    // A second name for a program of the build inside the root folder, where
+    // any account may run it.
+    boost::filesystem::path programFor(const boost::filesystem::path& build)
+    {
+        ::chmod(processRoot().path().c_str(), 0711);
+        const boost::filesystem::path program = root / "program" / build.filename();
+        if (!boost::filesystem::exists(program))
+            linkProgram(build, program);
+        return program;
     }
 
     // Apart from the root folder, whose path leaves too little room for the

@@ -213,10 +213,14 @@ TEST_F(SharedMachineTest, AnotherUserInstallsWithoutAskingForRights)
     run({ "--quiet", "install", "--plugins", "comp" });
     ASSERT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 0) << log();
     const std::size_t rootsLines = log().size();
-    // Confirmed an hour ago, so this run asks whether the catalogue changed.
+    // Confirmed an hour ago, so a run that took root's catalogue for its own
+    // would ask whether it changed and stamp its side file.
     const fs::path meta = dataFolder / "cache/index.json.meta";
     fs::last_write_time(meta, fs::last_write_time(meta) - 3600);
     const std::size_t rootsRequests = server.requests().size();
+    const fs::path catalogue = dataFolder / "cache/index.json";
+    const std::string rootsCatalogue = readFile(catalogue);
+    const std::string rootsMeta = readFile(meta);
 
     EXPECT_EQ(runAsNobody({ "--skipUpdate", "--quiet", "install", "--plugins", "pads" }), 0) << log();
 
@@ -225,11 +229,14 @@ TEST_F(SharedMachineTest, AnotherUserInstallsWithoutAskingForRights)
     for (const char* unwanted : { "Launching process", "Could not set permissions", "failed on", "Unexpected error",
              "Could not execute command" })
         EXPECT_FALSE(contains(lines, unwanted)) << unwanted << "\n" << lines;
-    // The catalogue root fetched is unchanged: its side file, root's, is stamped anew.
+    // Root's catalogue holds the name in the cache: the user's own copy goes
+    // into the user's own folder, and root's and its side file stay as they were.
     const std::vector<RecordedRequest> requests = server.requests();
     ASSERT_GT(requests.size(), rootsRequests);
     EXPECT_EQ(requests[rootsRequests].target, "/files/releases/index.json");
-    EXPECT_TRUE(requests[rootsRequests].hasHeader("if-none-match"));
+    EXPECT_TRUE(contains(lines, "Downloading '" + catalogue.string() + "' into '")) << lines;
+    EXPECT_EQ(readFile(catalogue), rootsCatalogue);
+    EXPECT_EQ(readFile(meta), rootsMeta);
     EXPECT_FALSE(contains(lines, "Could not load")) << lines;
 }
 

@@ -4,20 +4,16 @@
 // installed code, and a folder of the earlier layout comes to the rule once.
 // Rights are granted by a stand-in for pkexec that counts its uses.
 
-#include "installer/linux/QuietRun.h"
-#include "support/DefaultAcl.h"
+#include "installer/linux/SharedDataFolder.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,124 +23,12 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-// The user who installs, another account that tries to interfere, and a
-// third that installs over the user's work.
-constexpr unsigned user = 65533;
-constexpr unsigned other = nobody;
-constexpr unsigned third = 65532;
-constexpr unsigned rootAccount = 0;
-
-constexpr const char* runtimeFile = "dependencies/runtime/lib/runtime.so";
-constexpr const char* runtimeMarker = "dependencies/runtime.installed";
-
-struct stat statusOf(const fs::path& path)
-{
-    struct stat status { };
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-    return status;
-}
-
-// A folder, or a file when content is given, made with that owner and mode.
-void place(const fs::path& path, unsigned owner, unsigned mode, const std::optional<std::string>& content)
-{
-    if (content)
-        writeFile(path, *content);
-    else
-        fs::create_directories(path);
-    ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
-    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
-}
-
 // A link with that owner; links have no mode of their own.
 void placeLink(const fs::path& path, unsigned owner, const std::string& target)
 {
     fs::create_symlink(target, path);
     ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
 }
-
-class SharedDataFolderTest : public QuietRun {
-protected:
-    void SetUp() override
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root to run as other accounts and to grant rights through a setuid stand-in";
-        struct statvfs volume { };
-        ASSERT_EQ(::statvfs(root.c_str(), &volume), 0);
-        if ((volume.f_flag & ST_NOSUID) != 0)
-            GTEST_SKIP() << root << " lies on a file system mounted nosuid: the pkexec stand-in cannot gain rights";
-        fs::create_directories(elevationFolder);
-        fs::copy_file(fs::path(VLD_TEST_HELPERS_DIR) / "pkexec_stand_in", elevationFolder / "pkexec");
-        ASSERT_EQ(::chown((elevationFolder / "pkexec").c_str(), 0, 0), 0);
-        ASSERT_EQ(::chmod((elevationFolder / "pkexec").c_str(), 04755), 0);
-        ASSERT_EQ(::chmod(elevationFolder.c_str(), 0755), 0);
-    }
-
-    // Runs a command as that account; its exit status.
-    static int actAs(unsigned account, const std::vector<std::string>& command)
-    {
-        ProgramProcess process("/usr/bin/setpriv", asAccount(account, command), {});
-        return process.wait();
-    }
-
-    // An account's quiet run that finds the stand-in first on its PATH.
-    int runWithRights(unsigned account, const std::vector<std::string>& arguments)
-    {
-        const char* path = std::getenv("PATH");
-        return runAs(account, arguments,
-            { { "PATH", elevationFolder.string() + ":" + (path ? path : "/usr/bin:/bin") },
-                { "VLD_ELEVATION_RECORD", elevationRecord.string() } });
-    }
-
-    int install(unsigned account, const std::string& products)
-    {
-        return runWithRights(account, { "--skipUpdate", "--quiet", "install", "--plugins", products });
-    }
-
-    // A start that installs and removes nothing: Verb is not installed.
-    int start(unsigned account)
-    {
-        const std::vector<std::string> arguments { "--skipUpdate", "--quiet", "uninstall", "--plugins", "verb" };
-        return account == rootAccount ? run(arguments) : runWithRights(account, arguments);
-    }
-
-    // What a machine has once root ran the program: a shared data folder of root's.
-    void rootStartedFirst() { ASSERT_EQ(start(rootAccount), 0) << log(); }
-
-    // The user's own plug-in folder: installing there needs no rights.
-    void pluginFolderOf(unsigned account)
-    {
-        fs::create_directories(vst3Folder);
-        ASSERT_EQ(::chown(vst3Folder.c_str(), account, account), 0);
-    }
-
-    // How often rights were asked for: one line per use of the stand-in.
-    std::vector<std::string> elevations() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(elevationRecord.string());
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-    // Where the dependency's files, marker and every folder on the way are
-    // root's or the user's, and changed by nobody else.
-    void expectDependencyOfRootOrUser(const std::string& content)
-    {
-        EXPECT_EQ(readFile(dataFolder / runtimeFile), content) << log();
-        for (const char* name :
-            { "dependencies", "dependencies/runtime", "dependencies/runtime/lib", runtimeFile, runtimeMarker }) {
-            const struct stat status = statusOf(dataFolder / name);
-            EXPECT_TRUE(status.st_uid == rootAccount || status.st_uid == user)
-                << name << " is owned by " << status.st_uid;
-            const bool sticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
-            EXPECT_TRUE(sticky || (status.st_mode & 022) == 0) << name << std::oct << " has mode " << status.st_mode;
-        }
-    }
-
-    const fs::path elevationFolder = root / "elevation";
-    const fs::path elevationRecord = root / "elevations.txt";
-};
 
 // Renames another account may try in the sticky data folder: a folder moved
 // aside, or a file of its own moved over an entry.
@@ -218,8 +102,10 @@ TEST_P(PlantedInTheDataFolderTest, IsUnpackedAfreshAsRootOrTheUser)
     rootStartedFirst();
     pluginFolderOf(user);
     for (const Planted& entry : GetParam().entries) {
-        if (entry.mode == link)
+        if (entry.mode == link) {
+            fs::remove_all(dataFolder / entry.name);
             placeLink(dataFolder / entry.name, entry.owner, *entry.content);
+        }
         else
             place(dataFolder / entry.name, entry.owner, entry.mode, entry.content);
     }
@@ -235,7 +121,9 @@ TEST_P(PlantedInTheDataFolderTest, IsUnpackedAfreshAsRootOrTheUser)
             EXPECT_EQ(readFile(dataFolder / entry.name), *entry.content) << entry.name;
         }
     }
-    EXPECT_TRUE(contains(log(), "Installing runtime afresh")) << log();
+    // A start gives a taken "dependencies" back to all users before the install looks into it.
+    EXPECT_TRUE(contains(log(), "Installing runtime afresh") || contains(log(), "Replacing " + dataFolder.string()))
+        << log();
     EXPECT_FALSE(elevations().empty()) << log();
 }
 
@@ -322,59 +210,49 @@ Snapshot snapshotOf(const fs::path& path)
         static_cast<long>(status.st_ctim.tv_sec), status.st_ctim.tv_nsec };
 }
 
-class EarlierLayoutTest : public SharedDataFolderTest, public testing::WithParamInterface<unsigned> {
-protected:
-    // As the earlier version left it, root's: every folder open to all and
-    // handing that on, the dependency's folders among them.
-    void earlierLayout()
-    {
-        for (const char* name :
-            { "", "dependencies", "dependencies/runtime", "dependencies/runtime/lib", "cache", "banks", "presets" }) {
-            place(dataFolder / name, rootAccount, 0777, std::nullopt);
-            setSharedDefaultAcl(dataFolder / name);
-        }
-        place(dataFolder / runtimeFile, rootAccount, 0644, "runtime");
-        place(dataFolder / runtimeMarker, rootAccount, 0666, "runtime-1.zip");
-        place(dataFolder / "Tess.core_64", rootAccount, 0644, engineFile(65536));
-    }
-};
+class EarlierLayoutTest : public SharedDataFolderTest, public testing::WithParamInterface<unsigned> { };
 
-// What the rule gives an entry of the earlier layout.
+// What an entry of the earlier layout comes to: the shared folders get the
+// rule, and what others could write in the dependency is unpacked afresh,
+// never closed where it stands.
 struct Rule {
     unsigned mode;
-    // Whether the folder hands on read and write for all to what is created in it.
-    bool sharedDefaultAcl;
+    // The default entries of a folder, as text; empty where there are none.
+    const char* defaultAcl;
 };
+
+constexpr const char* readableByAll = "user::rwx\ngroup::r-x\nother::r-x\n";
 
 const std::map<std::string, Rule> ruleByEntry = {
-    { "", { 01777, true } },
-    { "dependencies", { 01777, true } },
-    { "dependencies/runtime", { 0755, false } },
-    { "dependencies/runtime/lib", { 0755, false } },
-    { "cache", { 0777, true } },
-    { "banks", { 0777, true } },
-    { "presets", { 0777, true } },
-    { runtimeFile, { 0644, false } },
-    { runtimeMarker, { 0644, false } },
-    { "Tess.core_64", { 0644, false } },
+    { "", { 01777, readableByAll } },
+    { "dependencies", { 01777, readableByAll } },
+    { "dependencies/runtime", { 0755, "" } },
+    { "dependencies/runtime/lib", { 0755, "" } },
+    { "cache", { 01777, readableByAll } },
+    { "banks", { 01777, readableByAll } },
+    { "presets", { 01777, readableByAll } },
+    { runtimeFile, { 0644, "" } },
+    { runtimeMarker, { 0644, "" } },
+    { "Tess.core_64", { 0644, "" } },
 };
 
-TEST_P(EarlierLayoutTest, OneStartBringsItToTheRuleAndTheNextChangesNothing)
+TEST_P(EarlierLayoutTest, OneInstallBringsItToTheRuleAndTheNextStartChangesNothing)
 {
     const unsigned account = GetParam();
     earlierLayout();
+    pluginFolderOf(account);
 
-    ASSERT_EQ(start(account), 0) << log();
+    ASSERT_EQ(install(account, "comp"), 0) << log();
 
     std::map<std::string, Snapshot> first;
     for (const auto& [name, rule] : ruleByEntry) {
         first[name] = snapshotOf(dataFolder / name);
         EXPECT_EQ(first[name].mode, rule.mode) << std::oct << "'" << name << "': " << first[name].mode;
         if (fs::is_directory(fs::symlink_status(dataFolder / name))) {
-            EXPECT_EQ(first[name].defaultAcl, rule.sharedDefaultAcl ? "user::rwx\ngroup::rwx\nother::rwx\n" : "")
-                << name;
+            EXPECT_EQ(first[name].defaultAcl, rule.defaultAcl) << name;
         }
     }
+    expectDependencyOfRootOrUser("runtime");
     EXPECT_EQ(elevations().empty(), account == rootAccount) << log();
     const std::size_t earlierElevations = elevations().size();
 
@@ -390,6 +268,23 @@ TEST_P(EarlierLayoutTest, OneStartBringsItToTheRuleAndTheNextChangesNothing)
         else
             EXPECT_EQ(now, snapshot) << name;
     }
+}
+
+// A plain start closes nothing that others could have written: the
+// dependency stays open, and so untrusted, until an install replaces it.
+TEST_F(SharedDataFolderTest, AStartLeavesWhatOthersCouldWriteOpen)
+{
+    place(dataFolder / "dependencies/runtime/lib", rootAccount, 0777, std::nullopt);
+    place(dataFolder / runtimeFile, rootAccount, 0644, "runtime");
+    place(dataFolder / runtimeMarker, rootAccount, 0666, "runtime-1.zip");
+    place(dataFolder / "Tess.core_64", rootAccount, 0666, engineFile(65536));
+
+    ASSERT_EQ(start(rootAccount), 0) << log();
+
+    EXPECT_EQ(statusOf(dataFolder / "dependencies/runtime/lib").st_mode & 07777, 0777u);
+    EXPECT_EQ(statusOf(dataFolder / runtimeMarker).st_mode & 07777, 0666u);
+    EXPECT_EQ(statusOf(dataFolder / "Tess.core_64").st_mode & 07777, 0666u);
+    EXPECT_TRUE(contains(log(), "left as they are: other users may have written it")) << log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, EarlierLayoutTest, testing::Values(rootAccount, user),

@@ -53,6 +53,24 @@ AsAccount::~AsAccount()
         std::abort();
 }
 
+OwnCacheFolder::OwnCacheFolder(const fs::path& folder, uid_t account)
+{
+    fs::create_directories(folder);
+    if (::chown(folder.c_str(), account, account) != 0)
+        throw std::runtime_error("cannot give " + folder.string() + " to account " + std::to_string(account));
+    if (const char* current = std::getenv("XDG_CACHE_HOME"))
+        previous = current;
+    ::setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+}
+
+OwnCacheFolder::~OwnCacheFolder()
+{
+    if (previous)
+        ::setenv("XDG_CACHE_HOME", previous->c_str(), 1);
+    else
+        ::unsetenv("XDG_CACHE_HOME");
+}
+
 AsNobody::AsNobody()
 {
     if (::seteuid(nobodyUserId) != 0)

@@ -6,6 +6,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <optional>
+#include <string>
+
 #include <unistd.h>
 
 namespace vld::test {
@@ -32,6 +35,19 @@ public:
 private:
     uid_t previousUser;
     gid_t previousGroup;
+};
+
+// While an OwnCacheFolder lives, XDG_CACHE_HOME names the folder, which the
+// account owns then, as a user's cache folder is that user's.
+class OwnCacheFolder {
+public:
+    OwnCacheFolder(const boost::filesystem::path& folder, uid_t account);
+    OwnCacheFolder(const OwnCacheFolder&) = delete;
+    OwnCacheFolder& operator=(const OwnCacheFolder&) = delete;
+    ~OwnCacheFolder();
+
+private:
+    std::optional<std::string> previous;
 };
 
 class AsNobody {

@@ -54,10 +54,20 @@ std::uint32_t versionOf(const FileHandle& file)
     }
 }
 
-// The download's target and the side files it writes beside it.
-std::vector<fs::path> downloadNames(const fs::path& target)
+// Another account may put a file stamped with any version at either spelling
+// of the installed copy: only what root or this account put there counts,
+// anything else as no copy at all.
+std::uint32_t installedVersionAt(const fs::path& path)
 {
-    return { target, target.string() + ".part", target.string() + ".meta" };
+    if (!isPresent(path))
+        return 0;
+    std::wstring whyNot;
+    const FileHandle installed(openTrustedFile(path, currentAccount(), whyNot));
+    if (!installed.isOpen()) {
+        logWarningLine(L"Ignoring the version of ", path, L": ", whyNot);
+        return 0;
+    }
+    return versionOf(installed);
 }
 
 // Only ever a file: a folder found under its name is none of ours to empty,
@@ -176,24 +186,24 @@ void Updater::quit()
 
 void Updater::startDownload()
 {
-    const fs::path target = fs::path(services.layout.dataFolder) / installerUpdateFileName;
-    // Another account's download or side file is never used, and stands in
-    // the way of this one's; root's may well be current, and is spared until
-    // it does stand in the way.
-    removeForeignEntries(downloadNames(target), !downloadRetried);
-    download = makePtr<DownloadTask>(URL(services.layout.webBaseUrl + installerServerPath), target.wstring(),
-        HttpHeaders {}, false, std::wstring(updaterUserAgent));
+    const fs::path dataFolder = services.layout.dataFolder;
+    // Another account's download or side file is never used: where one holds
+    // a name, the download goes into this user's own folder. A name another
+    // account holds must never make a start ask for rights.
+    download = makePtr<DownloadTask>(URL(services.layout.webBaseUrl + installerServerPath),
+        (dataFolder / installerUpdateFileName).wstring(), HttpHeaders {}, false, std::wstring(updaterUserAgent),
+        dataFolder);
     download->finished.then(this, &Updater::onCheckDone);
     queue->add(download);
 }
 
-void Updater::removeForeignEntries(const std::vector<fs::path>& entries, bool spareRoot)
+void Updater::removeForeignEntries(const std::vector<fs::path>& entries)
 {
     if (!services.removeForeignEntry)
         return;
     for (const fs::path& entry : entries) {
         const std::optional<unsigned> owner = ownerOf(entry);
-        if (!owner || *owner == currentAccount() || (spareRoot && *owner == 0))
+        if (!owner || *owner == currentAccount())
             continue;
         logInfoLine(L"Removing ", entry, L": another user's entry stands where this one must write");
         if (const Result<> removed = services.removeForeignEntry(entry); !removed)
@@ -205,17 +215,6 @@ void Updater::onCheckDone()
 {
     if (ended)
         return;
-    // The download could not write where root's files stand: once more, without them.
-    if (download && download->getState() == TaskState::Failed && !downloadRetried && services.removeForeignEntry
-        && download->getError().getMessage().starts_with(L"Unable to")) {
-        const fs::path target = download->getTargetPath();
-        const std::vector<fs::path> names = downloadNames(target);
-        if (std::any_of(names.begin(), names.end(), [](const fs::path& name) { return ownerOf(name) == 0u; })) {
-            downloadRetried = true;
-            startDownload();
-            return;
-        }
-    }
     timer.stop();
 
     const PathLayout& layout = services.layout;
@@ -229,7 +228,7 @@ void Updater::onCheckDone()
         ? installedPath
         : layout.legacyInstallerExePath();
     const std::uint32_t thisVersion = versionOf(layout.executablePath);
-    const std::uint32_t existingVersion = versionOf(existingPath);
+    const std::uint32_t existingVersion = installedVersionAt(existingPath);
     logInfoLine(L"This version:     ", thisVersion);
     logInfoLine(L"Existing version: ", existingVersion);
 
@@ -277,7 +276,7 @@ void Updater::installCopy(const FileHandle& source, const fs::path& existing)
     // The previous copy stays at its name until the new one replaces it, so
     // there is always a copy to start; "installer.old" gets a second name for it.
     logInfo(L"Moving old version aside...");
-    removeForeignEntries({ oldInstallerPath }, false);
+    removeForeignEntries({ oldInstallerPath });
     boost::system::error_code error;
     fs::remove(oldInstallerPath, error);
     fs::create_hard_link(existing, oldInstallerPath, error);
@@ -292,7 +291,7 @@ void Updater::installCopy(const FileHandle& source, const fs::path& existing)
     }
 
     logInfo(L"Copying new version...");
-    removeForeignEntries({ installedPath }, false);
+    removeForeignEntries({ installedPath });
     const Result<> copied = services.replaceFile ? services.replaceFile(source, installedPath)
                                                  : copyFileAtomically(source, installedPath, 0755);
     if (!copied) {

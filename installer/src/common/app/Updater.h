@@ -88,9 +88,9 @@ public:
 private:
     // Starts the download of the current installer.
     void startDownload();
-    // Removes those of the entries that another account holds, through the
-    // removal service; with spareRoot, root's are left as they are.
-    void removeForeignEntries(const std::vector<boost::filesystem::path>& entries, bool spareRoot);
+    // Removes those of the entries that another account holds, root
+    // included, through the removal service.
+    void removeForeignEntries(const std::vector<boost::filesystem::path>& entries);
     // Puts source in place as the installed copy, keeping existing as "installer.old".
     void installCopy(const FileHandle& source, const boost::filesystem::path& existing);
     // Starts the installed copy; false when no process could be started.
@@ -109,8 +109,6 @@ private:
     ptr<UpdaterProgress> progress;
     ptr<DownloadTask> download;
     bool hasPayload = false;
-    // Whether the download has been started again after root's files at its names were removed.
-    bool downloadRetried = false;
     bool continueRun = false;
     bool ended = false;
     Timer timer;

@@ -1,9 +1,12 @@
 #include "common/channel/ExecuteCommand.h"
 
+#include "common/platform/FileTrust.h"
 #include "common/platform/FolderHandle.h"
 #include "common/platform/TreeOperations.h"
+#include "common/system/AccessRule.h"
 #include "common/system/FileOperations.h"
 #include "common/system/Log.h"
+#include "common/system/PathLayout.h"
 #include "common/system/TextHelpers.h"
 #include "common/system/Unzip.h"
 #include "common/system/Utf8.h"
@@ -95,7 +98,20 @@ std::optional<FolderHandle> createFolder(const fs::path& folder, CommandResult& 
     return std::nullopt;
 }
 
-CommandResult executeCreate(const Tokens& tokens, std::wstring& message)
+// A folder of the data folder that every account writes in, but that
+// another account than root holds: it could fill it or close it to the
+// others as it liked.
+bool isTakenSharedFolder(const fs::path& folder, unsigned account)
+{
+    const fs::path dataFolder = PathLayout::get().dataFolder;
+    if (dataFolder.empty() || folder == fs::path(dataFolder).lexically_normal()
+        || !accessRuleFor(folder, true, dataFolder).ownerOnlyRemoval)
+        return false;
+    const std::optional<unsigned> owner = ownerOf(folder);
+    return owner && *owner != 0 && *owner != account;
+}
+
+CommandResult executeCreate(const Tokens& tokens, unsigned account, std::wstring& message)
 {
     if (tokens.size() != 2)
         return brokenCommand(L"create", tokens, message);
@@ -104,11 +120,19 @@ CommandResult executeCreate(const Tokens& tokens, std::wstring& message)
         return CommandResult::Failed;
     if (!deepEnough(folder, L"Cannot create folder in root. Please check installation folders.", message))
         return CommandResult::Failed;
+    boost::system::error_code error;
+    if (isTakenSharedFolder(folder, account)) {
+        logInfoLine(L"Replacing ", folder, L": another user's entry stands where all users' folder belongs");
+        replaceWithNewFolder(folder, error);
+        if (error) {
+            return fileSystemFailure(message, L"Could not replace '" + folder.wstring() + L"': ", error,
+                { errc::permission_denied, errc::operation_not_permitted });
+        }
+    }
     CommandResult result = CommandResult::Ok;
     const std::optional<FolderHandle> created = createFolder(folder, result, message);
     if (!created)
         return result;
-    boost::system::error_code error;
     created->grantUsersFullAccess({}, folder, error);
     if (error) {
         return fileSystemFailure(message, L"Could not set permissions on '" + folder.wstring() + L"': ", error,
@@ -211,8 +235,7 @@ CommandResult executeRelax(const Tokens& tokens, std::wstring& message)
     relaxPermissionsRecursive(path, error);
     if (!error)
         return CommandResult::Ok;
-    return fileSystemFailure(
-        message, L"Could not set permissions on '" + tokens[1] + L"': ", error,
+    return fileSystemFailure(message, L"Could not set permissions on '" + tokens[1] + L"': ", error,
         { errc::permission_denied, errc::operation_not_permitted });
 }
 
@@ -220,7 +243,7 @@ CommandResult dispatch(const Tokens& tokens, unsigned account, std::wstring& mes
 {
     const std::wstring& name = tokens[0];
     if (name == L"create")
-        return executeCreate(tokens, message);
+        return executeCreate(tokens, account, message);
     if (name == L"copy")
         return executeTransfer(Transfer::Copy, tokens, message);
     if (name == L"merge")

@@ -32,6 +32,16 @@ void prepareDataFolder(CommandClient& commandClient, bool relaxPermissions)
     if (!create->getError().isEmpty())
         throw std::runtime_error(toUtf8(L"Could not create Vostrelind folder\n" + create->getError().toString()));
 
+    // Made at every start, so that a name another account took for one of
+    // them is given back to all users once, before anything is written there.
+    for (const char* shared : { "cache", "banks", "presets", "dependencies" }) {
+        const std::wstring folder = (fs::path(dataFolder) / shared).wstring();
+        const ptr<CommandTask> made = commandClient.createFolder(folder);
+        made->runToCompletion();
+        if (!made->getError().isEmpty())
+            logWarningLine(L"Could not create ", folder, L": ", made->getError().toString());
+    }
+
     const std::wstring oldFolder = oldDataFolderPath();
     boost::system::error_code error;
     if (!oldFolder.empty() && fs::symlink_status(oldFolder, error).type() != fs::file_not_found && !error) {

@@ -10,6 +10,11 @@ namespace fs = boost::filesystem;
 
 namespace vld {
 
+fs::path cacheFolder(const std::wstring& dataFolder)
+{
+    return fs::path(dataFolder) / "cache";
+}
+
 std::wstring cachePath(const std::wstring& dataFolder, const std::wstring& localName)
 {
     // Local names come from the catalogue, which the server writes.
@@ -19,7 +24,7 @@ std::wstring cachePath(const std::wstring& dataFolder, const std::wstring& local
         safe = safe && element != "." && element != ".." && !element.empty();
     if (!safe)
         throw std::invalid_argument("Invalid local file name '" + toUtf8(localName) + "'");
-    return (fs::path(dataFolder) / "cache" / name).wstring();
+    return (cacheFolder(dataFolder) / name).wstring();
 }
 
 } // namespace vld

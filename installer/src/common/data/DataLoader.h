@@ -11,6 +11,8 @@
 #include "common/system/HTTPRequestTask.h"
 #include "common/system/Ptr.h"
 
+#include <boost/filesystem/path.hpp>
+
 #include <string>
 
 namespace vld {
@@ -27,9 +29,13 @@ public:
     // again. fallbackToCache lets a cached copy stand in for a failed
     // download; force asks the server even when this run confirmed the file.
     // Throws std::invalid_argument for a local name that would leave the cache.
-    virtual ptr<FileFuture> getFile(const std::wstring& serverPath, const std::wstring& localName,
-                                    bool fallbackToCache, bool reuse, bool force) = 0;
+    virtual ptr<FileFuture> getFile(
+        const std::wstring& serverPath, const std::wstring& localName, bool fallbackToCache, bool reuse, bool force)
+        = 0;
 };
+
+// dataFolder / "cache": the download cache, which every account writes in.
+boost::filesystem::path cacheFolder(const std::wstring& dataFolder);
 
 // dataFolder / "cache" / localName, after checking that localName stays
 // inside the cache: relative, no "." or ".." elements, no empty name.

@@ -1,20 +1,19 @@
 #include "common/data/FileFuture.h"
 
-#include "common/platform/RegularFile.h"
+#include "common/platform/FileHandle.h"
+#include "common/platform/FileTrust.h"
 #include "common/platform/SystemErrorText.h"
-
-#include <boost/filesystem/operations.hpp>
-
-#include <cerrno>
-
-namespace fs = boost::filesystem;
 
 namespace vld {
 
+Error fileReadError(const std::wstring& path, const std::wstring& reason)
+{
+    return Error(L"Error reading file '" + path + L"': " + reason);
+}
+
 Error fileReadError(const std::wstring& path, int errorNumber)
 {
-    return Error(
-        L"Error reading file '" + path + L"': [" + std::to_wstring(errorNumber) + L"] " + systemErrorText(errorNumber));
+    return fileReadError(path, L"[" + std::to_wstring(errorNumber) + L"] " + systemErrorText(errorNumber));
 }
 
 FileFuture::FileFuture(std::wstring filePath)
@@ -22,30 +21,37 @@ FileFuture::FileFuture(std::wstring filePath)
 {
 }
 
+void FileFuture::setFilePath(std::wstring path)
+{
+    filePath = std::move(path);
+}
+
 TaskState FileFuture::checkCachedFile()
 {
-    boost::system::error_code error;
-    const std::uintmax_t fileSize = fs::file_size(filePath, error);
-    if (error) {
-        setError(fileReadError(filePath, error.value()));
+    std::wstring whyNot;
+    const FileHandle file(openTrustedFile(filePath, currentAccount(), whyNot));
+    if (!file.isOpen()) {
+        setError(fileReadError(filePath, whyNot));
         return TaskState::Failed;
     }
-    errno = 0;
-    if (!isReadableRegularFile(filePath)) {
-        setError(fileReadError(filePath, errno));
+    const std::unique_ptr<std::istream> content = file.read();
+    content->seekg(0, std::ios::end);
+    const std::streamoff end = content->tellg();
+    if (end < 0) {
+        setError(fileReadError(filePath, L"it cannot be read"));
         return TaskState::Failed;
     }
-    size = fileSize;
+    size = static_cast<std::uint64_t>(end);
     return TaskState::Succeeded;
 }
 
 Result<std::string> FileFuture::getData() const
 {
-    errno = 0;
-    std::optional<std::string> data = readRegularFile(filePath);
-    if (!data)
-        return fileReadError(filePath, errno != 0 ? errno : EIO);
-    return std::move(*data);
+    std::wstring whyNot;
+    std::optional<TrustedContent> content = readTrustedFile(filePath, currentAccount(), whyNot);
+    if (!content)
+        return fileReadError(filePath, whyNot);
+    return std::move(content->bytes);
 }
 
 } // namespace vld

@@ -25,6 +25,8 @@ protected:
     // Runs after the download: the queue runs one task at a time to its end.
     TaskState doRun() override
     {
+        // A user's download goes to a folder of its own where another account holds its names.
+        setFilePath(downloadTask->getTargetPath());
         const std::wstring& path = getFilePath();
         if (downloadTask->getState() != TaskState::Succeeded) {
             if (!fallbackToCache) {
@@ -76,8 +78,8 @@ ptr<HTTPRequestTask> OnlineDataLoader::request(const std::wstring& serverPath)
     return task;
 }
 
-ptr<FileFuture> OnlineDataLoader::getFile(const std::wstring& serverPath, const std::wstring& localName,
-                                          bool fallbackToCache, bool reuse, bool force)
+ptr<FileFuture> OnlineDataLoader::getFile(
+    const std::wstring& serverPath, const std::wstring& localName, bool fallbackToCache, bool reuse, bool force)
 {
     if (reuse && !force) {
         const auto found = futures.find(localName);
@@ -87,7 +89,8 @@ ptr<FileFuture> OnlineDataLoader::getFile(const std::wstring& serverPath, const 
         }
     }
     const std::wstring path = cachePath(dataFolder, localName);
-    auto download = makePtr<DownloadTask>(URL(webBaseUrl + serverPath), path, HttpHeaders{}, force, defaultUserAgent);
+    auto download = makePtr<DownloadTask>(
+        URL(webBaseUrl + serverPath), path, HttpHeaders {}, force, defaultUserAgent, cacheFolder(dataFolder));
     downloadQueue.add(download);
     auto future = makePtr<OnlineFileFuture>(path, download, fallbackToCache);
     downloadQueue.add(future);

@@ -4,16 +4,13 @@
 #include "common/engine/PackageCheck.h"
 #include "common/platform/AtomicFile.h"
 #include "common/platform/FileTrust.h"
-#include "common/platform/RegularFile.h"
-#include "common/platform/SystemErrorText.h"
+#include "common/platform/RuntimeFolders.h"
 #include "common/system/Log.h"
 #include "common/system/NumberFormatter.h"
 #include "common/system/PathLayout.h"
 #include "common/system/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
-
-#include <cerrno>
 
 namespace fs = boost::filesystem;
 
@@ -58,7 +55,10 @@ std::wstring DependencyInstallationTask::getDescription() const
 
 std::wstring DependencyInstallationTask::checkMissingFiles() const
 {
-    if (somethingExistsAt(dependencyFolder()) && somethingExistsAt(markerPath()))
+    const fs::path dataFolder = PathLayout::get().dataFolder;
+    std::wstring whyNot;
+    if (!firstUntrustedEntryInTree(dataFolder, dependencyFolder(), whyNot)
+        && !firstUntrustedEntry(dataFolder, markerPath(), whyNot))
         return {};
     return L"Some additional files (" + id + L") are missing.";
 }
@@ -76,10 +76,10 @@ TaskState DependencyInstallationTask::doRun()
     if (somethingExistsAt(folder) || somethingExistsAt(marker)) {
         std::wstring whyNot;
         std::optional<fs::path> untrusted;
-        for (const std::wstring& entry : { folder, marker }) {
-            if (!untrusted && somethingExistsAt(entry))
-                untrusted = firstUntrustedEntry(dataFolder, entry, whyNot);
-        }
+        if (somethingExistsAt(folder))
+            untrusted = firstUntrustedEntryInTree(dataFolder, folder, whyNot);
+        if (!untrusted && somethingExistsAt(marker))
+            untrusted = firstUntrustedEntry(dataFolder, marker, whyNot);
         if (!untrusted && somethingExistsAt(folder) && isUpToDate())
             return TaskState::Succeeded;
         if (untrusted)
@@ -108,12 +108,13 @@ TaskState DependencyInstallationTask::doRun()
 bool DependencyInstallationTask::isUpToDate() const
 {
     const std::wstring marker = markerPath();
-    const std::optional<std::string> content = readRegularFile(marker);
+    std::wstring whyNot;
+    const std::optional<TrustedContent> content = readTrustedFile(marker, currentAccount(), whyNot);
     if (!content) {
-        logWarningLine(L"Could not load \"", marker, L"\".\n", systemErrorText(errno));
+        logWarningLine(L"Could not load \"", marker, L"\".\n", whyNot);
         return false;
     }
-    return fromUtf8(*content) == package;
+    return fromUtf8(content->bytes) == package;
 }
 
 std::optional<TaskState> DependencyInstallationTask::removeOldCopy(const std::vector<std::wstring>& entries)
@@ -142,11 +143,16 @@ void DependencyInstallationTask::writeMarker(Rights rights) const
         logWarningLine(L"Could not save \"", marker, L"\".\n", written.error().toString());
 }
 
-// Root's marker beside root's copy: the client copies one this account wrote in its own cache.
+// Root's marker beside root's copy: the client copies a draft this account
+// wrote in its private folder, which no other account can reach, unlike the
+// shared cache, where another account could swap the draft before the copy.
 Result<> DependencyInstallationTask::copyMarkerAsRoot(const std::wstring& marker) const
 {
-    const fs::path draft = fs::path(fetchedPackage()->getFilePath()).parent_path()
-        / fs::unique_path("." + fs::path(marker).filename().string() + ".%%%%%%%%");
+    const Result<fs::path> privateFolder = privateRuntimeFolder();
+    if (!privateFolder)
+        return privateFolder.error();
+    const fs::path draft
+        = privateFolder.value() / fs::unique_path("." + fs::path(marker).filename().string() + ".%%%%%%%%");
     const Result<> written = writeFileAtomically(draft, toUtf8(package));
     if (!written)
         return written;

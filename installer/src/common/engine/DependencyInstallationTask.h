@@ -7,11 +7,12 @@
 // dependency.
 //
 // Every user's plug-ins load the dependency: it counts as installed only
-// while nobody but root and this account can change it, its marker, or a
-// folder on the way from the data folder. Otherwise what stands there is
-// removed through the command client and the package unpacked afresh; and
-// code that replaces another account's is unpacked, and its marker written,
-// through the elevated client, so that it is root's and every account's.
+// while nobody but root and this account can change any entry of its tree,
+// its marker, or a folder on the way from the data folder. Otherwise what
+// stands there is removed through the command client and the package
+// unpacked afresh; and code that replaces another account's is unpacked, and
+// its marker written, through the elevated client, so that it is root's and
+// every account's.
 
 #include "common/channel/CommandClient.h"
 #include "common/engine/PackageTask.h"
@@ -26,7 +27,8 @@ public:
         ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, std::wstring id, std::wstring package);
 
     std::wstring getDescription() const override;
-    // Only the presence of the folder and the marker counts, not the marker's content.
+    // Only whether the folder, all it holds, and the marker are there and
+    // trusted counts, not the marker's content.
     std::wstring checkMissingFiles() const override;
 
     std::wstring dependencyFolder() const;

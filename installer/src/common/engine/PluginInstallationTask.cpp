@@ -70,7 +70,8 @@ TaskState PluginInstallationTask::doRun()
     // account's (root's among them) is unpacked through the elevated client,
     // so that it is root's, which every account trusts, rather than this
     // account's, which the next account would replace again. So a trusted
-    // engine with the package's very bytes stays, and asks for no rights.
+    // engine with the package's very bytes stays, one file or a folder of
+    // them, and asks for no rights.
     const bool current = format.id == engineId && isTrustedCopyOf(future->getFilePath(), prefix);
     const Rights rights
         = format.id == engineId && belongsToAnotherAccount(targetPath()) ? Rights::Elevated : Rights::AsNeeded;
@@ -106,7 +107,8 @@ TaskState PluginInstallationTask::doRun()
 bool PluginInstallationTask::isTrustedCopyOf(const std::wstring& package, const std::wstring& prefix) const
 {
     std::wstring whyNot;
-    return !firstUntrustedEntry(format.folder, targetPath(), whyNot) && holdsPackageFile(package, prefix, targetPath());
+    return !firstUntrustedEntryInTree(format.folder, targetPath(), whyNot)
+        && holdsPackageFiles(package, prefix, targetPath());
 }
 
 } // namespace vld

@@ -45,6 +45,15 @@ std::optional<TrustedContent> readTrustedFile(
 std::optional<boost::filesystem::path> firstUntrustedEntry(
     const boost::filesystem::path& base, const boost::filesystem::path& path, std::wstring& whyNot);
 
+// The same for the way to path, and where path is a folder for every entry
+// below it as well: each file and folder owned by root or this process's
+// account and writable by nobody else, a sticky folder included, since
+// whoever may add a file to installed code may change what it does. A link
+// inside counts without being followed: only they could have put it there.
+// Anything that is neither a file, a folder nor a link fails.
+std::optional<boost::filesystem::path> firstUntrustedEntryInTree(
+    const boost::filesystem::path& base, const boost::filesystem::path& path, std::wstring& whyNot);
+
 // The account that owns the entry at the path (a link not followed); none
 // when nothing is there.
 std::optional<unsigned> ownerOf(const boost::filesystem::path& path);

@@ -1,5 +1,6 @@
 #pragma once
-// Folders for sockets and lock files that live only while the machine runs.
+// Folders for sockets and lock files that live only while the machine runs,
+// and the user's own folder for downloads that cannot go into the shared cache.
 
 #include "common/system/Result.h"
 
@@ -12,6 +13,10 @@ namespace vld {
 // log). Made 0700 when missing; refused unless it is a real folder (not a
 // link) that belongs to us.
 Result<boost::filesystem::path> privateRuntimeFolder();
+
+// The current user's own download folder: <cache>/vostrelind/downloads in the
+// user's XDG cache folder, made and checked as privateRuntimeFolder's.
+Result<boost::filesystem::path> privateDownloadFolder();
 
 // Lock files that every user shares, root included: <root>/tmp/vostrelind-locks,
 // sticky and open to all (1777), so nobody can remove another user's files.

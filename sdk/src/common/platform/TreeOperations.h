@@ -28,11 +28,17 @@ void copyRecursive(const boost::filesystem::path& source, const boost::filesyste
 void moveTree(
     const boost::filesystem::path& source, const boost::filesystem::path& target, boost::system::error_code& error);
 
+// Puts a new, empty folder with the access rule of its place at the path in
+// one step with taking away the entry that stood there, which is then removed
+// with all it holds: no other account can take the name in between.
+void replaceWithNewFolder(const boost::filesystem::path& path, boost::system::error_code& error);
+
 // The access rule applied to each folder before its contents, depth first;
 // stops at the first failure. A link is neither changed nor descended into;
-// a file with other names is left as it is, with a warning line. Below the
-// path, an entry of another account than root fails nothing: whatever stops
-// the rule there is passed over with a warning line.
+// a file with other names, or one that others may write, is left as it is,
+// with a warning line. Below the path, an entry of another account than root
+// is neither changed nor descended into: such entries are passed over with
+// one warning line for the whole walk.
 void relaxPermissionsRecursive(const boost::filesystem::path& path, boost::system::error_code& error);
 
 } // namespace vld

@@ -3,6 +3,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <array>
+#include <iterator>
 
 namespace fs = boost::filesystem;
 
@@ -32,12 +33,25 @@ bool isSharedStateFile(const fs::path& name)
     return name.extension() == ".conf" || isListed(name, sharedStateFiles);
 }
 
-AccessRule folderRule(const fs::path& below)
+// Folders that every account writes in: the downloads make theirs anywhere in
+// "cache", the program makes a product's presets folder and "presets/user"
+// directly in "presets". Deeper folders, and those in "banks", are unpacked
+// from packages.
+bool isSharedFolder(const fs::path& below)
 {
     if (below.empty() || below == "dependencies")
+        return true;
+    const fs::path first = *below.begin();
+    if (!isListed(first, sharedFolders))
+        return false;
+    const auto depth = std::distance(below.begin(), below.end());
+    return first == "cache" || depth == 1 || (first == "presets" && depth == 2);
+}
+
+AccessRule folderRule(const fs::path& below)
+{
+    if (isSharedFolder(below))
         return { true, true, true };
-    if (isListed(*below.begin(), sharedFolders))
-        return { true, true, false };
     return {};
 }
 

@@ -1,19 +1,19 @@
 #pragma once
 // Who may change what the program writes. Processes with different rights
-// share the data folder, so the program's own folders in it and the state
-// files that every process rewrites (configuration, settings, session,
-// affiliate code, log, catalogue copy) are writable by every local user.
-// Anything else the program puts down (its executable copy, the self-update,
-// the downloads in the cache, and everything extracted from packages, the
-// engine included) is readable by all and writable by its owner only,
-// wherever it lies: other users must not be able to change code that every
-// user runs, nor a package between its download and its unpacking. In the
-// shared folders another user may still replace such a file by one of their
-// own, which is why a download is trusted only while its owner is the user or
-// root. The folders that hold code every user loads (the data folder itself
-// for the engine, "dependencies" for the dependencies) are sticky, so that
-// nobody but an entry's owner may rename or remove it there; the folders
-// unpacked from packages are code as much as their files are.
+// share the data folder. The folders in it that several accounts write in
+// (the data folder itself, "dependencies", "cache", "banks", "presets", every
+// folder the downloads make in "cache" and the folders made directly in
+// "presets" for all accounts) are open to all and sticky, as the machine's
+// temporary folder is: everyone may create in them, but only an entry's owner
+// may rename or remove it. What any program creates in them is readable by
+// all and writable by its creator only, whatever mode it asks for, so that no
+// account can fill another's file and move it where the program trusts it.
+// The state files that every process rewrites (configuration, settings,
+// session, affiliate code, log, catalogue copy) are the one exception: they
+// are writable by every local user. Anything else the program puts down (its
+// executable copy, the self-update, the downloads, and everything extracted
+// from packages, the engine's and the dependencies' folders included) is
+// readable by all and writable by its owner only, wherever it lies.
 
 #include <boost/filesystem/path.hpp>
 
@@ -22,7 +22,8 @@ namespace vld {
 struct AccessRule {
     // Group and others may write the object.
     bool sharedWrite = false;
-    // A folder passes read and write for everyone on to what is created in it later.
+    // A folder hands on to what is created in it later: readable by all,
+    // writable by its creator alone, whatever mode the creating program asks for.
     bool inheritToNewFiles = false;
     // A shared folder in which only an entry's owner may rename or remove it (the sticky bit).
     bool ownerOnlyRemoval = false;

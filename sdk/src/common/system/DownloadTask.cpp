@@ -2,6 +2,7 @@
 
 #include "common/platform/FileAccess.h"
 #include "common/platform/FileTrust.h"
+#include "common/platform/RuntimeFolders.h"
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"
 
@@ -24,10 +25,11 @@ std::string nameOf(const std::wstring& path)
 
 const std::time_t programStartTime = std::time(nullptr);
 
-DownloadTask::DownloadTask(
-    URL url, std::wstring targetPath, HttpHeaders headers, bool force, std::optional<std::wstring> userAgent)
+DownloadTask::DownloadTask(URL url, std::wstring targetPath, HttpHeaders headers, bool force,
+    std::optional<std::wstring> userAgent, std::optional<fs::path> sharedFolder)
     : HTTPRequestTaskBase(std::move(userAgent))
     , url(std::move(url))
+    , sharedFolder(std::move(sharedFolder))
     , targetPath(std::move(targetPath))
     , metaPath(this->targetPath + L".meta")
     , partPath(this->targetPath + L".part")
@@ -39,6 +41,8 @@ DownloadTask::DownloadTask(
 TaskState DownloadTask::doRun()
 {
     logInfoLine(L"Starting download '", url.text(), L"' -> '", targetPath, L"'");
+    if (const Result<> avoided = avoidOtherAccountsNames(); !avoided)
+        return fail(avoided.error());
 
     const fs::path parent = fs::path(targetPath).parent_path();
     boost::system::error_code error;
@@ -142,6 +146,30 @@ Result<> DownloadTask::resetOutputStream()
     return {};
 }
 
+Result<> DownloadTask::avoidOtherAccountsNames()
+{
+    // Root may replace whatever stands at the names.
+    if (!sharedFolder || currentAccount() == 0)
+        return {};
+    std::optional<fs::path> taken;
+    for (const std::wstring& name : { targetPath, partPath, metaPath }) {
+        if (!taken && belongsToAnotherAccount(name))
+            taken = name;
+    }
+    if (!taken)
+        return {};
+    const Result<fs::path> folder = privateDownloadFolder();
+    if (!folder)
+        return Error(L"Unable to create target directory.").withCause(folder.error());
+    const fs::path privateTarget = folder.value() / fs::path(targetPath).lexically_relative(*sharedFolder);
+    logInfoLine(
+        L"Downloading '", targetPath, L"' into '", privateTarget, L"': '", *taken, L"' belongs to another user");
+    targetPath = privateTarget.wstring();
+    metaPath = targetPath + L".meta";
+    partPath = targetPath + L".part";
+    return {};
+}
+
 bool DownloadTask::isOwnTarget() const
 {
     std::wstring whyNot;
@@ -228,10 +256,10 @@ void DownloadTask::renameInto(
         folder.rename(temporaryName, name, error);
 }
 
-// The cache is shared and not sticky: any account may put a folder at one of
-// the download's names, which no file can be renamed over. Such an entry is
-// moved out of the way, never written into, so that it cannot fail every
-// later download of that file.
+// Another account may put a folder at one of the download's names, which no
+// file can be renamed over. Where this account may move it (root, or a folder
+// that is not sticky) it is moved out of the way, never written into, so that
+// it cannot fail every later download of that file.
 bool DownloadTask::setAside(const std::string& name) const
 {
     const std::string aside = fs::unique_path("." + name + ".aside.%%%%%%%%").string();

@@ -17,6 +17,14 @@
 // renamed into place: whatever stood at their names is replaced, never
 // written through or waited on.
 //
+// In a sticky folder (the download cache) a user can neither replace nor
+// move an entry of another account, root's included. So when a user's
+// download of a file below such a folder finds another account's entry at
+// any of the three names, the whole download goes to the same place below
+// the user's own download folder (common/platform/RuntimeFolders.h), where
+// the rules above hold as well, and the shared folder stays untouched;
+// getTargetPath tells where the file is.
+//
 // After any failure the target is unchanged, or (when the final rename
 // fails) moved away while ".part" holds the complete new copy.
 
@@ -24,7 +32,10 @@
 #include "common/system/CFileOutputStream.h"
 #include "common/system/HTTPRequestTaskBase.h"
 
+#include <boost/filesystem/path.hpp>
+
 #include <ctime>
+#include <optional>
 
 namespace vld {
 
@@ -35,10 +46,13 @@ extern const std::time_t programStartTime;
 class DownloadTask : public HTTPRequestTaskBase {
 public:
     // Without force, an existing target is asked for conditionally, or not at
-    // all when this run confirmed it already.
-    DownloadTask(
-        URL url, std::wstring targetPath, HttpHeaders headers, bool force, std::optional<std::wstring> userAgent);
+    // all when this run confirmed it already. sharedFolder, when given, is the
+    // sticky folder that the target lies below: the download may then go
+    // private (see above).
+    DownloadTask(URL url, std::wstring targetPath, HttpHeaders headers, bool force,
+        std::optional<std::wstring> userAgent, std::optional<boost::filesystem::path> sharedFolder = std::nullopt);
 
+    // Where the file is: after the run, in the user's own folder when it went there.
     std::wstring getTargetPath() const { return targetPath; }
 
 protected:
@@ -49,6 +63,9 @@ protected:
     virtual Result<> resetOutputStream();
 
 private:
+    // Points the target and its side files below the user's own folder where
+    // another account holds one of their names in the shared folder.
+    Result<> avoidOtherAccountsNames();
     // Whether the target may be kept: this account's own file.
     bool isOwnTarget() const;
     // False when this run already confirmed the target; otherwise true with
@@ -71,6 +88,7 @@ private:
     std::FILE* createBeside(const std::string& name, std::string& temporaryName) const;
 
     URL url;
+    std::optional<boost::filesystem::path> sharedFolder;
     std::wstring targetPath;
     std::wstring metaPath;
     std::wstring partPath;

@@ -35,16 +35,19 @@ DefaultAcl defaultAclOf(const std::string& folder)
         return errno == ENOTSUP ? DefaultAcl::None : DefaultAcl::Other;
     mode_t mode = 0;
     const DefaultAcl found = acl_entries(acl) == 0                 ? DefaultAcl::None
-        : acl_equiv_mode(acl, &mode) == 0 && (mode & 0777) == 0777 ? DefaultAcl::Shared
+        : acl_equiv_mode(acl, &mode) == 0 && (mode & 0777) == 0755 ? DefaultAcl::Shared
                                                                    : DefaultAcl::Other;
     acl_free(acl);
     return found;
 }
 
-// Everything created later in a shared folder is readable and writable by all.
+// Everything created later in a shared folder is readable by all and
+// writable by its creator alone: with default entries the kernel takes the
+// mode from them rather than from the creator's umask, so a program that asks
+// for 0666 gets 0644, and no other account can fill the file.
 bool setSharedDefaultAcl(const std::string& folder)
 {
-    acl_t acl = acl_from_text("u::rwx,g::rwx,o::rwx");
+    acl_t acl = acl_from_text("u::rwx,g::r-x,o::r-x");
     if (!acl)
         return false;
     const bool done = acl_set_file(folder.c_str(), ACL_TYPE_DEFAULT, acl) == 0;
@@ -101,8 +104,16 @@ void grantUsersFullAccessAt(int folder, const char* name, const boost::filesyste
         return;
     }
     const AccessRule rule = accessRuleFor(finalPath, isFolder, PathLayout::get().dataFolder);
-    const std::string handlePath = "/proc/self/fd/" + std::to_string(descriptor);
     const unsigned mode = accessModeFor(rule, isFolder, status.st_mode);
+    // What others could write may hold their bytes already: closed now, it
+    // would pass for the owner's own. It stays open, and so untrusted, until
+    // the program replaces it.
+    if ((status.st_mode & ~mode & (S_IWGRP | S_IWOTH)) != 0) {
+        logWarningLine("Permissions of '", path, "' left as they are: other users may have written it");
+        ::close(descriptor);
+        return;
+    }
+    const std::string handlePath = "/proc/self/fd/" + std::to_string(descriptor);
     // Only the owner may change either, so what already holds is left alone:
     // users sharing a folder that another one made need no rights for it.
     const bool modeHolds = (status.st_mode & 07777) == mode;

@@ -3,6 +3,7 @@
 #include "common/platform/FolderHandle.h"
 #include "common/system/Utf8.h"
 #include "linux/platform/DescriptorCopy.h"
+#include "linux/platform/FolderListing.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -38,6 +40,82 @@ std::wstring whyOthersMayChange(const struct stat& status, unsigned account)
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky)
         return L"it is writable by other users";
     return {};
+}
+
+// Inside installed code a folder that others may add to is as bad as one
+// they may change: its sticky bit counts for nothing there.
+std::wstring whyOthersMayChangeInside(const struct stat& status, unsigned account)
+{
+    std::wstring reason = whyOthersMayChange(status, account);
+    if (reason.empty() && S_ISDIR(status.st_mode) && (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        reason = L"it is writable by other users";
+    return reason;
+}
+
+// A folder held open with the names it held when it was listed, those not
+// looked at yet last.
+struct PendingFolder {
+    FolderHandle folder;
+    std::vector<std::string> names;
+};
+
+// The folder's names read and the folder put last on the list; false when
+// it cannot be read.
+bool listFolder(std::vector<PendingFolder>& pending, FolderHandle folder)
+{
+    boost::system::error_code error;
+    std::vector<std::string> names = namesIn(folder, error);
+    if (error)
+        return false;
+    pending.push_back({ std::move(folder), std::move(names) });
+    return true;
+}
+
+// Every entry below top, depth first. The folders on the way down are kept
+// on a list of their own rather than on the call stack, so no nesting can
+// exhaust it; one that cannot be opened or read fails the check.
+std::optional<fs::path> firstUntrustedBelow(FolderHandle top, std::wstring& whyNot)
+{
+    const fs::path topPath = top.path();
+    std::vector<PendingFolder> pending;
+    if (!listFolder(pending, std::move(top))) {
+        whyNot = L"it cannot be read";
+        return topPath;
+    }
+    while (!pending.empty()) {
+        PendingFolder& current = pending.back();
+        if (current.names.empty()) {
+            pending.pop_back();
+            continue;
+        }
+        const std::string name = std::move(current.names.back());
+        current.names.pop_back();
+        const fs::path entry = current.folder.path() / name;
+        struct stat status { };
+        if (::fstatat(current.folder.nativeHandle(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            whyNot = L"it cannot be read";
+            return entry;
+        }
+        if (S_ISLNK(status.st_mode))
+            continue;
+        if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+            whyNot = L"it is neither a file nor a folder";
+            return entry;
+        }
+        whyNot = whyOthersMayChangeInside(status, currentAccount());
+        if (!whyNot.empty())
+            return entry;
+        if (!S_ISDIR(status.st_mode))
+            continue;
+        // Opened without following a link: a folder swapped for one meanwhile is refused.
+        boost::system::error_code error;
+        FolderHandle folder = current.folder.folder(name, false, error);
+        if (error || !listFolder(pending, std::move(folder))) {
+            whyNot = L"it cannot be read";
+            return entry;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -131,6 +209,26 @@ std::optional<fs::path> firstUntrustedEntry(const fs::path& base, const fs::path
         }
     }
     return std::nullopt;
+}
+
+std::optional<fs::path> firstUntrustedEntryInTree(const fs::path& base, const fs::path& path, std::wstring& whyNot)
+{
+    if (std::optional<fs::path> untrusted = firstUntrustedEntry(base, path, whyNot))
+        return untrusted;
+    boost::system::error_code error;
+    FolderHandle top = FolderHandle::open(path, false, error);
+    if (error == boost::system::errc::not_a_directory)
+        return std::nullopt;
+    struct stat status { };
+    if (error || ::fstat(top.nativeHandle(), &status) != 0) {
+        whyNot = L"it cannot be opened";
+        return path;
+    }
+    // Checked again on the descriptor the walk goes on from.
+    whyNot = whyOthersMayChangeInside(status, currentAccount());
+    if (!whyNot.empty())
+        return path;
+    return firstUntrustedBelow(std::move(top), whyNot);
 }
 
 std::optional<unsigned> ownerOf(const fs::path& path)

@@ -117,20 +117,26 @@ void reportFallback(const boost::filesystem::path& folder)
             L"' is too long for local socket addresses: pipes cannot be opened; set XDG_RUNTIME_DIR");
 }
 
-// Without XDG_RUNTIME_DIR (a session that su or cron started) the folder lies
-// in the user's cache folder, where no other account can make it first, as
-// it could a fixed name in /tmp.
-Result<boost::filesystem::path> fallbackRuntimeFolder()
+// <cache>/vostrelind/<name> in the user's cache folder, where no other
+// account can make it first, as it could a fixed name in /tmp.
+Result<boost::filesystem::path> privateCacheFolder(const char* name, const wchar_t* missing, const wchar_t* unset)
 {
     const std::optional<boost::filesystem::path> cache = userCacheFolder();
     if (!cache)
-        return Error(
-            L"No private runtime folder", { { L"Reason", L"XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME are unset" } });
+        return Error(missing, { { L"Reason", unset } });
     g_mkdir_with_parents(cache->c_str(), 0700);
     const auto program = ensureFolder(*cache / "vostrelind", Sharing::Private);
     if (!program)
         return program;
-    const auto folder = ensureFolder(program.value() / "runtime", Sharing::Private);
+    return ensureFolder(program.value() / name, Sharing::Private);
+}
+
+// Without XDG_RUNTIME_DIR (a session that su or cron started) the folder lies
+// in the user's cache folder.
+Result<boost::filesystem::path> fallbackRuntimeFolder()
+{
+    const auto folder = privateCacheFolder(
+        "runtime", L"No private runtime folder", L"XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME are unset");
     if (folder)
         reportFallback(folder.value());
     return folder;
@@ -144,6 +150,11 @@ Result<boost::filesystem::path> privateRuntimeFolder()
     if (runtime && *runtime)
         return ensureFolder(boost::filesystem::path(runtime) / "vostrelind", Sharing::Private);
     return fallbackRuntimeFolder();
+}
+
+Result<boost::filesystem::path> privateDownloadFolder()
+{
+    return privateCacheFolder("downloads", L"No private download folder", L"XDG_CACHE_HOME and HOME are unset");
 }
 
 Result<boost::filesystem::path> sharedLockFolder()

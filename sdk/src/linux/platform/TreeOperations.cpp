@@ -3,10 +3,12 @@
 #include "common/platform/FolderHandle.h"
 #include "common/system/Log.h"
 #include "linux/platform/DescriptorCopy.h"
+#include "linux/platform/FolderListing.h"
 #include "linux/platform/LinkTarget.h"
 #include "linux/platform/LinkTrust.h"
 
-#include <dirent.h>
+#include <boost/filesystem/operations.hpp>
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -57,31 +59,6 @@ int pinEntry(const FolderHandle& folder, const std::string& name, struct stat& s
 mode_t copiedMode(mode_t mode)
 {
     return mode & 0777 & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
-}
-
-// The names in the folder, read at once so that changes made meanwhile cannot upset the listing.
-std::vector<std::string> namesIn(const FolderHandle& folder, boost::system::error_code& error)
-{
-    std::vector<std::string> names;
-    const int listing = ::openat(folder.nativeHandle(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* stream = listing < 0 ? nullptr : ::fdopendir(listing);
-    if (!stream) {
-        fail(error, errno);
-        if (listing >= 0)
-            ::close(listing);
-        return names;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-        errno = 0;
-    }
-    if (errno != 0)
-        fail(error, errno);
-    ::closedir(stream);
-    return names;
 }
 
 // Calls visit with the name of each entry of the folder, as listed at the
@@ -267,34 +244,56 @@ std::optional<FolderHandle> relaxItself(
     return folder;
 }
 
-// What another account (not root) keeps in the shared folders is its own to
-// open up: whatever stops the rule there, a mode that account chose or an
-// access list that shuts this one out, is passed over with a warning. Were it
-// a failure, any account could make every start of every other user ask for
-// administrator rights.
-void passOverAnotherAccounts(const FolderHandle& parent, const std::string& name, boost::system::error_code& error)
+bool belongsToAnotherUser(const struct stat& status)
+{
+    return status.st_uid != 0 && status.st_uid != ::geteuid();
+}
+
+// What another account (not root) keeps in the shared folders is its own:
+// the relax neither changes it nor descends into it. Were its entries a
+// failure, any account could make every start of every other user ask for
+// administrator rights; were they walked, as slow as it liked.
+struct RelaxWalk {
+    std::size_t passedOver = 0;
+    fs::path firstPassedOver;
+
+    void passOver(const FolderHandle& parent, const std::string& name)
+    {
+        if (passedOver++ == 0)
+            firstPassedOver = parent.path() / name;
+    }
+};
+
+// An entry that turned into another account's while it was worked on: whatever stopped the rule there.
+void passOverAnotherAccounts(
+    const FolderHandle& parent, const std::string& name, RelaxWalk& walk, boost::system::error_code& error)
 {
     struct stat status { };
-    if (!lookAt(parent, name, status) || status.st_uid == 0 || status.st_uid == ::geteuid())
+    if (!lookAt(parent, name, status) || !belongsToAnotherUser(status))
         return;
-    logWarningLine("Permissions of '", parent.path() / name, "' left as they are: it belongs to another user (",
-        error.message(), ")");
+    walk.passOver(parent, name);
     error.clear();
 }
 
-void relaxEntry(const FolderHandle& parent, const std::string& name, bool top, boost::system::error_code& error)
+void relaxEntry(
+    const FolderHandle& parent, const std::string& name, bool top, RelaxWalk& walk, boost::system::error_code& error)
 {
+    struct stat status { };
+    if (!top && lookAt(parent, name, status) && belongsToAnotherUser(status)) {
+        walk.passOver(parent, name);
+        return;
+    }
     const std::optional<FolderHandle> folder = relaxItself(parent, name, error);
     std::vector<std::string> names;
     if (folder)
         names = namesIn(*folder, error);
     if (error) {
         if (!top)
-            passOverAnotherAccounts(parent, name, error);
+            passOverAnotherAccounts(parent, name, walk, error);
         return;
     }
     for (auto entry = names.begin(); !error && entry != names.end(); ++entry)
-        relaxEntry(*folder, *entry, false, error);
+        relaxEntry(*folder, *entry, false, walk, error);
 }
 
 // The rename took whatever stood at the source name by then. Another user
@@ -387,13 +386,41 @@ void moveTree(const fs::path& source, const fs::path& target, boost::system::err
     ::close(entry);
 }
 
+void replaceWithNewFolder(const fs::path& path, boost::system::error_code& error)
+{
+    FolderHandle parent;
+    std::string name;
+    if (!splitPath(path, parent, name, error))
+        return;
+    const std::string fresh = fs::unique_path("." + name + ".new.%%%%%%%%").string();
+    if (::mkdirat(parent.nativeHandle(), fresh.c_str(), 0700) != 0) {
+        fail(error, errno);
+        return;
+    }
+    parent.grantUsersFullAccess(fresh, path, error);
+    const int folder = parent.nativeHandle();
+    if (!error && ::renameat2(folder, fresh.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0
+        && (errno != ENOENT || ::renameat2(folder, fresh.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0))
+        fail(error, errno);
+    // After the exchange the fresh name holds what stood at the path.
+    boost::system::error_code removal;
+    removeEntry(parent, fresh, removal);
+    if (removal)
+        logWarningLine("Could not remove '", parent.path() / fresh, "': ", removal.message());
+}
+
 void relaxPermissionsRecursive(const fs::path& path, boost::system::error_code& error)
 {
     error.clear();
     FolderHandle parent;
     std::string name;
+    RelaxWalk walk;
     if (splitPath(path, parent, name, error))
-        relaxEntry(parent, name, true, error);
+        relaxEntry(parent, name, true, walk, error);
+    if (walk.passedOver > 0) {
+        logWarningLine("Permissions of ", walk.passedOver, " entries of other users left as they are, among them '",
+            walk.firstPassedOver, "'");
+    }
 }
 
 } // namespace vld

@@ -1,5 +1,6 @@
 #include "common/system/DownloadTask.h"
 
+#include "installer/support/AsNobody.h"
 #include "support/ChildProcess.h"
 #include "support/FileContent.h"
 #include "support/LogCapture.h"
@@ -9,8 +10,12 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
 #include <ostream>
 
 #include <sys/stat.h>
@@ -38,6 +43,12 @@ ScriptedReply reply(
 ScriptedReply fullReply()
 {
     return reply("HTTP/1.1 200 OK", body, { { "Last-Modified", lastModified }, { "ETag", "\"new\"" } });
+}
+
+// A server whose copy has the ETag "new".
+ScriptedReply currentCopy(const RecordedRequest& request)
+{
+    return request.header("if-none-match") == "\"new\"" ? reply("HTTP/1.1 304 Not Modified") : fullReply();
 }
 
 // What lies beside the target before the download.
@@ -259,9 +270,7 @@ TEST_P(PlantedDownloadTest, DownloadsAfreshIntoFilesOfItsOwn)
         break;
     }
 
-    ScriptedHttpServer server([](const RecordedRequest& request) {
-        return request.header("if-none-match") == "\"new\"" ? reply("HTTP/1.1 304 Not Modified") : fullReply();
-    });
+    ScriptedHttpServer server(currentCopy);
     DownloadTask task(
         URL(fromUtf8(server.baseUrl() + "files/installer.update")), target.wstring(), {}, false, std::nullopt);
     task.run();
@@ -293,6 +302,157 @@ INSTANTIATE_TEST_SUITE_P(Planted, PlantedDownloadTest,
         PlantedCase { "FifoAtPart", Planted::FifoAtPart, false },
         PlantedCase { "FifoAtMeta", Planted::FifoAtMeta, false }),
     [](const testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
+
+// A user's download below the sticky cache that root made, where another
+// account (root, or "nobody") holds one of its names, which the user may
+// neither replace nor move: the whole download goes to the same place below
+// the user's own folder, and the shared folder stays as it was. The user is
+// uid 65533; the rows need root to be all three accounts.
+struct HeldNameCase {
+    const char* name;
+    const char* suffix;
+    uid_t owner;
+};
+
+void PrintTo(const HeldNameCase& heldCase, std::ostream* out)
+{
+    *out << heldCase.name;
+}
+
+class SharedCacheTest : public testing::Test {
+protected:
+    static constexpr uid_t user = 65533;
+
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to act as other accounts";
+        fs::permissions(processRoot().path(), fs::perms(0711));
+        for (const fs::path& sticky : { cache, cache / "releases" }) {
+            fs::create_directories(sticky);
+            fs::permissions(sticky, fs::perms(01777));
+        }
+        cacheFolder.emplace(cacheHome, user);
+        // The log file opens at the first line, which the user could not create in root's data folder.
+        logInfo(L"Downloads as a user in a cache that root made");
+    }
+
+    void place(const fs::path& path, const std::string& content, uid_t owner)
+    {
+        writeFile(path, content);
+        fs::permissions(path, fs::perms(0644));
+        ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+    }
+
+    // As the user, in a run that began at programStartTime.
+    std::unique_ptr<DownloadTask> download()
+    {
+        auto task = std::make_unique<DownloadTask>(URL(fromUtf8(server.baseUrl() + "files/releases/package.zip")),
+            target.wstring(), HttpHeaders {}, false, std::nullopt, cache);
+        const AsAccount asUser(user);
+        task->run();
+        return task;
+    }
+
+    // Every entry below the cache: owner, mode and content.
+    std::map<std::string, std::string> sharedEntries() const
+    {
+        std::map<std::string, std::string> entries;
+        for (fs::recursive_directory_iterator entry(cache), end; entry != end; ++entry) {
+            struct stat status { };
+            EXPECT_EQ(::lstat(entry->path().c_str(), &status), 0);
+            entries[entry->path().string()] = std::to_string(status.st_uid) + " "
+                + std::to_string(status.st_mode & 07777) + " "
+                + (S_ISREG(status.st_mode) ? readFile(entry->path()) : std::string());
+        }
+        return entries;
+    }
+
+    const fs::path cache = makeScratchFolder("sticky") / "cache";
+    const fs::path target = cache / "releases" / "package.zip";
+    const fs::path cacheHome = makeScratchFolder("user-cache");
+    const fs::path privateTarget = cacheHome / "vostrelind" / "downloads" / "releases" / "package.zip";
+    ScriptedHttpServer server { currentCopy };
+    std::optional<OwnCacheFolder> cacheFolder;
+};
+
+class HeldNameTest : public SharedCacheTest, public testing::WithParamInterface<HeldNameCase> { };
+
+TEST_P(HeldNameTest, DownloadGoesWholeIntoTheUsersOwnFolder)
+{
+    const HeldNameCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(place(target.string() + c.suffix, "another account's", c.owner));
+    const auto before = sharedEntries();
+
+    LogCapture log;
+    const auto first = download();
+    EXPECT_EQ(first->getState(), TaskState::Succeeded) << toUtf8(first->getError().toString());
+    EXPECT_EQ(first->getTargetPath(), privateTarget.wstring());
+    EXPECT_EQ(readFile(privateTarget), body);
+    EXPECT_EQ(readFile(privateTarget.string() + ".meta"), newMeta);
+    EXPECT_FALSE(fs::exists(privateTarget.string() + ".part"));
+    struct stat status { };
+    ASSERT_EQ(::stat(privateTarget.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, user);
+    const fs::path ownFolder = cacheHome / "vostrelind" / "downloads";
+    ASSERT_EQ(::stat(ownFolder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    const std::wstring said = L"Downloading '" + target.wstring() + L"' into '" + privateTarget.wstring() + L"': '"
+        + fromUtf8(target.string() + c.suffix) + L"' belongs to another user";
+    const auto infos = log.infos();
+    EXPECT_EQ(std::count(infos.begin(), infos.end(), said), 1);
+
+    // A later run asks whether its own copy is still current.
+    fs::last_write_time(privateTarget.string() + ".meta", programStartTime - 3600);
+    const auto later = download();
+    EXPECT_EQ(later->getState(), TaskState::Succeeded) << toUtf8(later->getError().toString());
+    EXPECT_EQ(later->getTargetPath(), privateTarget.wstring());
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].hasHeader("if-none-match"));
+    EXPECT_EQ(requests[1].header("if-none-match"), "\"new\"");
+    EXPECT_EQ(later->getResponseCode(), 304);
+    EXPECT_EQ(readFile(privateTarget), body);
+
+    EXPECT_EQ(sharedEntries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeldNameTest,
+    testing::Values(HeldNameCase { "rootsOlderTarget", "", 0 }, HeldNameCase { "nobodysTarget", "", 65534 },
+        HeldNameCase { "nobodysPart", ".part", 65534 }, HeldNameCase { "rootsMeta", ".meta", 0 },
+        HeldNameCase { "nobodysMeta", ".meta", 65534 }),
+    [](const testing::TestParamInfo<HeldNameCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SharedCacheTest, UsersOwnFilesThereStayInUse)
+{
+    ASSERT_NO_FATAL_FAILURE(place(target, "the user's copy", user));
+    ASSERT_NO_FATAL_FAILURE(place(target.string() + ".meta", newMeta, user));
+    fs::last_write_time(target.string() + ".meta", programStartTime - 3600);
+
+    const auto task = download();
+    EXPECT_EQ(task->getState(), TaskState::Succeeded) << toUtf8(task->getError().toString());
+    EXPECT_EQ(task->getTargetPath(), target.wstring());
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].header("if-none-match"), "\"new\"");
+    EXPECT_EQ(readFile(target), "the user's copy");
+    EXPECT_FALSE(fs::exists(cacheHome / "vostrelind"));
+}
+
+TEST_F(SharedCacheTest, OwnFolderThatIsALinkFailsTheDownload)
+{
+    ASSERT_NO_FATAL_FAILURE(place(target, "root's", 0));
+    const fs::path elsewhere = makeScratchFolder("elsewhere");
+    ASSERT_EQ(::chown(elsewhere.c_str(), user, user), 0);
+    fs::create_directory_symlink(elsewhere, cacheHome / "vostrelind");
+    const auto before = sharedEntries();
+
+    const auto task = download();
+    EXPECT_EQ(task->getState(), TaskState::Failed);
+    EXPECT_EQ(task->getError().getMessage(), L"Unable to create target directory.");
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_EQ(sharedEntries(), before);
+}
 
 TEST(DownloadTaskTest, PartReplacedDuringTheTransferIsNotTakenAsTheDownload)
 {

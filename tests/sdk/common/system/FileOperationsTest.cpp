@@ -1,6 +1,7 @@
 #include "common/system/FileOperations.h"
 
 #include "common/platform/FileAccess.h"
+#include "common/platform/FolderHandle.h"
 #include "common/platform/TreeOperations.h"
 #include "common/system/AccessRule.h"
 #include "common/system/PathLayout.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -141,11 +143,15 @@ INSTANTIATE_TEST_SUITE_P(Table, AccessRules,
         RuleCase { "dependencySubFolder", "dependencies/runtime/lib", true, false, false, false },
         RuleCase { "engineFolder", "Tess.core_64/Contents", true, false, false, false },
         RuleCase { "unknownFolder", "tmp", true, false, false, false },
-        RuleCase { "cacheFolder", "cache", true, true, true, false },
-        RuleCase { "cacheSubFolder", "cache/files/releases", true, true, true, false },
-        RuleCase { "banksFolder", "banks/Drums", true, true, true, false },
-        RuleCase { "subFolder", "presets/x", true, true, true, false },
-        RuleCase { "presetNamedLikeDependencies", "presets/dependencies", true, true, true, false },
+        RuleCase { "cacheFolder", "cache", true, true, true, true },
+        RuleCase { "cacheSubFolder", "cache/files/releases", true, true, true, true },
+        RuleCase { "banksFolder", "banks", true, true, true, true },
+        RuleCase { "bankFolder", "banks/Drums", true, false, false, false },
+        RuleCase { "presetsFolder", "presets", true, true, true, true },
+        RuleCase { "productPresetsFolder", "presets/x", true, true, true, true },
+        RuleCase { "userPresetsFolder", "presets/user", true, true, true, true },
+        RuleCase { "presetNamedLikeDependencies", "presets/dependencies", true, true, true, true },
+        RuleCase { "factoryPresetsFolder", "presets/x/Factory Presets", true, false, false, false },
         RuleCase { "session", "session", false, true, false, false },
         RuleCase { "configuration", "vostreLind.conf", false, true, false, false },
         RuleCase { "settings", "presets.conf", false, true, false, false },
@@ -158,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AccessRules,
         RuleCase { "dependencyMarker", "dependencies/runtime.installed", false, false, false, false },
         RuleCase { "stateNameDeeper", "banks/session", false, false, false, false },
         RuleCase { "cacheFile", "cache/files/releases/a.zip", false, false, false, false },
+        RuleCase { "cachedCatalogue", "cache/index.json", false, false, false, false },
         RuleCase { "installerCopy", "Vostrelind Installer.exe", false, false, false, false },
         RuleCase { "legacyInstallerCopy", "vostreLind Installer.exe", false, false, false, false },
         RuleCase { "update", "installer.update", false, false, false, false },
@@ -181,20 +188,24 @@ void writeFile(const fs::path& path, unsigned mode)
     ::chmod(path.c_str(), mode);
 }
 
+// Default entries as the relax leaves a folder: none, the ones shared
+// folders hand on now, or those an earlier version put on every folder.
+enum class Defaults { None, Shared, Earlier };
+
 struct ModeCase {
     const char* name;
     const char* path;
     bool isFolder;
     unsigned before;
     unsigned after;
-    bool defaultAcl;
+    Defaults defaults;
 };
 
 class RelaxedTree : public testing::TestWithParam<ModeCase> {
 protected:
     // One tree inside the data folder and one outside it, relaxed each from
-    // its top. Every folder starts with the shared default entries, as an
-    // earlier version left them, or as a folder made in a shared one inherits them.
+    // its top. Every folder starts with the default entries of an earlier
+    // version, which opened what was created in it to all.
     static void SetUpTestSuite()
     {
         for (const ModeCase& entry : cases()) {
@@ -215,30 +226,43 @@ protected:
 
 public:
     static fs::path top() { return test::processRoot().path(); }
+    // What others could write stays as it is: closed, it would pass for
+    // the owner's own with whatever others put in it.
     static std::vector<ModeCase> cases()
     {
+        using enum Defaults;
         return {
-            { "dataFolder", "var/lib/Vostrelind", true, 0700, 01777, true },
-            { "cacheFolder", "var/lib/Vostrelind/cache", true, 0755, 0777, true },
-            { "bankFolder", "var/lib/Vostrelind/banks/Drums", true, 0700, 0777, true },
-            { "dependenciesFolder", "var/lib/Vostrelind/dependencies", true, 0777, 01777, true },
-            { "dependencyFolder", "var/lib/Vostrelind/dependencies/runtime", true, 0777, 0755, false },
-            { "dependencySubFolder", "var/lib/Vostrelind/dependencies/runtime/lib", true, 01777, 0755, false },
-            { "dependencyFile", "var/lib/Vostrelind/dependencies/runtime/lib/a.so", false, 0777, 0755, false },
-            { "engineFolder", "var/lib/Vostrelind/Tess.resources", true, 0777, 0755, false },
-            { "cacheFile", "var/lib/Vostrelind/cache/index.json", false, 0600, 0644, false },
-            { "sessionFile", "var/lib/Vostrelind/session", false, 0644, 0666, false },
-            { "serverOverride", "var/lib/Vostrelind/server.txt", false, 0666, 0644, false },
-            { "engine", "var/lib/Vostrelind/Tess.core_64", false, 0666, 0644, false },
-            { "update", "var/lib/Vostrelind/installer.update", false, 0777, 0755, false },
-            { "installerCopy", "var/lib/Vostrelind/Vostrelind Installer.exe", false, 0700, 0755, false },
-            { "presetInDataFolder", "var/lib/Vostrelind/presets/core/Factory Presets/a", false, 0600, 0644, false },
-            { "pluginFolder", "usr/local/lib/vst3", true, 0700, 0755, false },
-            { "bundleFolder", "usr/local/lib/vst3/Example.vst3", true, 0777, 0755, false },
-            { "readOnlyPlugin", "usr/local/lib/vst3/Example.vst3/a.so", false, 0500, 0755, false },
-            { "readOnlyData", "usr/local/lib/vst3/Example.vst3/b.bin", false, 0400, 0644, false },
-            { "writableByAll", "usr/local/lib/vst3/Example.vst3/c.bin", false, 0666, 0644, false },
-            { "setUserId", "usr/local/lib/vst3/Example.vst3/d.so", false, 04755, 0755, false },
+            { "dataFolder", "var/lib/Vostrelind", true, 0700, 01777, Shared },
+            { "cacheFolder", "var/lib/Vostrelind/cache", true, 0755, 01777, Shared },
+            { "cacheSubFolder", "var/lib/Vostrelind/cache/files", true, 0777, 01777, Shared },
+            { "banksFolder", "var/lib/Vostrelind/banks", true, 0777, 01777, Shared },
+            { "bankFolder", "var/lib/Vostrelind/banks/Drums", true, 0700, 0755, None },
+            { "openBankFolder", "var/lib/Vostrelind/banks/Keys", true, 0777, 0777, Earlier },
+            { "presetsFolder", "var/lib/Vostrelind/presets", true, 0777, 01777, Shared },
+            { "productPresetsFolder", "var/lib/Vostrelind/presets/core", true, 0700, 01777, Shared },
+            { "factoryPresetsFolder", "var/lib/Vostrelind/presets/core/Factory Presets", true, 0700, 0755, None },
+            { "dependenciesFolder", "var/lib/Vostrelind/dependencies", true, 0777, 01777, Shared },
+            { "dependencyFolder", "var/lib/Vostrelind/dependencies/runtime", true, 0777, 0777, Earlier },
+            { "dependencySubFolder", "var/lib/Vostrelind/dependencies/runtime/lib", true, 01777, 01777, Earlier },
+            { "closedDependencyFolder", "var/lib/Vostrelind/dependencies/other", true, 0700, 0755, None },
+            { "dependencyFile", "var/lib/Vostrelind/dependencies/runtime/lib/a.so", false, 0777, 0777, None },
+            { "engineFolder", "var/lib/Vostrelind/Tess.resources", true, 0777, 0777, Earlier },
+            { "cacheFile", "var/lib/Vostrelind/cache/index.json", false, 0600, 0644, None },
+            { "openCacheFile", "var/lib/Vostrelind/cache/a.zip", false, 0666, 0666, None },
+            { "sessionFile", "var/lib/Vostrelind/session", false, 0644, 0666, None },
+            { "serverOverride", "var/lib/Vostrelind/server.txt", false, 0666, 0666, None },
+            { "engine", "var/lib/Vostrelind/Tess.core_64", false, 0666, 0666, None },
+            { "update", "var/lib/Vostrelind/installer.update", false, 0777, 0777, None },
+            { "groupWritableUpdate", "var/lib/Vostrelind/installer.update.meta", false, 0664, 0664, None },
+            { "installerCopy", "var/lib/Vostrelind/Vostrelind Installer.exe", false, 0700, 0755, None },
+            { "presetInDataFolder", "var/lib/Vostrelind/presets/core/Factory Presets/a", false, 0600, 0644, None },
+            { "pluginFolder", "usr/local/lib/vst3", true, 0700, 0755, None },
+            { "bundleFolder", "usr/local/lib/vst3/Example.vst3", true, 0777, 0777, Earlier },
+            { "closedBundleFolder", "usr/local/lib/vst3/Other.vst3", true, 0700, 0755, None },
+            { "readOnlyPlugin", "usr/local/lib/vst3/Other.vst3/a.so", false, 0500, 0755, None },
+            { "readOnlyData", "usr/local/lib/vst3/Other.vst3/b.bin", false, 0400, 0644, None },
+            { "writableByAll", "usr/local/lib/vst3/Other.vst3/c.bin", false, 0666, 0666, None },
+            { "setUserId", "usr/local/lib/vst3/Other.vst3/d.so", false, 04755, 0755, None },
         };
     }
 };
@@ -248,15 +272,43 @@ TEST_P(RelaxedTree, GetsTheModeAndAclOfItsPlace)
     const fs::path path = top() / GetParam().path;
     EXPECT_EQ(modeOf(path), GetParam().after) << std::oct << modeOf(path);
     if (GetParam().isFolder) {
-        if (GetParam().defaultAcl)
-            EXPECT_EQ(defaultAclOf(path), "user::rwx\ngroup::rwx\nother::rwx\n");
-        else
-            EXPECT_EQ(defaultAclOf(path), "");
+        const char* const expected[]
+            = { "", "user::rwx\ngroup::r-x\nother::r-x\n", "user::rwx\ngroup::rwx\nother::rwx\n" };
+        EXPECT_EQ(defaultAclOf(path), expected[static_cast<int>(GetParam().defaults)]);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RelaxedTree, testing::ValuesIn(RelaxedTree::cases()), [](const auto& info) { return info.param.name; });
+
+// What any program creates in a shared folder, with whatever mode it asks
+// for, is the creator's alone to write: nobody else can fill it and move it
+// where the program trusts the creator's files.
+TEST(SharedFolder, WhatAnotherProgramCreatesInItIsNotWritableByOthers)
+{
+    const fs::path data = PathLayout::get().dataFolder;
+    const char* const folders[] = { "", "cache", "cache/files", "banks", "presets", "presets/user", "dependencies" };
+    for (const char* folder : folders) {
+        boost::system::error_code error;
+        FolderHandle::open(data / folder, true, error);
+        ASSERT_FALSE(error) << folder << ": " << error.message();
+    }
+    boost::system::error_code error;
+    relaxPermissionsRecursive(data, error);
+    ASSERT_FALSE(error) << error.message();
+    const mode_t previousMask = ::umask(0);
+    for (const char* folder : folders) {
+        const fs::path file = data / folder / "saved.preset";
+        const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        EXPECT_GE(descriptor, 0) << file;
+        ::close(descriptor);
+        EXPECT_EQ(modeOf(file), 0644u) << std::oct << folder << ": " << modeOf(file);
+        EXPECT_EQ(::mkdir((data / folder / "made").c_str(), 0777), 0) << folder;
+        EXPECT_EQ(modeOf(data / folder / "made"), 0755u)
+            << std::oct << folder << ": " << modeOf(data / folder / "made");
+    }
+    ::umask(previousMask);
+}
 
 TEST(RelaxPermissions, NeitherFollowsNorChangesLinks)
 {

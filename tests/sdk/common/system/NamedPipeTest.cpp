@@ -3,18 +3,16 @@
 #include "common/platform/SystemErrorText.h"
 #include "common/system/Log.h"
 #include "common/system/Ptr.h"
+#include "support/PipedProcess.h"
 
 #include <boost/filesystem/operations.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -30,17 +28,7 @@ using namespace vld;
 
 namespace {
 
-// Generous: only a broken pipe ever gets near it.
-bool waitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using vld::test::waitUntil;
 
 // The pipe_peer helper, which lives until its standard input is closed.
 class PeerProcess {

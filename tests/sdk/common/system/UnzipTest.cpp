@@ -1,6 +1,9 @@
 #include "common/system/Unzip.h"
 
 #include "common/platform/FileTrust.h"
+#include "common/platform/RuntimeFolders.h"
+#include "common/system/Utf8.h"
+#include "installer/support/AsNobody.h"
 #include "support/FileContent.h"
 #include "support/TemporaryRoot.h"
 
@@ -279,6 +282,35 @@ TEST(Unzip, DeleteMetaRemovesTheSideFileOfEachExtractedFile)
     EXPECT_EQ(readFile(folder / "cache/files/x.zip"), "x");
     EXPECT_FALSE(fs::exists(folder / "cache/files/x.zip.meta"));
     EXPECT_TRUE(fs::exists(folder / "cache/files/other.zip.meta"));
+}
+
+// Root's client unpacks for a user the package that the user's download put
+// in the user's own folder, below a home that only the user may enter; for
+// any other account it is refused.
+TEST(Unzip, PackageInTheUsersOwnDownloadFolderIsUnpackedForThatUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a user";
+    constexpr uid_t user = 65533;
+    fs::permissions(processRoot().path(), fs::perms(0711));
+    const fs::path home = makeScratchFolder("home");
+    ASSERT_EQ(::chown(home.c_str(), user, user), 0);
+    fs::permissions(home, fs::perms(0700));
+    const OwnCacheFolder ownCache(home / ".cache", user);
+    fs::path zip;
+    {
+        const AsAccount asUser(user);
+        const Result<fs::path> folder = privateDownloadFolder();
+        ASSERT_TRUE(folder.ok()) << toUtf8(folder.error().toString());
+        zip = folder.value() / "package.zip";
+        writeArchive(zip, { { "plugin.so", "code" } });
+    }
+    const fs::path out = makeScratchFolder("unpacked") / "out";
+
+    EXPECT_THROW(unzip(zip, nobodyUserId, L"", out, false), UntrustedArchive);
+    EXPECT_FALSE(fs::exists(out));
+    unzip(zip, user, L"", out, false);
+    EXPECT_EQ(readFile(out / "plugin.so"), "code");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -122,5 +123,130 @@ INSTANTIATE_TEST_SUITE_P(Files, FileTrustTest,
         TrustCase { "behindALinkInASharedFolder", Planted::BehindSharedLink, 0, -1,
             L"its folder cannot be opened: A link stands where a folder was expected" }),
     [](const testing::TestParamInfo<TrustCase>& info) { return std::string(info.param.label); });
+
+// How deep the nested rows go: far below anything a package holds, yet
+// shallow enough for the tests' own path-based set-up.
+constexpr int nestedLevels = 300;
+
+fs::path nestedFolder(const fs::path& top)
+{
+    fs::path folder = top;
+    for (int level = 0; level < nestedLevels; ++level)
+        folder /= "d";
+    return folder;
+}
+
+struct TreeCase {
+    const char* label;
+    // Changes the clean tree "<base>/dep" (lib/runtime.so 0644, folders 0755).
+    void (*plant)(const fs::path& dependency);
+    bool needsRoot;
+    // The entry that fails, relative to the base; none where the tree is trusted.
+    std::optional<std::string> untrusted;
+    const wchar_t* whyNot;
+};
+
+void PrintTo(const TreeCase& treeCase, std::ostream* out)
+{
+    *out << treeCase.label;
+}
+
+class TreeTrustTest : public testing::TestWithParam<TreeCase> { };
+
+// Installed code that another account could change anywhere inside is not
+// what was installed, however deep the change lies.
+TEST_P(TreeTrustTest, EveryEntryBelowThePathIsChecked)
+{
+    const TreeCase& treeCase = GetParam();
+    if (treeCase.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give an entry away";
+    const fs::path base = makeScratchFolder("tree-trust");
+    const fs::path dependency = base / "dep";
+    writeFile(dependency / "lib" / "runtime.so", "code");
+    for (const fs::path& folder : { base, dependency, dependency / "lib" })
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((dependency / "lib" / "runtime.so").c_str(), 0644), 0);
+    treeCase.plant(dependency);
+
+    std::wstring whyNot;
+    const std::optional<fs::path> untrusted = firstUntrustedEntryInTree(base, dependency, whyNot);
+    if (!treeCase.untrusted) {
+        EXPECT_FALSE(untrusted) << untrusted->string() << ": " << std::string(whyNot.begin(), whyNot.end());
+        return;
+    }
+    ASSERT_TRUE(untrusted);
+    EXPECT_EQ(untrusted->lexically_relative(base).string(), *treeCase.untrusted);
+    EXPECT_EQ(whyNot, treeCase.whyNot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, TreeTrustTest,
+    testing::Values(TreeCase { "clean", [](const fs::path&) {}, false, std::nullopt, nullptr },
+        TreeCase { "fileOfAnotherAccount",
+            [](const fs::path& dependency) {
+                writeFile(dependency / "lib/other.so", "other");
+                ASSERT_EQ(::chown((dependency / "lib/other.so").c_str(), nobody, nobody), 0);
+            },
+            true, "dep/lib/other.so", L"it is owned by another user" },
+        TreeCase { "folderOfAnotherAccount",
+            [](const fs::path& dependency) {
+                fs::create_directory(dependency / "lib/plugins");
+                ASSERT_EQ(::chmod((dependency / "lib/plugins").c_str(), 0755), 0);
+                ASSERT_EQ(::chown((dependency / "lib/plugins").c_str(), nobody, nobody), 0);
+            },
+            true, "dep/lib/plugins", L"it is owned by another user" },
+        TreeCase { "fileWritableByOthers",
+            [](const fs::path& dependency) { ASSERT_EQ(::chmod((dependency / "lib/runtime.so").c_str(), 0646), 0); },
+            false, "dep/lib/runtime.so", L"it is writable by other users" },
+        TreeCase { "fileWritableByTheGroup",
+            [](const fs::path& dependency) { ASSERT_EQ(::chmod((dependency / "lib/runtime.so").c_str(), 0664), 0); },
+            false, "dep/lib/runtime.so", L"it is writable by other users" },
+        TreeCase { "nestedFolderWritableByOthers",
+            [](const fs::path& dependency) { ASSERT_EQ(::chmod((dependency / "lib").c_str(), 0777), 0); }, false,
+            "dep/lib", L"it is writable by other users" },
+        TreeCase { "nestedStickyFolderWritableByOthers",
+            [](const fs::path& dependency) { ASSERT_EQ(::chmod((dependency / "lib").c_str(), 01777), 0); }, false,
+            "dep/lib", L"it is writable by other users" },
+        TreeCase { "stickyTopWritableByOthers",
+            [](const fs::path& dependency) { ASSERT_EQ(::chmod(dependency.c_str(), 01777), 0); }, false, "dep",
+            L"it is writable by other users" },
+        TreeCase { "fifo",
+            [](const fs::path& dependency) { ASSERT_EQ(::mkfifo((dependency / "lib/pipe").c_str(), 0644), 0); }, false,
+            "dep/lib/pipe", L"it is neither a file nor a folder" },
+        TreeCase { "linkInside",
+            [](const fs::path& dependency) { fs::create_symlink("runtime.so", dependency / "lib/runtime.so.1"); },
+            false, std::nullopt, nullptr },
+        // Not followed: what it leads to is not part of the tree.
+        TreeCase { "linkToAFolderOpenToAll",
+            [](const fs::path& dependency) {
+                const fs::path open = dependency.parent_path() / "open";
+                writeFile(open / "any.so", "anyone's");
+                ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+                ASSERT_EQ(::chmod((open / "any.so").c_str(), 0666), 0);
+                fs::create_directory_symlink(open, dependency / "lib/open");
+            },
+            false, std::nullopt, nullptr },
+        TreeCase { "deepCleanTree",
+            [](const fs::path& dependency) { writeFile(nestedFolder(dependency) / "deep.so", "deep"); }, false,
+            std::nullopt, nullptr },
+        TreeCase { "deepFileWritableByOthers",
+            [](const fs::path& dependency) {
+                const fs::path deep = nestedFolder(dependency) / "deep.so";
+                writeFile(deep, "deep");
+                ASSERT_EQ(::chmod(deep.c_str(), 0666), 0);
+            },
+            false, (nestedFolder("dep") / "deep.so").string(), L"it is writable by other users" },
+        TreeCase { "onTheWay",
+            [](const fs::path& dependency) { ASSERT_EQ(::chmod(dependency.parent_path().c_str(), 0777), 0); }, false,
+            ".", L"it is writable by other users" },
+        TreeCase { "fileInPlaceOfTheFolder",
+            [](const fs::path& dependency) {
+                fs::remove_all(dependency);
+                writeFile(dependency, "code");
+                ASSERT_EQ(::chmod(dependency.c_str(), 0644), 0);
+            },
+            false, std::nullopt, nullptr },
+        TreeCase { "missing", [](const fs::path& dependency) { fs::remove_all(dependency); }, false, "dep",
+            L"it cannot be read" }),
+    [](const testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -186,7 +186,8 @@ protected:
     {
         fs::create_directories(data());
         relaxPermissions(data());
-        for (const char* deepest : { "dependencies/runtime/lib", "Tess.resources/Contents", "cache/files/releases" }) {
+        for (const char* deepest : { "dependencies/runtime/lib", "Tess.resources/Contents", "cache/files/releases",
+                 "presets/user", "presets/core/Factory Presets" }) {
             boost::system::error_code error;
             FolderHandle::open(data() / deepest, true, error);
             EXPECT_FALSE(error) << deepest << ": " << error.message();
@@ -214,8 +215,10 @@ INSTANTIATE_TEST_SUITE_P(Table, MadeFolder,
         MadeFolderCase { "dependencySubFolder", "dependencies/runtime/lib", 0755, false },
         MadeFolderCase { "engineFolder", "Tess.resources", 0755, false },
         MadeFolderCase { "engineSubFolder", "Tess.resources/Contents", 0755, false },
-        MadeFolderCase { "cache", "cache", 0777, true },
-        MadeFolderCase { "cacheSubFolder", "cache/files/releases", 0777, true }),
+        MadeFolderCase { "cache", "cache", 01777, true },
+        MadeFolderCase { "cacheSubFolder", "cache/files/releases", 01777, true },
+        MadeFolderCase { "userPresets", "presets/user", 01777, true },
+        MadeFolderCase { "factoryPresets", "presets/core/Factory Presets", 0755, false }),
     [](const auto& info) { return info.param.name; });
 
 // The rule follows the path as the caller spells it: a shared folder of the
@@ -225,17 +228,17 @@ TEST(MadeFolderBehindALink, GetsTheRuleOfThePathAsSpelled)
     const fs::path data = PathLayout::get().dataFolder;
     fs::create_directories(data);
     relaxPermissions(data);
-    const fs::path elsewhere = makeScratchFolder("banks-elsewhere");
-    fs::remove_all(data / "banks");
-    fs::create_directory_symlink(elsewhere, data / "banks");
+    const fs::path elsewhere = makeScratchFolder("presets-elsewhere");
+    fs::remove_all(data / "presets");
+    fs::create_directory_symlink(elsewhere, data / "presets");
 
     boost::system::error_code error;
-    FolderHandle::open(data / "banks" / "Drums", true, error);
+    FolderHandle::open(data / "presets" / "user", true, error);
     EXPECT_FALSE(error) << error.message();
     struct stat status { };
-    ASSERT_EQ(::lstat((elsewhere / "Drums").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0777u) << std::oct << (status.st_mode & 07777);
-    fs::remove(data / "banks");
+    ASSERT_EQ(::lstat((elsewhere / "user").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 01777u) << std::oct << (status.st_mode & 07777);
+    fs::remove(data / "presets");
 }
 
 } // namespace
