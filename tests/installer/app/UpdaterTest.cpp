@@ -439,16 +439,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, UpdaterPlantedUpdateTest,
 
 // Names that another account ("nobody", or root) holds in the sticky data
 // folder, where the user's updater would write. The download and its side
-// files go into the user's own folder instead, asking for nothing; the
-// installed copy and "installer.old", which the user's newer copy must
-// replace, go through the removal service (root's client in the program,
-// root in the test). Either way the user's own update lands. The user is uid
-// 65533; the rows need root to be both accounts.
+// files go into the user's own folder instead, asking for nothing;
+// "installer.old" goes through the removal service and the installed copy,
+// which the user's newer copy must replace, is renamed over in one step
+// (root's client in the program, root in the test). Either way the user's own
+// update lands. The user is uid 65533; the rows need root to be both accounts.
 struct ForeignNames {
     const char* name;
     uid_t owner;
     std::vector<const char*> planted;
     std::vector<const char*> removed = {};
+    std::vector<const char*> replaced = {};
 };
 
 void PrintTo(const ForeignNames& row, std::ostream* out)
@@ -470,12 +471,19 @@ protected:
             fs::remove_all(entry, error);
             return {};
         };
+        services.moveOverForeignEntry = [this](const fs::path& source, const fs::path& target) -> Result<> {
+            replaced.push_back(target.filename().string());
+            const AsAccount asRoot(0);
+            fs::rename(source, target);
+            return {};
+        };
         const OwnCacheFolder usersCache(processRoot().path() / "user-cache", user);
         const AsAccount asUser(user);
         return runUpdaterNow();
     }
 
     std::vector<std::string> removed;
+    std::vector<std::string> replaced;
 };
 
 TEST_P(UpdaterForeignNamesTest, TheUsersUpdateLandsAfterTheirRemoval)
@@ -510,13 +518,14 @@ TEST_P(UpdaterForeignNamesTest, TheUsersUpdateLandsAfterTheirRemoval)
     std::sort(expected.begin(), expected.end());
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(removed, expected);
+    EXPECT_EQ(replaced, std::vector<std::string>(GetParam().replaced.begin(), GetParam().replaced.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, UpdaterForeignNamesTest,
     testing::Values(ForeignNames { "downloadAndItsSideFiles", 65534,
                         { "installer.update", "installer.update.part", "installer.update.meta" } },
         ForeignNames { "installedCopyAndTheOldOne", 65534, { "Vostrelind Installer.exe", "installer.old" },
-            { "Vostrelind Installer.exe", "installer.old" } },
+            { "installer.old" }, { "Vostrelind Installer.exe" } },
         ForeignNames { "rootsPartialDownload", 0, { "installer.update.part" } }),
     [](const testing::TestParamInfo<ForeignNames>& info) { return std::string(info.param.name); });
 
