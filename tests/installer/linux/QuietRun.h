@@ -78,13 +78,14 @@ protected:
     // The same run as another account on this machine: the root folder is
     // open for searching, the runtime folder is that account's own, and the
     // program runs from the root folder, as the folders of the build may be
-    // closed to that account. The variables given are set on top.
+    // closed to that account, or from the copy given. The variables given
+    // are set on top.
     int runAs(unsigned account, const std::vector<std::string>& arguments,
-        const std::map<std::string, std::string>& variables = {})
+        const std::map<std::string, std::string>& variables = {}, const boost::filesystem::path& copy = {})
     {
         ::chmod(processRoot().path().c_str(), 0711);
         const boost::filesystem::path program
-            = root / "program" / boost::filesystem::path(VLD_INSTALLER_EXECUTABLE).filename();
+            = copy.empty() ? root / "program" / boost::filesystem::path(VLD_INSTALLER_EXECUTABLE).filename() : copy;
         if (!boost::filesystem::exists(program)) {
             boost::filesystem::create_directories(program.parent_path());
             linkProgram(VLD_INSTALLER_EXECUTABLE, program);

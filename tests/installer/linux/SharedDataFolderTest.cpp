@@ -4,20 +4,17 @@
 // installed code, and a folder of the earlier layout comes to the rule once.
 // Rights are granted by a stand-in for pkexec that counts its uses.
 
-#include "installer/linux/QuietRun.h"
+#include "installer/linux/SharedDataFolder.h"
 #include "support/DefaultAcl.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,124 +24,12 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-// The user who installs, another account that tries to interfere, and a
-// third that installs over the user's work.
-constexpr unsigned user = 65533;
-constexpr unsigned other = nobody;
-constexpr unsigned third = 65532;
-constexpr unsigned rootAccount = 0;
-
-constexpr const char* runtimeFile = "dependencies/runtime/lib/runtime.so";
-constexpr const char* runtimeMarker = "dependencies/runtime.installed";
-
-struct stat statusOf(const fs::path& path)
-{
-    struct stat status { };
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-    return status;
-}
-
-// A folder, or a file when content is given, made with that owner and mode.
-void place(const fs::path& path, unsigned owner, unsigned mode, const std::optional<std::string>& content)
-{
-    if (content)
-        writeFile(path, *content);
-    else
-        fs::create_directories(path);
-    ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
-    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
-}
-
 // A link with that owner; links have no mode of their own.
 void placeLink(const fs::path& path, unsigned owner, const std::string& target)
 {
     fs::create_symlink(target, path);
     ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
 }
-
-class SharedDataFolderTest : public QuietRun {
-protected:
-    void SetUp() override
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root to run as other accounts and to grant rights through a setuid stand-in";
-        struct statvfs volume { };
-        ASSERT_EQ(::statvfs(root.c_str(), &volume), 0);
-        if ((volume.f_flag & ST_NOSUID) != 0)
-            GTEST_SKIP() << root << " lies on a file system mounted nosuid: the pkexec stand-in cannot gain rights";
-        fs::create_directories(elevationFolder);
-        fs::copy_file(fs::path(VLD_TEST_HELPERS_DIR) / "pkexec_stand_in", elevationFolder / "pkexec");
-        ASSERT_EQ(::chown((elevationFolder / "pkexec").c_str(), 0, 0), 0);
-        ASSERT_EQ(::chmod((elevationFolder / "pkexec").c_str(), 04755), 0);
-        ASSERT_EQ(::chmod(elevationFolder.c_str(), 0755), 0);
-    }
-
-    // Runs a command as that account; its exit status.
-    static int actAs(unsigned account, const std::vector<std::string>& command)
-    {
-        ProgramProcess process("/usr/bin/setpriv", asAccount(account, command), {});
-        return process.wait();
-    }
-
-    // An account's quiet run that finds the stand-in first on its PATH.
-    int runWithRights(unsigned account, const std::vector<std::string>& arguments)
-    {
-        const char* path = std::getenv("PATH");
-        return runAs(account, arguments,
-            { { "PATH", elevationFolder.string() + ":" + (path ? path : "/usr/bin:/bin") },
-                { "VLD_ELEVATION_RECORD", elevationRecord.string() } });
-    }
-
-    int install(unsigned account, const std::string& products)
-    {
-        return runWithRights(account, { "--skipUpdate", "--quiet", "install", "--plugins", products });
-    }
-
-    // A start that installs and removes nothing: Verb is not installed.
-    int start(unsigned account)
-    {
-        const std::vector<std::string> arguments { "--skipUpdate", "--quiet", "uninstall", "--plugins", "verb" };
-        return account == rootAccount ? run(arguments) : runWithRights(account, arguments);
-    }
-
-    // What a machine has once root ran the program: a shared data folder of root's.
-    void rootStartedFirst() { ASSERT_EQ(start(rootAccount), 0) << log(); }
-
-    // The user's own plug-in folder: installing there needs no rights.
-    void pluginFolderOf(unsigned account)
-    {
-        fs::create_directories(vst3Folder);
-        ASSERT_EQ(::chown(vst3Folder.c_str(), account, account), 0);
-    }
-
-    // How often rights were asked for: one line per use of the stand-in.
-    std::vector<std::string> elevations() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(elevationRecord.string());
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-    // Where the dependency's files, marker and every folder on the way are
-    // root's or the user's, and changed by nobody else.
-    void expectDependencyOfRootOrUser(const std::string& content)
-    {
-        EXPECT_EQ(readFile(dataFolder / runtimeFile), content) << log();
-        for (const char* name :
-            { "dependencies", "dependencies/runtime", "dependencies/runtime/lib", runtimeFile, runtimeMarker }) {
-            const struct stat status = statusOf(dataFolder / name);
-            EXPECT_TRUE(status.st_uid == rootAccount || status.st_uid == user)
-                << name << " is owned by " << status.st_uid;
-            const bool sticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
-            EXPECT_TRUE(sticky || (status.st_mode & 022) == 0) << name << std::oct << " has mode " << status.st_mode;
-        }
-    }
-
-    const fs::path elevationFolder = root / "elevation";
-    const fs::path elevationRecord = root / "elevations.txt";
-};
 
 // Renames another account may try in the sticky data folder: a folder moved
 // aside, or a file of its own moved over an entry.

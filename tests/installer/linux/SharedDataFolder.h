@@ -1,0 +1,148 @@
+#pragma once
+// The data folder that every account of one machine shares, with the real
+// program run by unprivileged accounts. Rights are granted by a stand-in for
+// pkexec that counts its uses.
+
+#include "installer/linux/QuietRun.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vld::test {
+
+// The user who installs, another account that tries to interfere, and a
+// third that installs over the user's work.
+inline constexpr unsigned user = 65533;
+inline constexpr unsigned other = nobody;
+inline constexpr unsigned third = 65532;
+inline constexpr unsigned rootAccount = 0;
+
+inline constexpr const char* runtimeFile = "dependencies/runtime/lib/runtime.so";
+inline constexpr const char* runtimeMarker = "dependencies/runtime.installed";
+
+inline struct stat statusOf(const boost::filesystem::path& path)
+{
+    struct stat status { };
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+// A folder, or a file when content is given, made with that owner and mode.
+inline void place(
+    const boost::filesystem::path& path, unsigned owner, unsigned mode, const std::optional<std::string>& content)
+{
+    if (content)
+        writeFile(path, *content);
+    else
+        boost::filesystem::create_directories(path);
+    ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// Where the entry is root's or the user's, and changed by nobody else.
+inline void expectOfRootOrUser(const boost::filesystem::path& entry)
+{
+    const struct stat status = statusOf(entry);
+    EXPECT_TRUE(status.st_uid == rootAccount || status.st_uid == user) << entry << " is owned by " << status.st_uid;
+    const bool sticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
+    EXPECT_TRUE(sticky || (status.st_mode & 022) == 0) << entry << std::oct << " has mode " << status.st_mode;
+}
+
+class SharedDataFolderTest : public QuietRun {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to run as other accounts and to grant rights through a setuid stand-in";
+        struct statvfs volume { };
+        ASSERT_EQ(::statvfs(root.c_str(), &volume), 0);
+        if ((volume.f_flag & ST_NOSUID) != 0)
+            GTEST_SKIP() << root << " lies on a file system mounted nosuid: the pkexec stand-in cannot gain rights";
+        boost::filesystem::create_directories(elevationFolder);
+        boost::filesystem::copy_file(
+            boost::filesystem::path(VLD_TEST_HELPERS_DIR) / "pkexec_stand_in", elevationFolder / "pkexec");
+        ASSERT_EQ(::chown((elevationFolder / "pkexec").c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod((elevationFolder / "pkexec").c_str(), 04755), 0);
+        ASSERT_EQ(::chmod(elevationFolder.c_str(), 0755), 0);
+    }
+
+    // Runs a command as that account; its exit status.
+    static int actAs(unsigned account, const std::vector<std::string>& command)
+    {
+        ProgramProcess process("/usr/bin/setpriv", asAccount(account, command), {});
+        return process.wait();
+    }
+
+    // What an account's quiet run needs to find the stand-in in that folder
+    // first on its PATH, and to record its uses.
+    std::map<std::string, std::string> rightsVariables(const boost::filesystem::path& folder) const
+    {
+        const char* path = std::getenv("PATH");
+        return { { "PATH", folder.string() + ":" + (path ? path : "/usr/bin:/bin") },
+            { "VLD_ELEVATION_RECORD", elevationRecord.string() } };
+    }
+
+    // An account's quiet run that finds the stand-in first on its PATH; from the copy given, if any.
+    int runWithRights(
+        unsigned account, const std::vector<std::string>& arguments, const boost::filesystem::path& copy = {})
+    {
+        return runAs(account, arguments, rightsVariables(elevationFolder), copy);
+    }
+
+    int install(unsigned account, const std::string& products)
+    {
+        return runWithRights(account, { "--skipUpdate", "--quiet", "install", "--plugins", products });
+    }
+
+    // A start that installs and removes nothing: Verb is not installed.
+    int start(unsigned account)
+    {
+        const std::vector<std::string> arguments { "--skipUpdate", "--quiet", "uninstall", "--plugins", "verb" };
+        return account == rootAccount ? run(arguments) : runWithRights(account, arguments);
+    }
+
+    // What a machine has once root ran the program: a shared data folder of root's.
+    void rootStartedFirst() { ASSERT_EQ(start(rootAccount), 0) << log(); }
+
+    // The user's own plug-in folder: installing there needs no rights.
+    void pluginFolderOf(unsigned account)
+    {
+        boost::filesystem::create_directories(vst3Folder);
+        ASSERT_EQ(::chown(vst3Folder.c_str(), account, account), 0);
+    }
+
+    // How often rights were asked for: one line per use of the stand-in.
+    std::vector<std::string> elevations() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(elevationRecord.string());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // Where the dependency's files, marker and every folder on the way are
+    // root's or the user's, and changed by nobody else.
+    void expectDependencyOfRootOrUser(const std::string& content)
+    {
+        EXPECT_EQ(readFile(dataFolder / runtimeFile), content) << log();
+        for (const char* name :
+            { "dependencies", "dependencies/runtime", "dependencies/runtime/lib", runtimeFile, runtimeMarker })
+            expectOfRootOrUser(dataFolder / name);
+    }
+
+    const boost::filesystem::path elevationFolder = root / "elevation";
+    const boost::filesystem::path elevationRecord = root / "elevations.txt";
+};
+
+} // namespace vld::test
