@@ -482,6 +482,26 @@ protected:
         return runUpdaterNow();
     }
 
+    // The way down to the sticky data folder open to the user, as on a shared machine.
+    void shareTheDataFolder()
+    {
+        for (fs::path folder = dataFolder; folder != processRoot().path(); folder = folder.parent_path())
+            fs::permissions(folder, fs::perms(0755));
+        fs::permissions(processRoot().path(), fs::perms(0711));
+        fs::permissions(dataFolder, fs::perms(01777));
+    }
+
+    // The newer copy is in place, the user's, and started.
+    void expectTheUsersNewerCopyStarted()
+    {
+        EXPECT_EQ(readFile(installed), newer);
+        struct stat status { };
+        ASSERT_EQ(::stat(installed.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, user);
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].path, installed.wstring());
+    }
+
     std::vector<std::string> removed;
     std::vector<std::string> replaced;
 };
@@ -490,10 +510,7 @@ TEST_P(UpdaterForeignNamesTest, TheUsersUpdateLandsAfterTheirRemoval)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two other accounts";
-    for (fs::path folder = dataFolder; folder != processRoot().path(); folder = folder.parent_path())
-        fs::permissions(folder, fs::perms(0755));
-    fs::permissions(processRoot().path(), fs::perms(0711));
-    fs::permissions(dataFolder, fs::perms(01777));
+    shareTheDataFolder();
     writeFile(installed, current);
     fs::permissions(installed, fs::perms(0755));
     ASSERT_EQ(::chown(installed.c_str(), user, user), 0);
@@ -508,12 +525,7 @@ TEST_P(UpdaterForeignNamesTest, TheUsersUpdateLandsAfterTheirRemoval)
 
     EXPECT_FALSE(runAsTheUser());
 
-    EXPECT_EQ(readFile(installed), newer);
-    struct stat status { };
-    ASSERT_EQ(::stat(installed.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, user);
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].path, installed.wstring());
+    expectTheUsersNewerCopyStarted();
     std::vector<std::string> expected(GetParam().removed.begin(), GetParam().removed.end());
     std::sort(expected.begin(), expected.end());
     std::sort(removed.begin(), removed.end());
@@ -538,10 +550,7 @@ TEST_P(UpdaterForeignInstalledCopyTest, CountsAsAbsentAndTheUpdateLands)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two other accounts";
-    for (fs::path folder = dataFolder; folder != processRoot().path(); folder = folder.parent_path())
-        fs::permissions(folder, fs::perms(0755));
-    fs::permissions(processRoot().path(), fs::perms(0711));
-    fs::permissions(dataFolder, fs::perms(01777));
+    shareTheDataFolder();
     serveInstaller(newer);
     const fs::path planted = dataFolder / GetParam().planted.front();
     writeFile(planted, stamped(200, 0, 0));
@@ -551,12 +560,7 @@ TEST_P(UpdaterForeignInstalledCopyTest, CountsAsAbsentAndTheUpdateLands)
     EXPECT_FALSE(runAsTheUser());
 
     EXPECT_TRUE(logged(L"Existing version: 0"));
-    EXPECT_EQ(readFile(installed), newer);
-    struct stat status { };
-    ASSERT_EQ(::stat(installed.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, user);
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].path, installed.wstring());
+    expectTheUsersNewerCopyStarted();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, UpdaterForeignInstalledCopyTest,
