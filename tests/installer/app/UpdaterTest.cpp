@@ -439,16 +439,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, UpdaterPlantedUpdateTest,
 
 // Names that another account ("nobody", or root) holds in the sticky data
 // folder, where the user's updater would write. The download and its side
-// files go into the user's own folder instead, asking for nothing; the
-// installed copy and "installer.old", which the user's newer copy must
-// replace, go through the removal service (root's client in the program,
-// root in the test). Either way the user's own update lands. The user is uid
-// 65533; the rows need root to be both accounts.
+// files go into the user's own folder instead, asking for nothing;
+// "installer.old" goes through the removal service and the installed copy,
+// which the user's newer copy must replace, is renamed over in one step
+// (root's client in the program, root in the test). Either way the user's own
+// update lands. The user is uid 65533; the rows need root to be both accounts.
 struct ForeignNames {
     const char* name;
     uid_t owner;
     std::vector<const char*> planted;
     std::vector<const char*> removed = {};
+    std::vector<const char*> replaced = {};
 };
 
 void PrintTo(const ForeignNames& row, std::ostream* out)
@@ -470,22 +471,46 @@ protected:
             fs::remove_all(entry, error);
             return {};
         };
+        services.moveOverForeignEntry = [this](const fs::path& source, const fs::path& target) -> Result<> {
+            replaced.push_back(target.filename().string());
+            const AsAccount asRoot(0);
+            fs::rename(source, target);
+            return {};
+        };
         const OwnCacheFolder usersCache(processRoot().path() / "user-cache", user);
         const AsAccount asUser(user);
         return runUpdaterNow();
     }
 
+    // The way down to the sticky data folder open to the user, as on a shared machine.
+    void shareTheDataFolder()
+    {
+        for (fs::path folder = dataFolder; folder != processRoot().path(); folder = folder.parent_path())
+            fs::permissions(folder, fs::perms(0755));
+        fs::permissions(processRoot().path(), fs::perms(0711));
+        fs::permissions(dataFolder, fs::perms(01777));
+    }
+
+    // The newer copy is in place, the user's, and started.
+    void expectTheUsersNewerCopyStarted()
+    {
+        EXPECT_EQ(readFile(installed), newer);
+        struct stat status { };
+        ASSERT_EQ(::stat(installed.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, user);
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].path, installed.wstring());
+    }
+
     std::vector<std::string> removed;
+    std::vector<std::string> replaced;
 };
 
 TEST_P(UpdaterForeignNamesTest, TheUsersUpdateLandsAfterTheirRemoval)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two other accounts";
-    for (fs::path folder = dataFolder; folder != processRoot().path(); folder = folder.parent_path())
-        fs::permissions(folder, fs::perms(0755));
-    fs::permissions(processRoot().path(), fs::perms(0711));
-    fs::permissions(dataFolder, fs::perms(01777));
+    shareTheDataFolder();
     writeFile(installed, current);
     fs::permissions(installed, fs::perms(0755));
     ASSERT_EQ(::chown(installed.c_str(), user, user), 0);
@@ -500,23 +525,19 @@ TEST_P(UpdaterForeignNamesTest, TheUsersUpdateLandsAfterTheirRemoval)
 
     EXPECT_FALSE(runAsTheUser());
 
-    EXPECT_EQ(readFile(installed), newer);
-    struct stat status { };
-    ASSERT_EQ(::stat(installed.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, user);
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].path, installed.wstring());
+    expectTheUsersNewerCopyStarted();
     std::vector<std::string> expected(GetParam().removed.begin(), GetParam().removed.end());
     std::sort(expected.begin(), expected.end());
     std::sort(removed.begin(), removed.end());
     EXPECT_EQ(removed, expected);
+    EXPECT_EQ(replaced, std::vector<std::string>(GetParam().replaced.begin(), GetParam().replaced.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, UpdaterForeignNamesTest,
     testing::Values(ForeignNames { "downloadAndItsSideFiles", 65534,
                         { "installer.update", "installer.update.part", "installer.update.meta" } },
         ForeignNames { "installedCopyAndTheOldOne", 65534, { "Vostrelind Installer.exe", "installer.old" },
-            { "Vostrelind Installer.exe", "installer.old" } },
+            { "installer.old" }, { "Vostrelind Installer.exe" } },
         ForeignNames { "rootsPartialDownload", 0, { "installer.update.part" } }),
     [](const testing::TestParamInfo<ForeignNames>& info) { return std::string(info.param.name); });
 
@@ -529,10 +550,7 @@ TEST_P(UpdaterForeignInstalledCopyTest, CountsAsAbsentAndTheUpdateLands)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two other accounts";
-    for (fs::path folder = dataFolder; folder != processRoot().path(); folder = folder.parent_path())
-        fs::permissions(folder, fs::perms(0755));
-    fs::permissions(processRoot().path(), fs::perms(0711));
-    fs::permissions(dataFolder, fs::perms(01777));
+    shareTheDataFolder();
     serveInstaller(newer);
     const fs::path planted = dataFolder / GetParam().planted.front();
     writeFile(planted, stamped(200, 0, 0));
@@ -542,12 +560,7 @@ TEST_P(UpdaterForeignInstalledCopyTest, CountsAsAbsentAndTheUpdateLands)
     EXPECT_FALSE(runAsTheUser());
 
     EXPECT_TRUE(logged(L"Existing version: 0"));
-    EXPECT_EQ(readFile(installed), newer);
-    struct stat status { };
-    ASSERT_EQ(::stat(installed.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, user);
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].path, installed.wstring());
+    expectTheUsersNewerCopyStarted();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, UpdaterForeignInstalledCopyTest,

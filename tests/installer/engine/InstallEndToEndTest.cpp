@@ -192,6 +192,7 @@ TEST_F(InstallEndToEndTest, InstallSecondProductUninstallAndMoveTheVst3Folder)
             "/files/releases/comp-presets.zip", "/files/releases/Comp%201.0.zip", "/files/releases/runtime-1.zip" }));
     EXPECT_EQ(commandLines(log),
         (std::vector<std::wstring> {
+            L"Executing command: [create, <root>/var/lib/Vostrelind/presets/comp]",
             L"Executing command: [delete, <root>/var/lib/Vostrelind/presets/comp/Factory Presets]",
             L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/comp-presets.zip, , "
             L"<root>/var/lib/Vostrelind/presets/comp/Factory Presets]",

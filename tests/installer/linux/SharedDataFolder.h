@@ -50,6 +50,15 @@ inline void place(
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
 
+// Where the entry is root's or the user's, and changed by nobody else.
+inline void expectOfRootOrUser(const boost::filesystem::path& entry)
+{
+    const struct stat status = statusOf(entry);
+    EXPECT_TRUE(status.st_uid == rootAccount || status.st_uid == user) << entry << " is owned by " << status.st_uid;
+    const bool sticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
+    EXPECT_TRUE(sticky || (status.st_mode & 022) == 0) << entry << std::oct << " has mode " << status.st_mode;
+}
+
 class SharedDataFolderTest : public QuietRun {
 protected:
     void SetUp() override
@@ -75,17 +84,20 @@ protected:
         return process.wait();
     }
 
-    // What an account's quiet run needs to find the stand-in first on its PATH.
-    std::map<std::string, std::string> rightsVariables() const
+    // What an account's quiet run needs to find the stand-in in that folder
+    // first on its PATH, and to record its uses.
+    std::map<std::string, std::string> rightsVariables(const boost::filesystem::path& folder) const
     {
         const char* path = std::getenv("PATH");
-        return { { "PATH", elevationFolder.string() + ":" + (path ? path : "/usr/bin:/bin") },
+        return { { "PATH", folder.string() + ":" + (path ? path : "/usr/bin:/bin") },
             { "VLD_ELEVATION_RECORD", elevationRecord.string() } };
     }
 
-    int runWithRights(unsigned account, const std::vector<std::string>& arguments)
+    // An account's quiet run that finds the stand-in first on its PATH; from the copy given, if any.
+    int runWithRights(
+        unsigned account, const std::vector<std::string>& arguments, const boost::filesystem::path& copy = {})
     {
-        return runAs(account, arguments, rightsVariables());
+        return runAs(account, arguments, rightsVariables(elevationFolder), copy);
     }
 
     int install(unsigned account, const std::string& products)
@@ -126,13 +138,8 @@ protected:
     {
         EXPECT_EQ(readFile(dataFolder / runtimeFile), content) << log();
         for (const char* name :
-            { "dependencies", "dependencies/runtime", "dependencies/runtime/lib", runtimeFile, runtimeMarker }) {
-            const struct stat status = statusOf(dataFolder / name);
-            EXPECT_TRUE(status.st_uid == rootAccount || status.st_uid == user)
-                << name << " is owned by " << status.st_uid;
-            const bool sticky = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
-            EXPECT_TRUE(sticky || (status.st_mode & 022) == 0) << name << std::oct << " has mode " << status.st_mode;
-        }
+            { "dependencies", "dependencies/runtime", "dependencies/runtime/lib", runtimeFile, runtimeMarker })
+            expectOfRootOrUser(dataFolder / name);
     }
 
     // As the earlier version left it, root's: every folder open to all and

@@ -82,7 +82,7 @@ protected:
     // reaches only through a proxy on the loopback that refuses the tunnel.
     int userRun(const std::vector<std::string>& arguments, const fs::path& copy = {})
     {
-        auto variables = rightsVariables();
+        auto variables = rightsVariables(elevationFolder);
         variables["https_proxy"] = "http://127.0.0.1:" + std::to_string(server.port());
         return runAs(user, arguments, variables, copy);
     }

@@ -103,6 +103,14 @@ int runServices(const std::vector<std::wstring>& arguments, const ApplicationHos
             return removal->getError();
         return {};
     };
+    updaterServices.moveOverForeignEntry
+        = [commandClient](const boost::filesystem::path& source, const boost::filesystem::path& target) -> Result<> {
+        const ptr<CommandTask> moving = commandClient->move(source.wstring(), target.wstring(), Rights::Elevated);
+        moving->runToCompletion();
+        if (moving->getState() != TaskState::Succeeded)
+            return moving->getError();
+        return {};
+    };
     if (updaterRuns && !runUpdater(quiet, errorHandler, startupInfo, firstInstanceMutex, updaterServices)) {
         result = 2;
     } else if (!quiet) {

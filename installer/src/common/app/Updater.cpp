@@ -197,18 +197,16 @@ void Updater::startDownload()
     queue->add(download);
 }
 
-void Updater::removeForeignEntries(const std::vector<fs::path>& entries)
+void Updater::removeOtherAccountsEntry(const fs::path& entry)
 {
     if (!services.removeForeignEntry)
         return;
-    for (const fs::path& entry : entries) {
-        const std::optional<unsigned> owner = ownerOf(entry);
-        if (!owner || *owner == currentAccount())
-            continue;
-        logInfoLine(L"Removing ", entry, L": another user's entry stands where this one must write");
-        if (const Result<> removed = services.removeForeignEntry(entry); !removed)
-            logWarningLine(L"Could not remove ", entry, L": ", removed.error().toString());
-    }
+    const std::optional<unsigned> owner = ownerOf(entry);
+    if (!owner || *owner == currentAccount())
+        return;
+    logInfoLine(L"Removing ", entry, L": another user's entry stands where this one must write");
+    if (const Result<> removed = services.removeForeignEntry(entry); !removed)
+        logWarningLine(L"Could not remove ", entry, L": ", removed.error().toString());
 }
 
 void Updater::onCheckDone()
@@ -276,7 +274,7 @@ void Updater::installCopy(const FileHandle& source, const fs::path& existing)
     // The previous copy stays at its name until the new one replaces it, so
     // there is always a copy to start; "installer.old" gets a second name for it.
     logInfo(L"Moving old version aside...");
-    removeForeignEntries({ oldInstallerPath });
+    removeOtherAccountsEntry(oldInstallerPath);
     boost::system::error_code error;
     fs::remove(oldInstallerPath, error);
     fs::create_hard_link(existing, oldInstallerPath, error);
@@ -291,9 +289,7 @@ void Updater::installCopy(const FileHandle& source, const fs::path& existing)
     }
 
     logInfo(L"Copying new version...");
-    removeForeignEntries({ installedPath });
-    const Result<> copied = services.replaceFile ? services.replaceFile(source, installedPath)
-                                                 : copyFileAtomically(source, installedPath, 0755);
+    const Result<> copied = replaceInstalledCopy(source);
     if (!copied) {
         logWarningLine(L"Could not copy the new version, keeping the installed one: ", copied.error().toString());
         return;
@@ -305,6 +301,26 @@ void Updater::installCopy(const FileHandle& source, const fs::path& existing)
         if (error)
             warnFailed(L"Could not remove the old version: ", error);
     }
+}
+
+Result<> Updater::replaceInstalledCopy(const FileHandle& source)
+{
+    const fs::path installedPath = services.layout.installerExePath();
+    const std::optional<unsigned> owner = ownerOf(installedPath);
+    if (!owner || *owner == currentAccount() || !services.moveOverForeignEntry)
+        return services.replaceFile ? services.replaceFile(source, installedPath)
+                                    : copyFileAtomically(source, installedPath, 0755);
+    // Written under a name of this account's own, which nobody else can
+    // change in the sticky data folder, and renamed over the other's copy.
+    const fs::path draft = installedPath.parent_path() / fs::unique_path(".installer.new.%%%%%%%%");
+    const Result<> written = copyFileAtomically(source, draft, 0755);
+    if (!written)
+        return written;
+    logInfoLine(L"Replacing ", installedPath, L": another user's entry stands where this one must write");
+    const Result<> moved = services.moveOverForeignEntry(draft, installedPath);
+    boost::system::error_code ignored;
+    fs::remove(draft, ignored);
+    return moved;
 }
 
 bool Updater::relaunch()

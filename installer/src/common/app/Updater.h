@@ -65,6 +65,11 @@ struct UpdaterServices {
     // command client, asking for rights where needed. Without one, such names
     // are left as they are and the update may not land.
     std::function<Result<>(const boost::filesystem::path& entry)> removeForeignEntry;
+    // Renames source over target, which another account holds, in one step,
+    // through the command client with rights: between a removal and a copy
+    // that account could take the name again.
+    std::function<Result<>(const boost::filesystem::path& source, const boost::filesystem::path& target)>
+        moveOverForeignEntry;
 };
 
 class Updater : public SharedFromRaw {
@@ -88,11 +93,12 @@ public:
 private:
     // Starts the download of the current installer.
     void startDownload();
-    // Removes those of the entries that another account holds, root
-    // included, through the removal service.
-    void removeForeignEntries(const std::vector<boost::filesystem::path>& entries);
+    // Removes the entry where another account holds it, root included, through the removal service.
+    void removeOtherAccountsEntry(const boost::filesystem::path& entry);
     // Puts source in place as the installed copy, keeping existing as "installer.old".
     void installCopy(const FileHandle& source, const boost::filesystem::path& existing);
+    // Replaces the installed copy by source.
+    Result<> replaceInstalledCopy(const FileHandle& source);
     // Starts the installed copy; false when no process could be started.
     bool relaunch();
     void destroyWindow();

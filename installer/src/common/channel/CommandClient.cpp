@@ -75,6 +75,11 @@ ptr<CommandTask> CommandClient::copy(const std::wstring& source, const std::wstr
     return makeTask({ L"copy", source, target }, rights);
 }
 
+ptr<CommandTask> CommandClient::move(const std::wstring& source, const std::wstring& target, Rights rights)
+{
+    return makeTask({ L"move", source, target }, rights);
+}
+
 ptr<CommandTask> CommandClient::remove(const std::wstring& path)
 {
     return makeTask({ L"delete", path });

@@ -39,6 +39,7 @@ public:
     ptr<CommandTask> unzip(const std::wstring& zipFile, const std::wstring& prefix, const std::wstring& targetFolder,
         Rights rights = Rights::AsNeeded);
     ptr<CommandTask> copy(const std::wstring& source, const std::wstring& target, Rights rights = Rights::AsNeeded);
+    ptr<CommandTask> move(const std::wstring& source, const std::wstring& target, Rights rights = Rights::AsNeeded);
     ptr<CommandTask> remove(const std::wstring& path);
     ptr<CommandTask> relax(const std::wstring& path);
 

@@ -3,6 +3,7 @@
 #include "common/channel/CommandClient.h"
 #include "common/channel/CommandTask.h"
 #include "common/platform/KnownFolders.h"
+#include "common/system/AccessRule.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
 #include "common/system/Utf8.h"
@@ -34,7 +35,7 @@ void prepareDataFolder(CommandClient& commandClient, bool relaxPermissions)
 
     // Made at every start, so that a name another account took for one of
     // them is given back to all users once, before anything is written there.
-    for (const char* shared : { "cache", "banks", "presets", "dependencies" }) {
+    for (const std::string& shared : sharedFoldersOfTheDataFolder()) {
         const std::wstring folder = (fs::path(dataFolder) / shared).wstring();
         const ptr<CommandTask> made = commandClient.createFolder(folder);
         made->runToCompletion();

@@ -44,6 +44,16 @@ TaskState PresetInstallationTask::doRun()
     if (!checked)
         return fail(Error(L"Could not install factory presets for " + displayName + L".").withCause(checked.error()));
 
+    // The product's presets folder is every user's: one that another account
+    // took is given back before anything is put in it.
+    const ptr<CommandTask> productFolder = commandClient->createFolder(fs::path(targetFolder).parent_path().wstring());
+    productFolder->runToCompletion();
+    if (productFolder->getState() != TaskState::Succeeded) {
+        setError(
+            Error(L"Could not install factory presets for " + displayName + L".").withCause(productFolder->getError()));
+        return productFolder->getState();
+    }
+
     const ptr<CommandTask> removal = commandClient->remove(targetFolder);
     removal->runToCompletion();
     if (removal->getState() != TaskState::Succeeded) {

@@ -78,6 +78,16 @@ bool elementsBelow(const fs::path& path, const fs::path& folder, fs::path& below
 
 } // namespace
 
+const std::vector<std::string>& sharedFoldersOfTheDataFolder()
+{
+    static const std::vector<std::string> folders = [] {
+        std::vector<std::string> names(sharedFolders.begin(), sharedFolders.end());
+        names.emplace_back("dependencies");
+        return names;
+    }();
+    return folders;
+}
+
 AccessRule accessRuleFor(const fs::path& path, bool isFolder, const fs::path& dataFolder)
 {
     fs::path below;

@@ -17,6 +17,9 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <string>
+#include <vector>
+
 namespace vld {
 
 struct AccessRule {
@@ -28,6 +31,10 @@ struct AccessRule {
     // A shared folder in which only an entry's owner may rename or remove it (the sticky bit).
     bool ownerOnlyRemoval = false;
 };
+
+// The folders directly in the data folder that every account writes in: made
+// together with the data folder, before any other account can take their names.
+const std::vector<std::string>& sharedFoldersOfTheDataFolder();
 
 AccessRule accessRuleFor(const boost::filesystem::path& path, bool isFolder, const boost::filesystem::path& dataFolder);
 

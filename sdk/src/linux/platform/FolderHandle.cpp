@@ -1,5 +1,7 @@
 #include "common/platform/FolderHandle.h"
 
+#include "common/system/AccessRule.h"
+#include "common/system/PathLayout.h"
 #include "linux/platform/FileAccessAt.h"
 #include "linux/platform/FolderWalkSeam.h"
 #include "linux/platform/LinkTarget.h"
@@ -58,6 +60,23 @@ void fail(boost::system::error_code& error, int code)
     error.assign(code, boost::system::system_category());
 }
 
+// The folders that every account writes in, made in the data folder while
+// it is still its maker's alone: once it is open to all, another account
+// could take their names first.
+void makeSharedFoldersIn(int parent, const std::string& name, const fs::path& path, const fs::path& rulePath)
+{
+    const int dataFolder = ::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dataFolder < 0)
+        return;
+    for (const std::string& shared : sharedFoldersOfTheDataFolder()) {
+        if (::mkdirat(dataFolder, shared.c_str(), 0700) != 0)
+            continue;
+        boost::system::error_code logged;
+        grantUsersFullAccessAt(dataFolder, shared.c_str(), path / shared, rulePath / shared, logged);
+    }
+    ::close(dataFolder);
+}
+
 // Made for its owner alone, so that nobody else can put anything in it
 // before it has the access rule of rulePath (the folder's inherited default
 // entries would open it to everyone, or it must not be shared at all). A
@@ -67,6 +86,8 @@ bool makeFolder(int folder, const std::string& name, const fs::path& path, const
     if (::mkdirat(folder, name.c_str(), 0700) != 0)
         return errno == EEXIST;
     boost::system::error_code logged;
+    if (rulePath.lexically_normal() == fs::path(PathLayout::get().dataFolder).lexically_normal())
+        makeSharedFoldersIn(folder, name, path, rulePath);
     grantUsersFullAccessAt(folder, name.c_str(), path, rulePath, logged);
     return true;
 }

@@ -1,4 +1,5 @@
 #include "common/platform/FolderHandle.h"
+#include "common/system/AccessRule.h"
 
 #include "common/system/FileOperations.h"
 #include "common/system/PathLayout.h"
@@ -220,6 +221,24 @@ INSTANTIATE_TEST_SUITE_P(Table, MadeFolder,
         MadeFolderCase { "userPresets", "presets/user", 01777, true },
         MadeFolderCase { "factoryPresets", "presets/core/Factory Presets", 0755, false }),
     [](const auto& info) { return info.param.name; });
+
+// The data folder is never open to all without the folders that all users
+// write in: another account could take their names first.
+TEST(MadeDataFolder, ComesWithTheFoldersAllUsersWriteIn)
+{
+    const fs::path data = PathLayout::get().dataFolder;
+    fs::remove_all(data);
+
+    boost::system::error_code error;
+    FolderHandle::open(data, true, error);
+    ASSERT_FALSE(error) << error.message();
+
+    for (const std::string& shared : sharedFoldersOfTheDataFolder()) {
+        struct stat status { };
+        ASSERT_EQ(::lstat((data / shared).c_str(), &status), 0) << shared;
+        EXPECT_EQ(status.st_mode & 07777, 01777u) << shared << std::oct << ": " << (status.st_mode & 07777);
+    }
+}
 
 // The rule follows the path as the caller spells it: a shared folder of the
 // data folder that is a link to elsewhere still gets shared folders made in it.
