@@ -96,21 +96,13 @@ int runServices(const std::vector<std::wstring>& arguments, const ApplicationHos
         makePtr<PayloadDeployTask>(PathLayout::get())->runToCompletion();
     UpdaterServices updaterServices;
     updaterServices.makeWindow = host.makeUpdaterWindow;
-    updaterServices.removeForeignEntry = [commandClient](const boost::filesystem::path& entry) -> Result<> {
-        const ptr<CommandTask> removal = commandClient->remove(entry.wstring());
-        removal->runToCompletion();
-        if (removal->getState() != TaskState::Succeeded)
-            return removal->getError();
-        return {};
+    updaterServices.removeForeignEntry = [commandClient](const boost::filesystem::path& entry) {
+        return runCommand(commandClient->remove(entry.wstring()));
     };
     updaterServices.moveOverForeignEntry
-        = [commandClient](const boost::filesystem::path& source, const boost::filesystem::path& target) -> Result<> {
-        const ptr<CommandTask> moving = commandClient->move(source.wstring(), target.wstring(), Rights::Elevated);
-        moving->runToCompletion();
-        if (moving->getState() != TaskState::Succeeded)
-            return moving->getError();
-        return {};
-    };
+        = [commandClient](const boost::filesystem::path& source, const boost::filesystem::path& target) {
+              return runCommand(commandClient->move(source.wstring(), target.wstring(), Rights::Elevated));
+          };
     if (updaterRuns && !runUpdater(quiet, errorHandler, startupInfo, firstInstanceMutex, updaterServices)) {
         result = 2;
     } else if (!quiet) {

@@ -199,10 +199,7 @@ void Updater::startDownload()
 
 void Updater::removeOtherAccountsEntry(const fs::path& entry)
 {
-    if (!services.removeForeignEntry)
-        return;
-    const std::optional<unsigned> owner = ownerOf(entry);
-    if (!owner || *owner == currentAccount())
+    if (!services.removeForeignEntry || !belongsToAnotherAccount(entry))
         return;
     logInfoLine(L"Removing ", entry, L": another user's entry stands where this one must write");
     if (const Result<> removed = services.removeForeignEntry(entry); !removed)
@@ -306,8 +303,7 @@ void Updater::installCopy(const FileHandle& source, const fs::path& existing)
 Result<> Updater::replaceInstalledCopy(const FileHandle& source)
 {
     const fs::path installedPath = services.layout.installerExePath();
-    const std::optional<unsigned> owner = ownerOf(installedPath);
-    if (!owner || *owner == currentAccount() || !services.moveOverForeignEntry)
+    if (!belongsToAnotherAccount(installedPath) || !services.moveOverForeignEntry)
         return services.replaceFile ? services.replaceFile(source, installedPath)
                                     : copyFileAtomically(source, installedPath, 0755);
     // Written under a name of this account's own, which nobody else can

@@ -46,4 +46,12 @@ TaskState CommandTask::doRun()
     return TaskState::Failed;
 }
 
+Result<> runCommand(const ptr<CommandTask>& task)
+{
+    task->runToCompletion();
+    if (task->getState() != TaskState::Succeeded)
+        return task->getError();
+    return {};
+}
+
 } // namespace vld

@@ -3,6 +3,8 @@
 // is refused for lack of rights, once through the elevated command client,
 // whose reply the later steps wait for. Run it with runToCompletion.
 
+#include "common/system/Ptr.h"
+#include "common/system/Result.h"
 #include "common/system/Task.h"
 
 #include <cstdint>
@@ -34,5 +36,8 @@ private:
     std::uint32_t requestId = 0;
     bool escalated = false;
 };
+
+// Runs the task to its end: nothing when it succeeded, otherwise its error.
+Result<> runCommand(const ptr<CommandTask>& task);
 
 } // namespace vld

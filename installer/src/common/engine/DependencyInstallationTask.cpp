@@ -156,13 +156,10 @@ Result<> DependencyInstallationTask::copyMarkerAsRoot(const std::wstring& marker
     const Result<> written = writeFileAtomically(draft, toUtf8(package));
     if (!written)
         return written;
-    const ptr<CommandTask> copying = commandClient->copy(draft.wstring(), marker, Rights::Elevated);
-    copying->runToCompletion();
+    const Result<> copied = runCommand(commandClient->copy(draft.wstring(), marker, Rights::Elevated));
     boost::system::error_code ignored;
     fs::remove(draft, ignored);
-    if (copying->getState() != TaskState::Succeeded)
-        return copying->getError();
-    return {};
+    return copied;
 }
 
 } // namespace vld

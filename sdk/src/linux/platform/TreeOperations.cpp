@@ -220,19 +220,13 @@ void copyEntry(const FolderHandle& sourceFolder, const std::string& name, const 
         source, error, [&](const std::string& entry) { copyEntry(source, entry, target, entry, skipExisting, error); });
 }
 
-// The rule applied to the entry itself; the folder to go on into, when it is one.
+// The rule applied to the entry itself; the folder to go on into, when it
+// was one as looked at.
 std::optional<FolderHandle> relaxItself(
-    const FolderHandle& parent, const std::string& name, boost::system::error_code& error)
+    const FolderHandle& parent, const std::string& name, const struct stat& looked, boost::system::error_code& error)
 {
     parent.grantUsersFullAccess(name, parent.path() / name, error);
-    if (error)
-        return std::nullopt;
-    struct stat status { };
-    if (!lookAt(parent, name, status)) {
-        fail(error, errno);
-        return std::nullopt;
-    }
-    if (!S_ISDIR(status.st_mode))
+    if (error || !S_ISDIR(looked.st_mode))
         return std::nullopt;
     FolderHandle folder = parent.folder(name, false, error);
     if (error) {
@@ -279,11 +273,15 @@ void relaxEntry(
     const FolderHandle& parent, const std::string& name, bool top, RelaxWalk& walk, boost::system::error_code& error)
 {
     struct stat status { };
-    if (!top && lookAt(parent, name, status) && belongsToAnotherUser(status)) {
+    if (!lookAt(parent, name, status)) {
+        fail(error, errno);
+        return;
+    }
+    if (!top && belongsToAnotherUser(status)) {
         walk.passOver(parent, name);
         return;
     }
-    const std::optional<FolderHandle> folder = relaxItself(parent, name, error);
+    const std::optional<FolderHandle> folder = relaxItself(parent, name, status, error);
     std::vector<std::string> names;
     if (folder)
         names = namesIn(*folder, error);
