@@ -37,6 +37,11 @@ std::string nameOf(Source source)
     return source == Source::server ? "server" : "offlinePayload";
 }
 
+void PrintTo(Source source, std::ostream* out)
+{
+    *out << nameOf(source);
+}
+
 // A file as found: its path and owner.
 using OwnedFile = std::pair<fs::path, uid_t>;
 
