@@ -24,13 +24,24 @@ inline std::string defaultAclOf(const boost::filesystem::path& path)
     return result;
 }
 
-// What earlier versions set on every folder: what was created in it was open to all.
-inline void setSharedDefaultAcl(const boost::filesystem::path& folder)
+inline void setDefaultAcl(const boost::filesystem::path& folder, const char* text)
 {
-    acl_t acl = acl_from_text("u::rwx,g::rwx,o::rwx");
+    acl_t acl = acl_from_text(text);
     ASSERT_NE(acl, nullptr);
     EXPECT_EQ(acl_set_file(folder.c_str(), ACL_TYPE_DEFAULT, acl), 0) << folder;
     acl_free(acl);
+}
+
+// What earlier versions set on every folder: what was created in it was open to all.
+inline void setSharedDefaultAcl(const boost::filesystem::path& folder)
+{
+    setDefaultAcl(folder, "u::rwx,g::rwx,o::rwx");
+}
+
+// What a shared folder hands on now: what is created in it is its creator's to write.
+inline void setReadOnlyDefaultAcl(const boost::filesystem::path& folder)
+{
+    setDefaultAcl(folder, "u::rwx,g::r-x,o::r-x");
 }
 
 } // namespace vld::test

@@ -13,6 +13,7 @@
 #include <zip.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -148,20 +149,34 @@ TEST_F(ExecuteCommandTest, CreateMakesParentsAndAcceptsAnExistingFolder)
     EXPECT_EQ(message, L"");
 }
 
-TEST_F(ExecuteCommandTest, CopyFailsOnAnExistingFileWhileMergeKeepsIt)
+// A copy takes the place of what stood at the target, as a whole and only
+// once complete; a merge adds what is missing and keeps what is there.
+TEST_F(ExecuteCommandTest, CopyReplacesTheTargetWholeWhileMergeKeepsIt)
 {
     writeFile(work / "source" / "same.txt", "new");
     writeFile(work / "source" / "other.txt", "other");
     writeFile(work / "target" / "same.txt", "old");
+    writeFile(work / "target" / "only-in-target.txt", "kept by the merge");
+    writeFile(work / "merged" / "same.txt", "old");
 
-    EXPECT_EQ(run({ L"copy", at("source"), at("target") }), CommandResult::Failed);
-    const std::wstring prefix = L"Could not copy '" + at("source") + L"' to '" + at("target") + L"': ";
-    EXPECT_EQ(message.substr(0, prefix.size()), prefix);
-    EXPECT_GT(message.size(), prefix.size());
+    EXPECT_EQ(run({ L"merge", at("source"), at("merged") }), CommandResult::Ok) << message;
+    EXPECT_EQ(readFile(work / "merged" / "same.txt"), "old");
+    EXPECT_EQ(readFile(work / "merged" / "other.txt"), "other");
 
-    EXPECT_EQ(run({ L"merge", at("source"), at("target") }), CommandResult::Ok);
-    EXPECT_EQ(readFile(work / "target" / "same.txt"), "old");
+    EXPECT_EQ(run({ L"copy", at("source"), at("target") }), CommandResult::Ok) << message;
+    EXPECT_EQ(readFile(work / "target" / "same.txt"), "new");
     EXPECT_EQ(readFile(work / "target" / "other.txt"), "other");
+    EXPECT_FALSE(fs::exists(work / "target" / "only-in-target.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 3) << "a fresh name stayed behind";
+}
+
+TEST_F(ExecuteCommandTest, ACopyThatFailsLeavesTheTargetAsItWas)
+{
+    writeFile(work / "target" / "same.txt", "old");
+    EXPECT_EQ(run({ L"copy", at("missing"), at("target") }), CommandResult::Failed);
+    const std::wstring prefix = L"Could not copy '" + at("missing") + L"' to '" + at("target") + L"': ";
+    EXPECT_EQ(message.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(readFile(work / "target" / "same.txt"), "old");
 }
 
 TEST_F(ExecuteCommandTest, MoveReplacesAnExistingTargetFileAndMakesItsParent)
@@ -175,6 +190,13 @@ TEST_F(ExecuteCommandTest, MoveReplacesAnExistingTargetFileAndMakesItsParent)
     writeFile(work / "folder" / "inner.txt", "inner");
     EXPECT_EQ(run({ L"move", at("folder"), at("new/parent/folder") }), CommandResult::Ok);
     EXPECT_EQ(readFile(work / "new" / "parent" / "folder" / "inner.txt"), "inner");
+
+    // Whatever stands at the target, a folder included, is exchanged and removed.
+    writeFile(work / "program", "new program");
+    writeFile(work / "installed" / "inside.txt", "someone's folder");
+    EXPECT_EQ(run({ L"move", at("program"), at("installed") }), CommandResult::Ok) << message;
+    EXPECT_EQ(readFile(work / "installed"), "new program");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work / "program")));
 }
 
 TEST_F(ExecuteCommandTest, UnzipExtractsEveryEntryForAnEmptyPrefixAndOnlyThePrefixedOnesOtherwise)

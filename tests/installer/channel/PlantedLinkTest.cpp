@@ -165,8 +165,6 @@ INSTANTIATE_TEST_SUITE_P(Commands, SwappedFolderTest,
         SwapCase { "deleteTheFolderItself", { "delete", "tree/a/b" }, "tree/a/b", CommandResult::Ok, L"", "tree/a/b" },
         SwapCase { "unzipOnTheWayToTheTarget", { "unzip", "package.zip", "", "tree/a/b/unpacked" }, "tree/a/b",
             CommandResult::Failed, linkRefused },
-        SwapCase { "unzipInsideTheTarget", { "unzip", "package.zip", "", "tree/unpacked" }, "tree/unpacked/x",
-            CommandResult::Failed, L"it passes through the link" },
         SwapCase { "moveFrom", { "move", "tree/a/b/file.txt", "tree/moved.txt" }, "tree/a/b", CommandResult::Failed,
             linkRefused },
         SwapCase { "moveInto", { "move", "package.zip", "tree/a/b/file.txt" }, "tree/a/b", CommandResult::Failed,
@@ -175,6 +173,20 @@ INSTANTIATE_TEST_SUITE_P(Commands, SwappedFolderTest,
         // As for any link: it is neither changed nor descended into.
         SwapCase { "relax", { "relax", "tree" }, "tree/a/b", CommandResult::Ok, L"" }),
     [](const testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.label); });
+
+// Nothing is written into the folder that stands at the target: a link put
+// inside it leads nowhere, and goes with the folder it was in.
+TEST_F(PlantedLinkTest, UnzipNeverEntersTheFolderItReplaces)
+{
+    writeZip(shared / "package.zip", { { "x/file.txt", "zipped" } });
+    makeSharedFolders(shared / "tree" / "unpacked", shared);
+    fs::create_directory_symlink(outside, shared / "tree" / "unpacked" / "x");
+
+    EXPECT_EQ(run(commandTokens({ "unzip", "package.zip", "", "tree/unpacked" }, shared)), CommandResult::Ok)
+        << message;
+    EXPECT_FALSE(fs::is_symlink(shared / "tree" / "unpacked" / "x"));
+    EXPECT_EQ(readFile(shared / "tree" / "unpacked" / "x" / "file.txt"), "zipped");
+}
 
 TEST_F(PlantedLinkTest, CreateNamesTheLinkInItsMessage)
 {

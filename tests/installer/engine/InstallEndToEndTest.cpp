@@ -193,15 +193,13 @@ TEST_F(InstallEndToEndTest, InstallSecondProductUninstallAndMoveTheVst3Folder)
     EXPECT_EQ(commandLines(log),
         (std::vector<std::wstring> {
             L"Executing command: [create, <root>/var/lib/Vostrelind/presets/comp]",
-            L"Executing command: [delete, <root>/var/lib/Vostrelind/presets/comp/Factory Presets]",
             L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/comp-presets.zip, , "
             L"<root>/var/lib/Vostrelind/presets/comp/Factory Presets]",
-            L"Executing command: [delete, <root>/home/user/vst2/Comp.dll]",
             L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/Comp 1.0.zip, Comp.vst2_64, "
             L"<root>/home/user/vst2/Comp.dll]",
-            L"Executing command: [delete, <root>/usr/local/lib/vst3/Vostrelind/Comp.vst3]",
             L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/Comp 1.0.zip, Comp.vst3_64, "
             L"<root>/usr/local/lib/vst3/Vostrelind/Comp.vst3]",
+            L"Executing command: [create, <root>/var/lib/Vostrelind/dependencies]",
             L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/runtime-1.zip, , "
             L"<root>/var/lib/Vostrelind/dependencies/runtime]",
         }));
@@ -231,7 +229,7 @@ TEST_F(InstallEndToEndTest, InstallSecondProductUninstallAndMoveTheVst3Folder)
         EXPECT_EQ(verbRequests[i], "/files/releases/runtime-1.zip (conditional)");
     EXPECT_LE(verbRequests.size(), 2u);
     const std::vector<std::wstring> verbCommands = commandLines(log);
-    ASSERT_EQ(verbCommands.size(), commandsBefore + 4);
+    ASSERT_EQ(verbCommands.size(), commandsBefore + 2);
     EXPECT_TRUE(verbCommands.back().starts_with(L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/verb"));
     EXPECT_EQ(fs::last_write_time(dataFolder / "dependencies/runtime/README"), runtimeTime);
     EXPECT_EQ(readFile(vst3Folder / "Verb.vst3/Contents/x86_64-linux/Verb.so"), "verb vst3");

@@ -668,36 +668,41 @@ TEST_F(InstallTasksTest, DependencyDescriptionFollowsTheFetchAndMissingFilesNeed
     EXPECT_EQ(task->checkMissingFiles(), L"Some additional files (dep-describe) are missing.");
 }
 
-// Makes a file undeletable even for root, as long as it lives.
+// Makes a file undeletable even for root, as long as it lives, wherever it is moved meanwhile.
 class ImmutableFile {
 public:
     explicit ImmutableFile(const fs::path& path)
-        : path(path)
+        : file(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
     {
         set(FS_IMMUTABLE_FL);
     }
-    ~ImmutableFile() { set(0); }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    ~ImmutableFile()
+    {
+        set(0);
+        if (file >= 0)
+            ::close(file);
+    }
     bool isSet() const { return applied; }
 
 private:
     void set(int flag)
     {
-        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (file < 0)
-            return;
         int flags = 0;
-        if (::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0) {
+        if (file >= 0 && ::ioctl(file, FS_IOC_GETFLAGS, &flags) == 0) {
             flags = (flags & ~FS_IMMUTABLE_FL) | flag;
             applied = ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0 && flag != 0;
         }
-        ::close(file);
     }
 
-    fs::path path;
+    const int file;
     bool applied = false;
 };
 
-TEST_F(InstallTasksTest, DependencyWhoseOldFolderCannotBeRemovedFailsWithoutUnpacking)
+// The new copy takes the old one's place whole; that the old one cannot be
+// removed afterwards costs only its space.
+TEST_F(InstallTasksTest, DependencyWhoseOldFolderCannotBeRemovedIsReplacedAllTheSame)
 {
     auto task = makePtr<DependencyInstallationTask>(commandClient, loader, L"dep-stuck", L"runtime-2.zip");
     writeFile(root / "cache/runtime-2.zip", zipBytes({ { "lib/runtime.so", "runtime two" } }));
@@ -709,10 +714,10 @@ TEST_F(InstallTasksTest, DependencyWhoseOldFolderCannotBeRemovedFailsWithoutUnpa
         GTEST_SKIP() << "the file system cannot make a file immutable here";
 
     task->runToCompletion();
-    EXPECT_EQ(task->getState(), TaskState::Failed);
-    EXPECT_EQ(task->getError().getMessage(), L"Could not install additional files (dep-stuck).");
-    EXPECT_FALSE(fs::exists(fs::path(task->dependencyFolder()) / "lib/runtime.so"));
-    EXPECT_EQ(readFile(task->markerPath()), "runtime-1.zip");
+    EXPECT_EQ(task->getState(), TaskState::Succeeded) << toUtf8(task->getError().toString());
+    EXPECT_EQ(readFile(fs::path(task->dependencyFolder()) / "lib/runtime.so"), "runtime two");
+    EXPECT_FALSE(fs::exists(fs::path(task->dependencyFolder()) / "stuck.so"));
+    EXPECT_EQ(readFile(task->markerPath()), "runtime-2.zip");
 }
 
 class InstallGenerationTest : public InstallTasksTest {

@@ -36,8 +36,8 @@ std::string programWithVersion(const fs::path& program, std::uint32_t version)
     const VersionInfo stamp = readVersionInfoStrings(program);
     // The note's owner, padded to four bytes, is followed by its description.
     const std::string owner("Vostrelind\0\0", 12);
-    const std::string note =
-        owner + versionNoteDescription(stamp.version, toUtf8(stamp.productName), toUtf8(stamp.productId));
+    const std::string note
+        = owner + versionNoteDescription(stamp.version, toUtf8(stamp.productName), toUtf8(stamp.productId));
     std::string bytes = programBytes(program);
     const std::size_t at = bytes.find(note);
     if (at == std::string::npos || bytes.find(note, at + 1) != std::string::npos)

@@ -28,6 +28,10 @@ inline constexpr unsigned other = nobody;
 inline constexpr unsigned third = 65532;
 inline constexpr unsigned rootAccount = 0;
 
+// The helper programs the tests run, and the catalogue as the loopback server offers it.
+inline const boost::filesystem::path testHelpers = VLD_TEST_HELPERS_DIR;
+inline const std::string catalogueTarget = "/files/releases/index.json";
+
 inline constexpr const char* runtimeFile = "dependencies/runtime/lib/runtime.so";
 inline constexpr const char* runtimeMarker = "dependencies/runtime.installed";
 
@@ -48,6 +52,13 @@ inline void place(
         boost::filesystem::create_directories(path);
     ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+inline void replaceOnce(std::string& text, const std::string& part, const std::string& replacement)
+{
+    const std::size_t at = text.find(part);
+    ASSERT_NE(at, std::string::npos) << part;
+    text.replace(at, part.size(), replacement);
 }
 
 // Where the entry is root's or the user's, and changed by nobody else.
@@ -75,6 +86,15 @@ protected:
         ASSERT_EQ(::chown((elevationFolder / "pkexec").c_str(), 0, 0), 0);
         ASSERT_EQ(::chmod((elevationFolder / "pkexec").c_str(), 04755), 0);
         ASSERT_EQ(::chmod(elevationFolder.c_str(), 0755), 0);
+        // Not setuid: it records its use, then cannot gain rights. Both
+        // stand-ins record in one file, this one with the user's rights.
+        boost::filesystem::create_directories(refusalFolder);
+        boost::filesystem::copy_file(
+            boost::filesystem::path(VLD_TEST_HELPERS_DIR) / "pkexec_stand_in", refusalFolder / "pkexec");
+        ASSERT_EQ(::chmod(refusalFolder.c_str(), 0755), 0);
+        place(elevationRecord, user, 0644, "");
+        // The other accounts find their way down to the data folder.
+        ::chmod(processRoot().path().c_str(), 0711);
     }
 
     // Runs a command as that account; its exit status.
@@ -157,6 +177,8 @@ protected:
     }
 
     const boost::filesystem::path elevationFolder = root / "elevation";
+    // Where the stand-in that refuses rights lies.
+    const boost::filesystem::path refusalFolder = root / "refusal";
     const boost::filesystem::path elevationRecord = root / "elevations.txt";
 };
 

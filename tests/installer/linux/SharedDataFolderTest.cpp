@@ -105,8 +105,7 @@ TEST_P(PlantedInTheDataFolderTest, IsUnpackedAfreshAsRootOrTheUser)
         if (entry.mode == link) {
             fs::remove_all(dataFolder / entry.name);
             placeLink(dataFolder / entry.name, entry.owner, *entry.content);
-        }
-        else
+        } else
             place(dataFolder / entry.name, entry.owner, entry.mode, entry.content);
     }
 
@@ -122,7 +121,7 @@ TEST_P(PlantedInTheDataFolderTest, IsUnpackedAfreshAsRootOrTheUser)
         }
     }
     // A start gives a taken "dependencies" back to all users before the install looks into it.
-    EXPECT_TRUE(contains(log(), "Installing runtime afresh") || contains(log(), "Replacing " + dataFolder.string()))
+    EXPECT_TRUE(contains(log(), "Installing runtime afresh") || contains(log(), "Giving " + dataFolder.string()))
         << log();
     EXPECT_FALSE(elevations().empty()) << log();
 }

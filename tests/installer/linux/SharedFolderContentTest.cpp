@@ -27,23 +27,14 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-const fs::path helpers = VLD_TEST_HELPERS_DIR;
-const std::string catalogueTarget = "/files/releases/index.json";
 const std::string othersPlugin = "another account's plug-in";
 
 // A newer build than the program under test, which notes each of its runs in
 // the data folder: the program another account wants the user to run.
 const std::string& othersProgram()
 {
-    static const std::string bytes = programBytes(helpers / "updater_probe_next");
+    static const std::string bytes = programBytes(testHelpers / "updater_probe_next");
     return bytes;
-}
-
-void replaceOnce(std::string& text, const std::string& part, const std::string& replacement)
-{
-    const std::size_t at = text.find(part);
-    ASSERT_NE(at, std::string::npos) << part;
-    text.replace(at, part.size(), replacement);
 }
 
 class SharedFolderContentTest;
@@ -72,8 +63,6 @@ protected:
         SharedDataFolderTest::SetUp();
         if (IsSkipped())
             return;
-        // The other accounts find their way down to the data folder.
-        ::chmod(processRoot().path().c_str(), 0711);
         place(intruder, other, 0700, std::nullopt);
     }
 
@@ -128,7 +117,7 @@ protected:
     // The other account acting while the user's runs go on, until they are over.
     void watchAsOther(const std::vector<std::string>& arguments)
     {
-        std::vector<std::string> command { programFor(helpers / "watching_intruder").string() };
+        std::vector<std::string> command { programFor(testHelpers / "watching_intruder").string() };
         command.insert(command.end(), arguments.begin(), arguments.end());
         watcher = std::make_unique<PipedProcess>("/usr/bin/setpriv", asAccount(other, command));
         watcher->readLine();

@@ -33,6 +33,8 @@ enum class Machine {
     rootStarted,
     // The data folder alone, as a start has made it before it makes the folders in it.
     dataFolderAlone,
+    // The data folder with the folders all users write in, as a start makes them, and nothing in them.
+    sharedFoldersAlone,
     // Root installed Comp from a release whose engine is a folder of files.
     rootInstalledFolderEngine,
 };
@@ -44,6 +46,8 @@ enum class UserRun {
     start,
     // A start from a copy with an offline payload beside it.
     offlineStart,
+    // An install of Comp into the user's own plug-in folder from that copy.
+    offlineInstall,
     compInstall,
     // With a stand-in for pkexec that records its use and refuses.
     padsInstallWithoutRights,
@@ -85,13 +89,6 @@ protected:
         SharedDataFolderTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // Not setuid: it records its use, then cannot gain rights. Both
-        // stand-ins record in one file, this one with the user's rights.
-        fs::create_directories(refusalFolder);
-        fs::copy_file(fs::path(VLD_TEST_HELPERS_DIR) / "pkexec_stand_in", refusalFolder / "pkexec");
-        ASSERT_EQ(::chmod(refusalFolder.c_str(), 0755), 0);
-        place(elevationRecord, user, 0644, "");
-        ::chmod(processRoot().path().c_str(), 0711);
         place(intruder, other, 0700, std::nullopt);
     }
 
@@ -99,11 +96,11 @@ protected:
     {
         if (kind == UserRun::selfUpdatingStart)
             served["/files/Vostrelind%20Installer.exe"] = programWithVersion(VLD_INSTALLER_EXECUTABLE, newerVersion);
-        if (kind == UserRun::offlineStart) {
+        if (kind == UserRun::offlineStart || kind == UserRun::offlineInstall) {
             linkProgram(VLD_INSTALLER_EXECUTABLE, offlineProgram);
             writeZip(offlineProgram.parent_path() / "payload.dat", demoReleaseFiles());
         }
-        if (kind == UserRun::compInstall)
+        if (kind == UserRun::compInstall || kind == UserRun::offlineInstall)
             pluginFolderOf(user);
         switch (machine) {
         case Machine::rootStarted:
@@ -111,6 +108,12 @@ protected:
             break;
         case Machine::dataFolderAlone:
             place(dataFolder, rootAccount, 01777, std::nullopt);
+            break;
+        case Machine::sharedFoldersAlone:
+            for (const char* name : { "", "cache", "banks", "presets", "dependencies" }) {
+                place(dataFolder / name, rootAccount, 01777, std::nullopt);
+                setReadOnlyDefaultAcl(dataFolder / name);
+            }
             break;
         case Machine::rootInstalledFolderEngine:
             addProduct("pads", "Pads", "bank", { { "Pads.bank", "pads" } });
@@ -121,6 +124,12 @@ protected:
         }
     }
 
+    static std::string bytesOf(const Claim& entry)
+    {
+        return entry.stampedVersion != 0 ? makeStampedElfFile("Vostrelind Installer", entry.stampedVersion)
+                                         : entry.content.value_or("");
+    }
+
     // As the other account, which may take a free name in the sticky
     // folders but can neither replace nor move the user's or root's entries.
     // Whether it took the name.
@@ -129,7 +138,7 @@ protected:
         const fs::path staged = intruder / "staged";
         fs::remove_all(staged);
         if (entry.stampedVersion != 0)
-            place(staged, other, entry.mode, makeStampedElfFile("Vostrelind Installer", entry.stampedVersion));
+            place(staged, other, entry.mode, bytesOf(entry));
         else
             place(staged, other, entry.mode, entry.content);
         return actAs(other, { "/usr/bin/mv", "-f", "-T", staged.string(), (dataFolder / entry.name).string() }) == 0;
@@ -144,6 +153,8 @@ protected:
             return start(user);
         case UserRun::offlineStart:
             return runWithRights(user, startArguments, offlineProgram);
+        case UserRun::offlineInstall:
+            return runWithRights(user, { "--skipUpdate", "--quiet", "install", "--plugins", "comp" }, offlineProgram);
         case UserRun::compInstall:
             return install(user, "comp");
         case UserRun::padsInstallWithoutRights:
@@ -165,7 +176,6 @@ protected:
     const std::uint32_t newerVersion = readVersionInfoStrings(VLD_INSTALLER_EXECUTABLE).version + 1;
     const fs::path installedCopy = dataFolder / "Vostrelind Installer.exe";
     const fs::path offlineProgram = root / "download" / fs::path(VLD_INSTALLER_EXECUTABLE).filename();
-    const fs::path refusalFolder = root / "refusal";
     const fs::path intruder = root / "intruder";
 };
 
@@ -184,13 +194,19 @@ TEST_P(TakenNameTest, CostsTheUserRightsOnceAtMostAndNoRun)
             ASSERT_TRUE(claim(entry) || i > 0) << entry.name;
         exitCodes.push_back(runOnce(c.run));
         elevationsAfter.push_back(elevations().size());
+        // The previous copy kept aside is the user's or root's, never a copy of the other account's.
+        const fs::path kept = dataFolder / "installer.old";
+        if (fs::exists(kept) && statusOf(kept).st_uid != other) {
+            for (const Claim& entry : c.claims)
+                EXPECT_NE(readFile(kept), bytesOf(entry)) << entry.name;
+        }
     }
 
     std::string uses;
     for (const std::string& line : elevations())
         uses += line + "\n";
     EXPECT_EQ(exitCodes, c.exitCodes) << log();
-    EXPECT_LE(elevationsAfter.back(), c.elevations) << uses;
+    EXPECT_LE(elevationsAfter.back(), c.elevations) << uses << log();
     EXPECT_EQ(elevationsAfter.back(), elevationsAfter.front()) << "rights asked for after the first run:\n" << uses;
     expectOfRootOrUser(dataFolder / c.entry);
     if (c.run == UserRun::selfUpdatingStart) {
@@ -212,6 +228,9 @@ INSTANTIATE_TEST_SUITE_P(ByAnotherAccount, TakenNameTest,
         TakenNameCase { "installedCopy", Machine::rootStarted,
             { { "Vostrelind Installer.exe", 0755, "another account's program" } }, UserRun::selfUpdatingStart,
             updatedThenStarted, 1, "Vostrelind Installer.exe" },
+        TakenNameCase { "installedCopyFolder", Machine::rootStarted,
+            { { "Vostrelind Installer.exe", 0755, std::nullopt } }, UserRun::selfUpdatingStart, updatedThenStarted, 1,
+            "Vostrelind Installer.exe" },
         TakenNameCase { "farHigherCopyOfTheEarlierSpelling", Machine::rootStarted,
             { { "vostreLind Installer.exe", 0755, std::nullopt, farHigherVersion } }, UserRun::selfUpdatingStart,
             updatedThenStarted, 1, "Vostrelind Installer.exe" },
@@ -222,6 +241,11 @@ INSTANTIATE_TEST_SUITE_P(ByAnotherAccount, TakenNameTest,
             { 0, 0, 0 }, 1, "cache" },
         TakenNameCase { "cacheOffline", Machine::dataFolderAlone, { { "cache", 0755, std::nullopt } },
             UserRun::offlineStart, { 0, 0, 0 }, 1, "cache" },
+        TakenNameCase { "catalogueOfTheOfflinePayload", Machine::sharedFoldersAlone,
+            { { "cache/index.json", 0644, R"({"releases": []})" } }, UserRun::offlineInstall, { 0, 0, 0 }, 0, "cache" },
+        TakenNameCase { "sideFileOfAPayloadPackage", Machine::sharedFoldersAlone,
+            { { "cache/comp-1.0.zip.meta", 0644, "\"another account's tag\"\n" } }, UserRun::offlineInstall,
+            { 0, 0, 0 }, 0, "cache" },
         TakenNameCase { "userPresets", Machine::rootStarted, { { "presets/user", 0755, std::nullopt } },
             UserRun::compInstall, { 0, 0, 0 }, 1, "presets/user" },
         // Nothing taken: root's engine of many files must not make a user's install ask for rights.

@@ -274,15 +274,23 @@ void Updater::installCopy(const FileHandle& source, const fs::path& existing)
     removeOtherAccountsEntry(oldInstallerPath);
     boost::system::error_code error;
     fs::remove(oldInstallerPath, error);
-    fs::create_hard_link(existing, oldInstallerPath, error);
-    if (error && isPresent(existing)) {
-        // Another account may have put a link at either name meanwhile: the
-        // copy reads no link and replaces whatever stands at "installer.old".
-        const Result<> kept = copyFileAtomically(FileHandle(openRegularFile(existing)), oldInstallerPath, 0755);
-        if (!kept)
-            logWarningLine(L"Could not move the old version aside: ", kept.error().toString());
-    } else if (error) {
-        warnFailed(L"Could not move the old version aside: ", error);
+    // What another account could have written is no copy of this user's to keep.
+    std::wstring whyNot;
+    const bool present = isPresent(existing);
+    const FileHandle kept(present ? openTrustedFile(existing, currentAccount(), whyNot) : -1);
+    if (present && !kept.isOpen()) {
+        logWarningLine(L"Not keeping ", existing, L" as the old version: ", whyNot);
+    } else {
+        fs::create_hard_link(existing, oldInstallerPath, error);
+        // Another account may have put a link at "installer.old" meanwhile:
+        // the copy replaces whatever stands there.
+        if (error && kept.isOpen()) {
+            const Result<> copied = copyFileAtomically(kept, oldInstallerPath, 0755);
+            if (!copied)
+                logWarningLine(L"Could not move the old version aside: ", copied.error().toString());
+        } else if (error) {
+            warnFailed(L"Could not move the old version aside: ", error);
+        }
     }
 
     logInfo(L"Copying new version...");

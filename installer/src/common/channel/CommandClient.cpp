@@ -4,6 +4,7 @@
 #include "common/channel/CommandTask.h"
 #include "common/channel/ExecuteCommand.h"
 #include "common/platform/AtomicFile.h"
+#include "common/platform/FileTrust.h"
 #include "common/platform/ProcessInfo.h"
 #include "common/platform/RuntimeFolders.h"
 #include "common/system/Log.h"
@@ -67,7 +68,10 @@ ptr<CommandTask> CommandClient::merge(const std::wstring& source, const std::wst
 ptr<CommandTask> CommandClient::unzip(
     const std::wstring& zipFile, const std::wstring& prefix, const std::wstring& targetFolder, Rights rights)
 {
-    return makeTask({ L"unzip", zipFile, prefix, targetFolder }, rights);
+    // Root's client follows none of this account's links to the package: it
+    // gets the path that this account's own walk leads to.
+    const std::optional<boost::filesystem::path> real = realPathOfTrustedFile(zipFile, currentAccount());
+    return makeTask({ L"unzip", real ? real->wstring() : zipFile, prefix, targetFolder }, rights);
 }
 
 ptr<CommandTask> CommandClient::copy(const std::wstring& source, const std::wstring& target, Rights rights)

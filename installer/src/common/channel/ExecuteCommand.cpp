@@ -98,14 +98,29 @@ std::optional<FolderHandle> createFolder(const fs::path& folder, CommandResult& 
     return std::nullopt;
 }
 
+bool isDataFolder(const fs::path& folder)
+{
+    const fs::path dataFolder = PathLayout::get().dataFolder;
+    return !dataFolder.empty() && folder == dataFolder.lexically_normal();
+}
+
+// Made with the data folder by whoever makes or opens it up, root above all,
+// so that they are root's wherever root's rights were needed for it.
+void makeSharedFoldersIn(const FolderHandle& dataFolder)
+{
+    for (const std::string& name : sharedFoldersOfTheDataFolder()) {
+        boost::system::error_code logged;
+        dataFolder.folder(name, true, logged);
+    }
+}
+
 // A folder of the data folder that every account writes in, but that
 // another account than root holds: it could fill it or close it to the
 // others as it liked.
 bool isTakenSharedFolder(const fs::path& folder, unsigned account)
 {
     const fs::path dataFolder = PathLayout::get().dataFolder;
-    if (dataFolder.empty() || folder == fs::path(dataFolder).lexically_normal()
-        || !accessRuleFor(folder, true, dataFolder).ownerOnlyRemoval)
+    if (dataFolder.empty() || isDataFolder(folder) || !accessRuleFor(folder, true, dataFolder).ownerOnlyRemoval)
         return false;
     const std::optional<unsigned> owner = ownerOf(folder);
     return owner && *owner != 0 && *owner != account;
@@ -122,10 +137,10 @@ CommandResult executeCreate(const Tokens& tokens, unsigned account, std::wstring
         return CommandResult::Failed;
     boost::system::error_code error;
     if (isTakenSharedFolder(folder, account)) {
-        logInfoLine(L"Replacing ", folder, L": another user's entry stands where all users' folder belongs");
-        replaceWithNewFolder(folder, error);
+        logInfoLine(L"Giving ", folder, L" back to all users: another user took the folder that all users share");
+        giveBackToRoot(folder, error);
         if (error) {
-            return fileSystemFailure(message, L"Could not replace '" + folder.wstring() + L"': ", error,
+            return fileSystemFailure(message, L"Could not set permissions on '" + folder.wstring() + L"': ", error,
                 { errc::permission_denied, errc::operation_not_permitted });
         }
     }
@@ -138,6 +153,8 @@ CommandResult executeCreate(const Tokens& tokens, unsigned account, std::wstring
         return fileSystemFailure(message, L"Could not set permissions on '" + folder.wstring() + L"': ", error,
             { errc::permission_denied, errc::operation_not_permitted });
     }
+    if (isDataFolder(folder))
+        makeSharedFoldersIn(*created);
     return CommandResult::Ok;
 }
 
@@ -169,14 +186,16 @@ CommandResult executeTransfer(Transfer kind, const Tokens& tokens, std::wstring&
     boost::system::error_code error;
     if (kind == Transfer::Move)
         moveTree(source, target, error);
+    else if (kind == Transfer::Copy)
+        copyIntoPlace(source, target, error);
     else
-        copyRecursive(source, target, error, kind == Transfer::Merge);
+        copyRecursive(source, target, error, true);
     if (!error)
         return CommandResult::Ok;
     const wchar_t* verb = kind == Transfer::Copy ? L"copy" : kind == Transfer::Merge ? L"merge" : L"move";
     return fileSystemFailure(message,
         L"Could not " + std::wstring(verb) + L" '" + source.wstring() + L"' to '" + target.wstring() + L"': ", error,
-        { errc::permission_denied });
+        { errc::permission_denied, errc::operation_not_permitted });
 }
 
 CommandResult executeUnzip(const Tokens& tokens, unsigned account, std::wstring& message)
@@ -275,9 +294,11 @@ CommandResult executeCommand(const std::vector<std::wstring>& tokens, std::wstri
             return failure(message, L"Empty command received.");
         return dispatch(tokens, account, message);
     } catch (const boost::system::system_error& error) {
-        return exceptionFailure(message, error.what(), error.code() == errc::permission_denied);
+        return exceptionFailure(message, error.what(),
+            error.code() == errc::permission_denied || error.code() == errc::operation_not_permitted);
     } catch (const std::system_error& error) {
-        return exceptionFailure(message, error.what(), error.code() == std::errc::permission_denied);
+        return exceptionFailure(message, error.what(),
+            error.code() == std::errc::permission_denied || error.code() == std::errc::operation_not_permitted);
     } catch (const std::exception& error) {
         return exceptionFailure(message, error.what(), false);
     } catch (...) {

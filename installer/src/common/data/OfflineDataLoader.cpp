@@ -1,13 +1,16 @@
 #include "common/data/OfflineDataLoader.h"
 
+#include "common/system/OwnDownloadPath.h"
+
 #include <atomic>
 
 namespace vld {
 
 class OfflineDataLoader::OfflineFileFuture : public FileFuture {
 public:
-    explicit OfflineFileFuture(std::wstring filePath)
+    OfflineFileFuture(std::wstring filePath, boost::filesystem::path cacheFolder)
         : FileFuture(std::move(filePath))
+        , cache(std::move(cacheFolder))
     {
     }
 
@@ -22,6 +25,8 @@ public:
 protected:
     TaskState doRun() override
     {
+        // Where another account holds a name in the cache, the payload went into the user's own folder.
+        setFilePath(usedDownloadPath(getFilePath(), cache).wstring());
         const TaskState result = checkCachedFile();
         if (result == TaskState::Succeeded)
             progress = 1.0f;
@@ -29,7 +34,8 @@ protected:
     }
 
 private:
-    std::atomic<float> progress{0.0f};
+    const boost::filesystem::path cache;
+    std::atomic<float> progress { 0.0f };
 };
 
 ptr<DataLoader> OfflineDataLoader::create()
@@ -60,7 +66,7 @@ ptr<FileFuture> OfflineDataLoader::getFile(const std::wstring&, const std::wstri
         if (found != futures.end())
             return found->second;
     }
-    auto future = makePtr<OfflineFileFuture>(cachePath(dataFolder, localName));
+    auto future = makePtr<OfflineFileFuture>(cachePath(dataFolder, localName), cacheFolder(dataFolder));
     downloadQueue.add(future);
     if (reuse)
         futures[localName] = future;

@@ -84,16 +84,21 @@ TaskState DependencyInstallationTask::doRun()
             return TaskState::Succeeded;
         if (untrusted)
             logWarningLine(L"Installing ", id, L" afresh: ", *untrusted, L": ", whyNot);
-        // A planted "dependencies" goes as a whole; its rightful content is unpacked again when needed.
-        const bool wholeFolder = untrusted && *untrusted == fs::path(folder).parent_path();
-        if (wholeFolder || belongsToAnotherAccount(folder) || belongsToAnotherAccount(marker))
+        // Only root can put a copy in place of another account's in the sticky folder.
+        if (belongsToAnotherAccount(folder) || belongsToAnotherAccount(marker))
             rights = Rights::Elevated;
-        const std::vector<std::wstring> stale = wholeFolder ? std::vector<std::wstring> { untrusted->wstring() }
-                                                            : std::vector<std::wstring> { folder, marker };
-        if (const auto failed = removeOldCopy(stale))
-            return *failed;
+        // A damaged package is refused before it could cost a confirmation.
+        if (const Result<> checked = checkPackage(fetchedPackage()->getFilePath(), L""); !checked)
+            return fail(Error(L"Could not install additional files (" + id + L").").withCause(checked.error()));
     }
 
+    // "dependencies" is every user's: one that another account took is given
+    // back before anything is put in it, as that account could move anything there.
+    const Result<> shared = runCommand(commandClient->createFolder(fs::path(folder).parent_path().wstring()));
+    if (!shared)
+        return fail(Error(L"Could not install additional files (" + id + L").").withCause(shared.error()));
+
+    // The new copy takes the place of the old one in one step.
     const ptr<CommandTask> unpacking = commandClient->unzip(fetchedPackage()->getFilePath(), L"", folder, rights);
     unpacking->runToCompletion();
     if (!unpacking->getError().isEmpty()) {
@@ -115,21 +120,6 @@ bool DependencyInstallationTask::isUpToDate() const
         return false;
     }
     return fromUtf8(content->bytes) == package;
-}
-
-std::optional<TaskState> DependencyInstallationTask::removeOldCopy(const std::vector<std::wstring>& entries)
-{
-    // Unpacking over stale files would mix two versions under a marker that names one.
-    const Result<> checked = checkPackage(fetchedPackage()->getFilePath(), L"");
-    if (!checked)
-        return fail(Error(L"Could not install additional files (" + id + L").").withCause(checked.error()));
-    for (const std::wstring& path : entries) {
-        const ptr<CommandTask> removal = commandClient->remove(path);
-        removal->runToCompletion();
-        if (removal->getState() != TaskState::Succeeded)
-            return fail(Error(L"Could not install additional files (" + id + L").").withCause(removal->getError()));
-    }
-    return std::nullopt;
 }
 
 void DependencyInstallationTask::writeMarker(Rights rights) const

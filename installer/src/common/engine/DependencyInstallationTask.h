@@ -8,16 +8,14 @@
 //
 // Every user's plug-ins load the dependency: it counts as installed only
 // while nobody but root and this account can change any entry of its tree,
-// its marker, or a folder on the way from the data folder. Otherwise what
-// stands there is removed through the command client and the package
-// unpacked afresh; and code that replaces another account's is unpacked, and
+// its marker, or a folder on the way from the data folder. Otherwise the
+// package is unpacked afresh, and the new copy takes the place of what stands
+// there in one step; code that replaces another account's is unpacked, and
 // its marker written, through the elevated client, so that it is root's and
 // every account's.
 
 #include "common/channel/CommandClient.h"
 #include "common/engine/PackageTask.h"
-
-#include <optional>
 
 namespace vld {
 
@@ -39,8 +37,6 @@ protected:
 
 private:
     bool isUpToDate() const;
-    // Empty when the entries are gone.
-    std::optional<TaskState> removeOldCopy(const std::vector<std::wstring>& entries);
     void writeMarker(Rights rights) const;
     Result<> copyMarkerAsRoot(const std::wstring& marker) const;
 

@@ -81,10 +81,6 @@ TaskState PluginInstallationTask::doRun()
         const Result<> checked = checkPackage(future->getFilePath(), prefix);
         if (!checked)
             return fail(Error(L"Could not install " + displayName + L".").withCause(checked.error()));
-        const auto removal = makePtr<PluginUninstallationTask>(commandClient, displayName, fileName, format);
-        removal->runToCompletion();
-        if (removal->getState() != TaskState::Succeeded)
-            return fail(removal->getError());
     }
 
     if (format.id == engineId) {
@@ -98,10 +94,18 @@ TaskState PluginInstallationTask::doRun()
         return TaskState::Succeeded;
     }
 
+    // The new files take the place of the installed ones in one step: until
+    // then, whatever fails leaves the installed version as it is.
     const ptr<CommandTask> unpacking = commandClient->unzip(future->getFilePath(), prefix, targetPath(), rights);
     unpacking->runToCompletion();
     setError(unpacking->getError());
-    return unpacking->getState();
+    if (unpacking->getState() != TaskState::Succeeded)
+        return unpacking->getState();
+    const auto removal = makePtr<PluginUninstallationTask>(commandClient, displayName, fileName, format, targetPath());
+    removal->runToCompletion();
+    if (removal->getState() != TaskState::Succeeded)
+        return fail(removal->getError());
+    return TaskState::Succeeded;
 }
 
 bool PluginInstallationTask::isTrustedCopyOf(const std::wstring& package, const std::wstring& prefix) const

@@ -1,9 +1,10 @@
 #pragma once
 // Installs a product's files of one format from its package: fetches the
 // package (all formats of a product share one fetch), reads the format's
-// entries through, removes what is installed of the format, and unpacks the
-// entries under "<fileName>.<packageName>" to "<folder>/<fileName>.<extension>".
-// An engine that is the package's already stays as it is.
+// entries through, and unpacks the entries under "<fileName>.<packageName>"
+// to "<folder>/<fileName>.<extension>", which they replace in one step; then
+// removes what else is installed of the format. An engine that is the
+// package's already stays as it is.
 
 #include "common/channel/CommandClient.h"
 #include "common/engine/FormatSetting.h"

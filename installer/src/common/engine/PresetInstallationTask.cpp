@@ -54,14 +54,7 @@ TaskState PresetInstallationTask::doRun()
         return productFolder->getState();
     }
 
-    const ptr<CommandTask> removal = commandClient->remove(targetFolder);
-    removal->runToCompletion();
-    if (removal->getState() != TaskState::Succeeded) {
-        setError(Error(L"Could not remove existing factory presets for " + displayName + L".")
-                     .withCause(removal->getError()));
-        return removal->getState();
-    }
-
+    // The new presets take the place of the installed ones in one step.
     const ptr<CommandTask> unpacking = commandClient->unzip(packagePath, L"", targetFolder);
     unpacking->runToCompletion();
     if (unpacking->getState() != TaskState::Succeeded) {

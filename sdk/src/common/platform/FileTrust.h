@@ -27,6 +27,12 @@ int openTrustedFile(const boost::filesystem::path& path, unsigned account, std::
 // with the reason in whyNot.
 bool isTrustedFile(const boost::filesystem::path& path, std::wstring& whyNot);
 
+// Where the trusted file lies, as a path without links: the links that the
+// account or root placed on the way, which this account's walk follows, are
+// ones that a process of other rights (root's client) must not follow for it.
+// None when the file is not trusted.
+std::optional<boost::filesystem::path> realPathOfTrustedFile(const boost::filesystem::path& path, unsigned account);
+
 struct TrustedContent {
     std::string bytes;
     std::time_t modified = 0;

@@ -40,6 +40,9 @@ public:
     // set, with the access rule of its place.
     FolderHandle folder(const std::string& name, bool create, boost::system::error_code& error) const;
 
+    // A folder made anew under the name, never one that is there already nor
+    // a link; only the owner may use it until the access rule is applied.
+    FolderHandle newFolder(const std::string& name, boost::system::error_code& error) const;
     // A regular file made anew under the name, never one that is there already
     // nor a link; only the owner may use it until the access rule is applied.
     std::FILE* createFile(const std::string& name, bool executable, boost::system::error_code& error) const;

@@ -9,7 +9,11 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/system/error_code.hpp>
 
+#include <string>
+
 namespace vld {
+
+class FolderHandle;
 
 // The file, link or folder with all it holds; nothing there is no failure.
 void removeTree(const boost::filesystem::path& path, boost::system::error_code& error);
@@ -22,16 +26,38 @@ void removeTree(const boost::filesystem::path& path, boost::system::error_code& 
 void copyRecursive(const boost::filesystem::path& source, const boost::filesystem::path& target,
     boost::system::error_code& error, bool skipExisting);
 
-// A rename, replacing a target file; onto another file system a copy and a
-// removal. A link that another user could have put where it is is refused,
-// also one swapped in for the source while the move was under way.
+// The copy of copyRecursive made whole under a fresh name beside the target,
+// then put in its place as putInPlace does: whatever stood there stays until
+// the copy is complete, and goes then.
+void copyIntoPlace(
+    const boost::filesystem::path& source, const boost::filesystem::path& target, boost::system::error_code& error);
+
+// A rename in one step, onto another file system a copy and a removal;
+// whatever stood at the target, of any owner or type, is exchanged for the
+// source and removed afterwards, as putInPlace does. A link that another user
+// could have put where it is is refused, also one swapped in for the source
+// while the move was under way.
 void moveTree(
     const boost::filesystem::path& source, const boost::filesystem::path& target, boost::system::error_code& error);
 
-// Puts a new, empty folder with the access rule of its place at the path in
-// one step with taking away the entry that stood there, which is then removed
-// with all it holds: no other account can take the name in between.
-void replaceWithNewFolder(const boost::filesystem::path& path, boost::system::error_code& error);
+// Puts the entry that was made whole under the fresh name at the name, both
+// in the folder, in one step: a rename where the name is free, an exchange
+// where anything stands there, whoever owns it and whatever it is. What was
+// displaced is then removed with all it holds, following no link; that
+// failing is only logged, as the entry is in place. Nobody ever finds the
+// name empty, and nothing is written into what stood there.
+void putInPlace(
+    const FolderHandle& folder, const std::string& fresh, const std::string& name, boost::system::error_code& error);
+
+// The entry of that name in the folder with all it holds; nothing there is no failure.
+void removeTreeIn(const FolderHandle& folder, const std::string& name, boost::system::error_code& error);
+
+// Gives a folder that all accounts share back to root where another account
+// took it: opened without following a link, its owner set to root and the
+// access rule of its place applied on that very folder. Nothing inside is
+// moved or removed; what others put there stays theirs, and untrusted. A
+// link or file at its name gives way to a new folder, as putInPlace puts it.
+void giveBackToRoot(const boost::filesystem::path& path, boost::system::error_code& error);
 
 // The access rule applied to each folder before its contents, depth first;
 // stops at the first failure. A link is neither changed nor descended into;

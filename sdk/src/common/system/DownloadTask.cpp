@@ -2,8 +2,8 @@
 
 #include "common/platform/FileAccess.h"
 #include "common/platform/FileTrust.h"
-#include "common/platform/RuntimeFolders.h"
 #include "common/system/Log.h"
+#include "common/system/OwnDownloadPath.h"
 #include "common/system/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -148,23 +148,17 @@ Result<> DownloadTask::resetOutputStream()
 
 Result<> DownloadTask::avoidOtherAccountsNames()
 {
-    // Root may replace whatever stands at the names.
-    if (!sharedFolder || currentAccount() == 0)
+    if (!sharedFolder)
         return {};
-    std::optional<fs::path> taken;
-    for (const std::wstring& name : { targetPath, partPath, metaPath }) {
-        if (!taken && belongsToAnotherAccount(name))
-            taken = name;
-    }
+    const std::optional<fs::path> taken = heldNameOf(targetPath);
     if (!taken)
         return {};
-    const Result<fs::path> folder = privateDownloadFolder();
-    if (!folder)
-        return Error(L"Unable to create target directory.").withCause(folder.error());
-    const fs::path privateTarget = folder.value() / fs::path(targetPath).lexically_relative(*sharedFolder);
-    logInfoLine(
-        L"Downloading '", targetPath, L"' into '", privateTarget, L"': '", *taken, L"' belongs to another user");
-    targetPath = privateTarget.wstring();
+    const Result<fs::path> privateTarget = ownDownloadPath(targetPath, *sharedFolder);
+    if (!privateTarget)
+        return Error(L"Unable to create target directory.").withCause(privateTarget.error());
+    logInfoLine(L"Downloading '", targetPath, L"' into '", privateTarget.value(), L"': '", *taken,
+        L"' belongs to another user");
+    targetPath = privateTarget.value().wstring();
     metaPath = targetPath + L".meta";
     partPath = targetPath + L".part";
     return {};

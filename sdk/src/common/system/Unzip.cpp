@@ -3,7 +3,10 @@
 #include "common/platform/FileTrust.h"
 #include "common/platform/FolderHandle.h"
 #include "common/platform/RegularFile.h"
+#include "common/platform/RuntimeFolders.h"
+#include "common/platform/TreeOperations.h"
 #include "common/system/Log.h"
+#include "common/system/OwnDownloadPath.h"
 #include "common/system/Utf8.h"
 #include "common/system/ZipEntryReader.h"
 
@@ -13,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -87,10 +91,22 @@ public:
             throw std::system_error(errno, std::generic_category(), path().string());
     }
 
+    // The access rule of the place it goes to, so that it has its final mode
+    // the moment it is there; a failure is only logged, as for every file the
+    // program writes.
+    void relaxAs(const std::string& outputName) const
+    {
+        boost::system::error_code error;
+        folder.grantUsersFullAccess(name, folder.path() / outputName, error);
+        if (error)
+            logWarningLine("Could not set permissions on '", path(), "': ", error.message());
+    }
+
+    // Whatever stands at the name, of any owner or type, goes only once the entry is whole.
     void placeAs(const std::string& outputName)
     {
         boost::system::error_code error;
-        folder.rename(name, outputName, error);
+        putInPlace(folder, name, outputName, error);
         check(error, "Could not rename file", path());
         placed = true;
     }
@@ -101,16 +117,6 @@ private:
     std::FILE* file = nullptr;
     bool placed = false;
 };
-
-// The access rule of what was put down; a failure is only logged, as for every file the program writes.
-void relaxEntry(const FolderHandle& folder, const std::string& name)
-{
-    boost::system::error_code error;
-    const fs::path path = folder.path() / name;
-    folder.grantUsersFullAccess(name, path, error);
-    if (error)
-        logWarningLine("Could not set permissions on '", path, "': ", error.message());
-}
 
 std::runtime_error damagedEntry(const std::string& name, const fs::path& target)
 {
@@ -244,16 +250,8 @@ void extractFile(zip_t* archive, const zip_stat_t& stat, const Output& output, b
     if (!readZipEntry(archive, stat, [&](const char* bytes, std::size_t size) { temporary.writeFile(bytes, size); }))
         throw damagedEntry(stat.name, target);
     temporary.closeFile();
+    temporary.relaxAs(output.name);
     temporary.placeAs(output.name);
-    relaxEntry(output.folder, output.name);
-}
-
-FolderHandle openFolder(const fs::path& path)
-{
-    boost::system::error_code error;
-    FolderHandle folder = FolderHandle::open(path, true, error);
-    check(error, "Could not create folder", path);
-    return folder;
 }
 
 // Archivers mark folders by a trailing "/" or only by the DOS directory
@@ -272,6 +270,219 @@ bool isLinkEntry(zip_uint32_t attributes)
 bool ownerMayExecute(zip_uint8_t system, zip_uint32_t attributes)
 {
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & 0100) != 0;
+}
+
+FolderHandle openFolder(const fs::path& path)
+{
+    boost::system::error_code error;
+    FolderHandle folder = FolderHandle::open(path, true, error);
+    check(error, "Could not create folder", path);
+    return folder;
+}
+
+// One entry of the archive that goes below the prefix: its name, its
+// elements below the prefix and how it is stored.
+struct SelectedEntry {
+    zip_stat_t stat;
+    std::string name;
+    std::vector<std::string_view> elements;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+};
+
+// Calls take with each entry whose name begins with the prefix, folders left out.
+template <typename Take>
+void forEachSelectedEntry(zip_t* archive, const std::string& prefix, const fs::path& target, Take take)
+{
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t position = 0; position < count; ++position) {
+        const auto index = static_cast<zip_uint64_t>(position);
+        SelectedEntry entry;
+        // Names stored without the UTF-8 flag are taken as UTF-8 when they are valid
+        // UTF-8 (what most archivers write), else converted from code page 437.
+        if (zip_stat_index(archive, index, ZIP_FL_ENC_GUESS, &entry.stat) != 0 || !(entry.stat.valid & ZIP_STAT_NAME)
+            || !(entry.stat.valid & ZIP_STAT_SIZE))
+            throw std::runtime_error("Unknown error unzipping '" + target.string() + "'");
+        entry.name = entry.stat.name;
+        zip_file_get_external_attributes(archive, index, 0, &entry.system, &entry.attributes);
+        if (isFolderEntry(entry.name, entry.attributes))
+            continue;
+        if (!prefix.empty() && !entry.name.starts_with(prefix))
+            continue;
+        if (climbsOut(entry.name))
+            throw refusedEntry(entry.name, "its name leads outside '" + target.string() + "'");
+        entry.elements = splitElements(std::string_view(entry.name).substr(prefix.size()));
+        take(entry);
+    }
+}
+
+// The entry written where output says; elements are the folders from the
+// top folder of the tree down to it, which a link may not leave.
+void extractEntry(zip_t* archive, const SelectedEntry& entry, const Output& output, bool outputIsTarget,
+    const FolderHandle& top, const fs::path& target)
+{
+    std::vector<std::string_view> folders = entry.elements;
+    if (!folders.empty())
+        folders.pop_back();
+    if (isLinkEntry(entry.attributes))
+        extractLink(archive, entry.stat, output, std::move(folders), outputIsTarget, top, target);
+    else
+        extractFile(archive, entry.stat, output, ownerMayExecute(entry.system, entry.attributes), target);
+}
+
+// The folder that the archive's tree becomes, made under a fresh name beside
+// the target, so that nothing is written into what stands at the target, and
+// put at the target's name in one step once complete; removed unless placed.
+class FreshFolder {
+public:
+    explicit FreshFolder(const fs::path& targetPath)
+        : target(targetPath)
+        , name(fs::unique_path("." + target.filename().string() + ".%%%%%%%%%%%%%%%%.new").string())
+    {
+    }
+    FreshFolder(const FreshFolder&) = delete;
+    FreshFolder& operator=(const FreshFolder&) = delete;
+    ~FreshFolder()
+    {
+        if (!fresh.isOpen() || placed)
+            return;
+        boost::system::error_code ignored;
+        removeTreeIn(parent, name, ignored);
+    }
+
+    // The folder of the target's parent, where a target that is a file is made.
+    const FolderHandle& parentFolder()
+    {
+        if (!parent.isOpen())
+            parent = openFolder(target.parent_path());
+        return parent;
+    }
+
+    // Made on first use for its owner alone, never one that was there already.
+    const FolderHandle& folder()
+    {
+        if (fresh.isOpen())
+            return fresh;
+        boost::system::error_code error;
+        FolderHandle made = parentFolder().newFolder(name, error);
+        check(error, "Could not create folder", parent.path() / name);
+        fresh = std::move(made);
+        return fresh;
+    }
+
+    bool isMade() const { return fresh.isOpen(); }
+
+    // With the access rule of the target, at the target's name; nothing when
+    // no entry went into it.
+    void place()
+    {
+        if (!fresh.isOpen())
+            return;
+        boost::system::error_code error;
+        const std::string targetName = target.filename().string();
+        parent.grantUsersFullAccess(name, target, error);
+        check(error, "Could not set permissions", parent.path() / name);
+        putInPlace(parent, name, targetName, error);
+        check(error, "Could not rename folder", parent.path() / name);
+        placed = true;
+    }
+
+private:
+    const fs::path target;
+    const std::string name;
+    FolderHandle parent;
+    FolderHandle fresh;
+    bool placed = false;
+};
+
+// The entries below the prefix as the whole tree, or the one file, that
+// replaces what stands at the target; nothing is written into that.
+void unzipReplacing(zip_t* archive, const std::string& prefix, const fs::path& target)
+{
+    FreshFolder tree(target);
+    bool filePlaced = false;
+    forEachSelectedEntry(archive, prefix, target, [&](const SelectedEntry& entry) {
+        const bool outputIsTarget = entry.elements.empty();
+        if (outputIsTarget ? tree.isMade() : filePlaced)
+            throw refusedEntry(entry.name, "'" + target.string() + "' is both a file and a folder");
+        if (outputIsTarget) {
+            const FolderHandle& parent = tree.parentFolder();
+            extractEntry(archive, entry, { parent, target.filename().string() }, true, parent, target);
+            filePlaced = true;
+            return;
+        }
+        const FolderHandle& top = tree.folder();
+        std::optional<FolderHandle> below;
+        if (entry.elements.size() > 1)
+            below = openFoldersBelow(top, { entry.elements.begin(), entry.elements.end() - 1 }, entry.name);
+        extractEntry(archive, entry, { below ? *below : top, std::string(entry.elements.back()) }, false, top, target);
+    });
+    tree.place();
+}
+
+// A folder of the cache or of the user's own downloads, opened at first need.
+class LazyFolder {
+public:
+    explicit LazyFolder(std::function<fs::path()> findPath)
+        : find(std::move(findPath))
+    {
+    }
+
+    const FolderHandle& get()
+    {
+        if (!folder.isOpen()) {
+            path = find();
+            folder = openFolder(path);
+        }
+        return folder;
+    }
+
+    const fs::path& getPath() const { return path; }
+
+private:
+    std::function<fs::path()> find;
+    fs::path path;
+    FolderHandle folder;
+};
+
+fs::path ownDownloadFolder()
+{
+    const Result<fs::path> folder = privateDownloadFolder();
+    if (!folder)
+        throw std::runtime_error(toUtf8(folder.error().toString()));
+    return folder.value();
+}
+
+// Every entry below the prefix into the cache folder, each file whole, with
+// the download side file ".meta" beside it removed; where another account
+// holds a name of the file there, into the same place below the user's own
+// download folder.
+void unzipIntoCache(zip_t* archive, const std::string& prefix, const fs::path& cache)
+{
+    LazyFolder shared([&] { return cache; });
+    LazyFolder own(ownDownloadFolder);
+    forEachSelectedEntry(archive, prefix, cache, [&](const SelectedEntry& entry) {
+        if (entry.elements.empty())
+            throw refusedEntry(entry.name, "it names no file below '" + cache.string() + "'");
+        fs::path relative;
+        for (std::string_view element : entry.elements)
+            relative /= std::string(element);
+        const std::optional<fs::path> held = heldNameOf(cache / relative);
+        LazyFolder& base = held ? own : shared;
+        const FolderHandle& top = base.get();
+        if (held) {
+            logInfoLine("Unpacking '", cache / relative, "' into '", base.getPath() / relative, "': '", *held,
+                "' belongs to another user");
+        }
+        std::optional<FolderHandle> below;
+        if (entry.elements.size() > 1)
+            below = openFoldersBelow(top, { entry.elements.begin(), entry.elements.end() - 1 }, entry.name);
+        const Output output { below ? *below : top, std::string(entry.elements.back()) };
+        extractEntry(archive, entry, output, false, top, base.getPath());
+        boost::system::error_code error;
+        output.folder.removeFile(output.name + ".meta", error);
+        check(error, "Could not remove file", output.folder.path() / (output.name + ".meta"));
+    });
 }
 
 } // namespace
@@ -299,61 +510,10 @@ void unzip(
     const ZipArchive archive = openTrustedZipArchive(zipPath, account);
     if (!archive)
         throw std::runtime_error("Unable to read zip file: '" + zipPath.string() + "'");
-
-    const std::string prefixBytes = toUtf8(prefix);
-    // Opened at the first entry that needs them, so an archive with nothing for the target makes no folder.
-    FolderHandle targetFolder;
-    FolderHandle targetParent;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t position = 0; position < count; ++position) {
-        const auto index = static_cast<zip_uint64_t>(position);
-        zip_stat_t stat;
-        // Names stored without the UTF-8 flag are taken as UTF-8 when they are valid
-        // UTF-8 (what most archivers write), else converted from code page 437.
-        if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_GUESS, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)
-            || !(stat.valid & ZIP_STAT_SIZE))
-            throw std::runtime_error("Unknown error unzipping '" + target.string() + "'");
-        const std::string name = stat.name;
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        zip_file_get_external_attributes(archive.get(), index, 0, &system, &attributes);
-        if (isFolderEntry(name, attributes))
-            continue;
-        if (!prefixBytes.empty() && !name.starts_with(prefixBytes))
-            continue;
-        if (climbsOut(name))
-            throw refusedEntry(name, "its name leads outside '" + target.string() + "'");
-
-        std::vector<std::string_view> elements = splitElements(std::string_view(name).substr(prefixBytes.size()));
-        const bool outputIsTarget = elements.empty();
-        std::optional<FolderHandle> below;
-        if (outputIsTarget) {
-            if (!targetParent.isOpen())
-                targetParent = openFolder(target.parent_path());
-        } else {
-            if (!targetFolder.isOpen())
-                targetFolder = openFolder(target);
-            if (elements.size() > 1)
-                below = openFoldersBelow(targetFolder, { elements.begin(), elements.end() - 1 }, name);
-        }
-        const Output output { outputIsTarget ? targetParent
-                : below                      ? *below
-                                             : targetFolder,
-            outputIsTarget ? target.filename().string() : std::string(elements.back()) };
-        if (!outputIsTarget)
-            elements.pop_back();
-
-        if (isLinkEntry(attributes))
-            extractLink(archive.get(), stat, output, std::move(elements), outputIsTarget, targetFolder, target);
-        else
-            extractFile(archive.get(), stat, output, ownerMayExecute(system, attributes), target);
-
-        if (deleteMeta) {
-            boost::system::error_code error;
-            output.folder.removeFile(output.name + ".meta", error);
-            check(error, "Could not remove file", output.folder.path() / (output.name + ".meta"));
-        }
-    }
+    if (deleteMeta)
+        unzipIntoCache(archive.get(), toUtf8(prefix), target);
+    else
+        unzipReplacing(archive.get(), toUtf8(prefix), target);
 }
 
 } // namespace vld

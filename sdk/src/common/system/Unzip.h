@@ -13,11 +13,15 @@
 // it, or a path that would pass through a link ends the extraction with an
 // error naming the entry; the folders are held open while entries go in
 // (common/platform/FolderHandle.h), so a link swapped in for one of them
-// meanwhile is never followed. Each
-// file is written under a temporary name beside it and renamed into place
-// only once its size and CRC-32 have checked out, so a failed entry leaves no
-// partial file; entries extracted before it stay.
-
+// meanwhile is never followed. Each file is written under a temporary name
+// beside it, given its final mode, and put into place only once its size and
+// CRC-32 have checked out, so a failed entry leaves no partial file.
+//
+// What an install unpacks (the engine, a dependency, a plug-in, factory
+// presets, a bank) is one entry at the target, a file or a folder: it is made
+// whole under a fresh name beside the target and put at the target's name in
+// one step (common/platform/TreeOperations.h putInPlace), so nothing is ever
+// written into what stood there, and a failure leaves it as it was.
 #include <boost/filesystem/path.hpp>
 #include <zip.h>
 
@@ -45,10 +49,15 @@ using ZipArchive = std::unique_ptr<zip_t, ZipArchiveCloser>;
 ZipArchive openTrustedZipArchive(const boost::filesystem::path& zipPath, unsigned account);
 
 // target is a folder, or the file path that an entry named exactly like the
-// prefix becomes. With deleteMeta, the download side file "<file>.meta"
-// beside each extracted file is removed. Throws UntrustedArchive,
-// std::runtime_error (texts in UTF-8), std::system_error for failed writes,
-// or a filesystem error.
+// prefix becomes; without deleteMeta it is replaced as a whole, and an
+// archive with nothing for it leaves it alone. With deleteMeta (the offline
+// payload's deployment into the download cache) the entries go into the
+// target folder one by one, each file replacing its own name only, and the
+// download side file "<file>.meta" beside each is removed; an entry whose
+// name another account holds there goes to the user's own download folder
+// instead, as a download does (common/system/OwnDownloadPath.h). Throws
+// UntrustedArchive, std::runtime_error (texts in UTF-8), std::system_error
+// for failed writes, or a filesystem error.
 void unzip(const boost::filesystem::path& zipPath, unsigned account, const std::wstring& prefix,
     const boost::filesystem::path& target, bool deleteMeta);
 

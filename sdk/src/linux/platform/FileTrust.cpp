@@ -4,6 +4,7 @@
 #include "common/system/Utf8.h"
 #include "linux/platform/DescriptorCopy.h"
 #include "linux/platform/FolderListing.h"
+#include "linux/platform/LinkTarget.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -158,6 +159,20 @@ bool isTrustedFile(const fs::path& path, std::wstring& whyNot)
         return false;
     ::close(descriptor);
     return true;
+}
+
+std::optional<fs::path> realPathOfTrustedFile(const fs::path& path, unsigned account)
+{
+    std::wstring whyNot;
+    const int descriptor = openTrustedFile(path, account, whyNot);
+    if (descriptor < 0)
+        return std::nullopt;
+    const std::optional<std::string> real
+        = readLinkTarget(AT_FDCWD, ("/proc/self/fd/" + std::to_string(descriptor)).c_str());
+    ::close(descriptor);
+    if (!real || !real->starts_with('/'))
+        return std::nullopt;
+    return fs::path(*real);
 }
 
 std::optional<TrustedContent> readTrustedFile(const fs::path& path, unsigned account, std::wstring& whyNot)

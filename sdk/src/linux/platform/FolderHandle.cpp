@@ -279,6 +279,16 @@ FolderHandle FolderHandle::folder(const std::string& name, bool create, boost::s
     return {};
 }
 
+FolderHandle FolderHandle::newFolder(const std::string& name, boost::system::error_code& error) const
+{
+    error.clear();
+    if (::mkdirat(descriptor, name.c_str(), 0700) != 0) {
+        fail(error, errno);
+        return {};
+    }
+    return folder(name, false, error);
+}
+
 std::FILE* FolderHandle::createFile(const std::string& name, bool executable, boost::system::error_code& error) const
 {
     error.clear();

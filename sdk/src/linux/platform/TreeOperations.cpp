@@ -125,6 +125,50 @@ void removeEntry(const FolderHandle& parent, const std::string& name, boost::sys
     fail(error, EAGAIN);
 }
 
+// A name beside the entry that nobody can have taken first: too many to guess.
+std::string freshNameFor(const std::string& name)
+{
+    return fs::unique_path("." + name + ".%%%%%%%%%%%%%%%%.new").string();
+}
+
+// The source put at the target in one step: renamed where the target's name
+// is free, exchanged where anything stands there. True when something was
+// displaced: it stands at the source's name now.
+bool placeEntry(const FolderHandle& sourceParent, const std::string& sourceName, const FolderHandle& targetParent,
+    const std::string& targetName, boost::system::error_code& error)
+{
+    error.clear();
+    const int from = sourceParent.nativeHandle();
+    const int to = targetParent.nativeHandle();
+    for (int attempt = 0; attempt < maximumAttempts; ++attempt) {
+        if (::renameat2(from, sourceName.c_str(), to, targetName.c_str(), RENAME_NOREPLACE) == 0)
+            return false;
+        if (errno != EEXIST) {
+            fail(error, errno);
+            return false;
+        }
+        if (::renameat2(from, sourceName.c_str(), to, targetName.c_str(), RENAME_EXCHANGE) == 0)
+            return true;
+        // Taken away since: the name is free again.
+        if (errno != ENOENT) {
+            fail(error, errno);
+            return false;
+        }
+    }
+    fail(error, EAGAIN);
+    return false;
+}
+
+// What an entry put in place displaced: the new entry is in place already,
+// so a failure here costs only the space.
+void removeDisplaced(const FolderHandle& folder, const std::string& name)
+{
+    boost::system::error_code removal;
+    removeEntry(folder, name, removal);
+    if (removal)
+        logWarningLine("Could not remove '", folder.path() / name, "': ", removal.message());
+}
+
 void copyRegularFile(const FolderHandle& sourceFolder, const FolderHandle& targetFolder, const std::string& name,
     const std::string& targetName, bool skipExisting, boost::system::error_code& error)
 {
@@ -294,6 +338,20 @@ void relaxEntry(
         relaxEntry(*folder, *entry, false, walk, error);
 }
 
+// A copy made whole under a fresh name beside the target, then put in place.
+void copyEntryIntoPlace(const FolderHandle& sourceParent, const std::string& sourceName,
+    const FolderHandle& targetParent, const std::string& targetName, boost::system::error_code& error)
+{
+    const std::string fresh = freshNameFor(targetName);
+    copyEntry(sourceParent, sourceName, targetParent, fresh, false, error);
+    if (!error && placeEntry(targetParent, fresh, targetParent, targetName, error))
+        removeDisplaced(targetParent, fresh);
+    if (error) {
+        boost::system::error_code ignored;
+        removeEntry(targetParent, fresh, ignored);
+    }
+}
+
 // The rename took whatever stood at the source name by then. Another user
 // may have swapped a link in after the source was looked at: such a link
 // goes back to where it was, or away when that name is taken again. A link
@@ -314,26 +372,21 @@ void refuseSwappedInLink(const FolderHandle& sourceParent, const std::string& so
         ::unlinkat(targetParent.nativeHandle(), targetName.c_str(), 0);
 }
 
-// A rename, or onto another file system a copy and a removal, of the source
-// that was pinned.
+// The source that was pinned put at the target in one step, or onto another
+// file system copied whole beside it and put there, then removed.
 void moveEntry(const FolderHandle& sourceParent, const std::string& sourceName, const FolderHandle& targetParent,
     const std::string& targetName, const struct stat& pinned, boost::system::error_code& error)
 {
-    if (::renameat(sourceParent.nativeHandle(), sourceName.c_str(), targetParent.nativeHandle(), targetName.c_str())
-        == 0) {
+    const bool displaced = placeEntry(sourceParent, sourceName, targetParent, targetName, error);
+    if (!error) {
         refuseSwappedInLink(sourceParent, sourceName, targetParent, targetName, pinned, error);
+        if (displaced)
+            removeDisplaced(sourceParent, sourceName);
         return;
     }
-    if (errno != EXDEV) {
-        fail(error, errno);
+    if (error != boost::system::errc::cross_device_link)
         return;
-    }
-    // The target file replaced, as a rename would.
-    struct stat status { };
-    if (lookAt(targetParent, targetName, status) && S_ISREG(status.st_mode))
-        targetParent.removeFile(targetName, error);
-    error.clear();
-    copyEntry(sourceParent, sourceName, targetParent, targetName, false, error);
+    copyEntryIntoPlace(sourceParent, sourceName, targetParent, targetName, error);
     if (!error)
         removeEntry(sourceParent, sourceName, error);
 }
@@ -384,27 +437,62 @@ void moveTree(const fs::path& source, const fs::path& target, boost::system::err
     ::close(entry);
 }
 
-void replaceWithNewFolder(const fs::path& path, boost::system::error_code& error)
+void copyIntoPlace(const fs::path& source, const fs::path& target, boost::system::error_code& error)
+{
+    FolderHandle sourceParent;
+    FolderHandle targetParent;
+    std::string sourceName;
+    std::string targetName;
+    if (splitPath(source, sourceParent, sourceName, error) && splitPath(target, targetParent, targetName, error))
+        copyEntryIntoPlace(sourceParent, sourceName, targetParent, targetName, error);
+}
+
+void putInPlace(
+    const FolderHandle& folder, const std::string& fresh, const std::string& name, boost::system::error_code& error)
+{
+    if (placeEntry(folder, fresh, folder, name, error))
+        removeDisplaced(folder, fresh);
+}
+
+void removeTreeIn(const FolderHandle& folder, const std::string& name, boost::system::error_code& error)
+{
+    removeEntry(folder, name, error);
+}
+
+void giveBackToRoot(const fs::path& path, boost::system::error_code& error)
 {
     FolderHandle parent;
     std::string name;
     if (!splitPath(path, parent, name, error))
         return;
-    const std::string fresh = fs::unique_path("." + name + ".new.%%%%%%%%").string();
-    if (::mkdirat(parent.nativeHandle(), fresh.c_str(), 0700) != 0) {
+    struct stat status { };
+    if (!lookAt(parent, name, status)) {
         fail(error, errno);
         return;
     }
-    parent.grantUsersFullAccess(fresh, path, error);
-    const int folder = parent.nativeHandle();
-    if (!error && ::renameat2(folder, fresh.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0
-        && (errno != ENOENT || ::renameat2(folder, fresh.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0))
+    if (!S_ISDIR(status.st_mode)) {
+        // A link or file holds no user's content: a new folder takes its place.
+        const std::string fresh = freshNameFor(name);
+        const FolderHandle made = parent.newFolder(fresh, error);
+        if (!error)
+            parent.grantUsersFullAccess(fresh, path, error);
+        if (!error)
+            putInPlace(parent, fresh, name, error);
+        if (error && made.isOpen()) {
+            boost::system::error_code ignored;
+            removeEntry(parent, fresh, ignored);
+        }
+        return;
+    }
+    // A link swapped in is refused here; the owner and mode go to the folder held open.
+    const FolderHandle folder = parent.folder(name, false, error);
+    if (error)
+        return;
+    if (::fchownat(folder.nativeHandle(), "", 0, 0, AT_EMPTY_PATH) != 0) {
         fail(error, errno);
-    // After the exchange the fresh name holds what stood at the path.
-    boost::system::error_code removal;
-    removeEntry(parent, fresh, removal);
-    if (removal)
-        logWarningLine("Could not remove '", parent.path() / fresh, "': ", removal.message());
+        return;
+    }
+    folder.grantUsersFullAccess({}, path, error);
 }
 
 void relaxPermissionsRecursive(const fs::path& path, boost::system::error_code& error)

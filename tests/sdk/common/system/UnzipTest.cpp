@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 using namespace vld;
@@ -134,17 +136,25 @@ struct HostileCase {
 
 class UnzipHostile : public testing::TestWithParam<HostileCase> { };
 
-// A refused or damaged entry ends the extraction: earlier entries stay, the
-// failing one leaves nothing behind (no temporary file either), later ones are
-// not extracted, and nothing is written outside the target.
-TEST_P(UnzipHostile, StopsAtTheBadEntryAndWritesNothingOutside)
+// What stands at the target and every name beside it, as relative name -> content.
+std::map<std::string, std::string> besideTarget(const fs::path& folder)
+{
+    std::map<std::string, std::string> tree = treeOf(folder);
+    tree.erase("package.zip");
+    return tree;
+}
+
+// A refused or damaged entry ends the extraction: what stood at the target
+// stays as it was, nothing made on the way is left beside it, and nothing is
+// written outside the target.
+TEST_P(UnzipHostile, StopsAtTheBadEntryAndLeavesTheTargetAsItWas)
 {
     const fs::path folder = test::makeScratchFolder("hostile");
     std::vector<Entry> entries = GetParam().entries;
     entries.insert(entries.begin(), Entry { "first.txt", "first" });
     entries.push_back(Entry { "later.txt", "later" });
     writeArchive(folder / "package.zip", entries);
-    fs::create_directories(folder / "out");
+    writeFile(folder / "out" / "first.txt", "installed");
 
     try {
         unzip(folder / "package.zip", currentAccount(), L"", folder / "out", false);
@@ -152,11 +162,7 @@ TEST_P(UnzipHostile, StopsAtTheBadEntryAndWritesNothingOutside)
     } catch (const std::exception& error) {
         EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos) << error.what();
     }
-    std::map<std::string, std::string> tree = treeOf(folder / "out");
-    EXPECT_EQ(tree.erase("first.txt"), 1u);
-    for (const auto& [name, content] : tree)
-        EXPECT_TRUE(content.starts_with("-> ") || name.find(".unzip") == std::string::npos) << name;
-    EXPECT_EQ(tree.count("later.txt"), 0u);
+    EXPECT_EQ(besideTarget(folder), (std::map<std::string, std::string> { { "out/first.txt", "installed" } }));
     EXPECT_FALSE(fs::exists(folder / "escaped"));
     EXPECT_FALSE(fs::exists("/tmp/escaped-by-unzip"));
 }
@@ -189,12 +195,13 @@ void corruptContent(const fs::path& path, const std::string& content)
     fs::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-TEST(Unzip, CorruptedCrcFailsWithoutLeavingThePartialFile)
+TEST(Unzip, CorruptedCrcFailsAndLeavesTheInstalledFilesAsTheyWere)
 {
     const fs::path folder = test::makeScratchFolder("crc");
     writeArchive(folder / "package.zip",
         { { "first.txt", "first" }, { "damaged.bin", "DAMAGED-CONTENT" }, { "later.txt", "later" } });
     corruptContent(folder / "package.zip", "DAMAGED-CONTENT");
+    writeFile(folder / "out" / "damaged.bin", "installed");
     try {
         unzip(folder / "package.zip", currentAccount(), L"", folder / "out", false);
         ADD_FAILURE() << "no error";
@@ -202,7 +209,42 @@ TEST(Unzip, CorruptedCrcFailsWithoutLeavingThePartialFile)
         EXPECT_EQ(std::string(error.what()),
             "Unknown error unzipping 'damaged.bin' from '" + (folder / "out").string() + "'");
     }
-    EXPECT_EQ(treeOf(folder / "out"), (std::map<std::string, std::string> { { "first.txt", "first" } }));
+    EXPECT_EQ(besideTarget(folder), (std::map<std::string, std::string> { { "out/damaged.bin", "installed" } }));
+}
+
+// The package's tree takes the place of the installed one as a whole, in
+// one step: nothing of the old one is left in it, nothing is written into
+// it, and a second name of the old folder sees the old content to the end.
+TEST(Unzip, ReplacesTheTargetWholeWithoutWritingIntoIt)
+{
+    const fs::path folder = test::makeScratchFolder("whole");
+    writeArchive(folder / "package.zip", { { "Tess.core_64/Tess.so", "new engine" }, { "Tess.core_64/voices", "v" } });
+    writeFile(folder / "out" / "Tess.so", "old engine");
+    writeFile(folder / "out" / "stale.dat", "from the version before");
+    const int held = ::open((folder / "out").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+
+    unzip(folder / "package.zip", currentAccount(), L"Tess.core_64", folder / "out", false);
+    EXPECT_EQ(besideTarget(folder),
+        (std::map<std::string, std::string> { { "out/Tess.so", "new engine" }, { "out/voices", "v" } }));
+    struct stat oldFolder { };
+    EXPECT_EQ(::fstat(held, &oldFolder), 0);
+    EXPECT_EQ(oldFolder.st_nlink, 0u) << "the old folder was written into rather than replaced";
+    ::close(held);
+
+    // A target that is one file, replacing a folder.
+    writeArchive(folder / "package.zip", { { "Tess.core_64", "one-file engine" } });
+    unzip(folder / "package.zip", currentAccount(), L"Tess.core_64", folder / "out", false);
+    EXPECT_EQ(besideTarget(folder), (std::map<std::string, std::string> { { "out", "one-file engine" } }));
+}
+
+TEST(Unzip, AnArchiveWithNothingForThePrefixLeavesTheTargetAlone)
+{
+    const fs::path folder = test::makeScratchFolder("nothing");
+    writeArchive(folder / "package.zip", { { "Other.vst3_64/x", "x" } });
+    writeFile(folder / "out" / "x", "installed");
+    unzip(folder / "package.zip", currentAccount(), L"Tess.core_64", folder / "out", false);
+    EXPECT_EQ(besideTarget(folder), (std::map<std::string, std::string> { { "out/x", "installed" } }));
 }
 
 struct UnreadableCase {
@@ -267,6 +309,7 @@ TEST(Unzip, SetsModesAndReplacesExistingFiles)
     EXPECT_FALSE(fs::exists(folder / "victim"));
 }
 
+// The payload goes into the cache beside what is there already.
 TEST(Unzip, DeleteMetaRemovesTheSideFileOfEachExtractedFile)
 {
     const fs::path folder = test::makeScratchFolder("meta");
@@ -275,13 +318,13 @@ TEST(Unzip, DeleteMetaRemovesTheSideFileOfEachExtractedFile)
     fs::ofstream(folder / "cache/files/x.zip.meta") << "Last-Modified";
     fs::ofstream(folder / "cache/files/other.zip.meta") << "Last-Modified";
 
-    unzip(folder / "payload.zip", currentAccount(), L"", folder / "cache", false);
-    EXPECT_TRUE(fs::exists(folder / "cache/files/x.zip.meta"));
+    fs::ofstream(folder / "cache/files/other.zip") << "another download";
 
     unzip(folder / "payload.zip", currentAccount(), L"", folder / "cache", true);
     EXPECT_EQ(readFile(folder / "cache/files/x.zip"), "x");
     EXPECT_FALSE(fs::exists(folder / "cache/files/x.zip.meta"));
     EXPECT_TRUE(fs::exists(folder / "cache/files/other.zip.meta"));
+    EXPECT_EQ(readFile(folder / "cache/files/other.zip"), "another download");
 }
 
 // Root's client unpacks for a user the package that the user's download put

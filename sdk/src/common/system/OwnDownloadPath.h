@@ -1,0 +1,32 @@
+#pragma once
+// Where a user's copy of a file of the shared download cache goes when
+// another account holds one of its names there. In a sticky folder a user can
+// neither replace nor move another account's entry, root's included, so such
+// a name would end every run that writes it; the user's copy lives at the
+// same place below the user's own download folder
+// (common/platform/RuntimeFolders.h) instead, and whoever reads the file
+// looks there by the same rule. Root may replace whatever stands at the
+// names: its copies always stay in the shared folder.
+
+#include "common/system/Result.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <optional>
+
+namespace vld {
+
+// Whether this process, not being root, must keep its copy of the file out
+// of the shared folder: another account holds its name, or that of the
+// ".part" or ".meta" beside it. The name held, if so.
+std::optional<boost::filesystem::path> heldNameOf(const boost::filesystem::path& target);
+
+// The target's place below the user's own download folder, as it lies below the shared folder.
+Result<boost::filesystem::path> ownDownloadPath(
+    const boost::filesystem::path& target, const boost::filesystem::path& sharedFolder);
+
+// The path where this process finds, or puts, its copy of the file.
+boost::filesystem::path usedDownloadPath(
+    const boost::filesystem::path& target, const boost::filesystem::path& sharedFolder);
+
+} // namespace vld
