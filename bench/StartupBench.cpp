@@ -596,19 +596,27 @@ std::vector<std::string> childEnvironment(const fs::path& root, const PrivateXSe
         "TMPDIR=" + (root / "tmp").string(), "GDK_BACKEND=x11", "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1" };
 }
 
-// What a returning, logged-in user has in the data folder; the session
-// request goes to the server at that address.
+// What a returning, logged-in user has in the data folder, laid out as the
+// program leaves it; the session request goes to the server at that address.
 void prepareDataFolder(const fs::path& root, const std::string& serverAddress)
 {
     const fs::path data = root / "var" / "lib" / "Vostrelind";
-    const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+    const fs::perms sharedFolder = fs::perms::all | fs::perms::sticky_bit;
+    fs::create_directories(data);
+    fs::permissions(data, sharedFolder);
+    for (const char* name : { "cache", "banks", "presets", "dependencies" }) {
+        fs::create_directory(data / name);
+        fs::permissions(data / name, sharedFolder);
+    }
+    const fs::perms stateFile = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
         | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
     const fs::perms ownerOnly
         = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
-    writeText(data / "cache" / "index.json", cachedCatalogue, shared);
-    writeText(data / "session", loggedInSession, shared);
-    writeText(data / "vostreLind.conf", R"({"vst3_64_enabled": "true", "startMenu": "false"})", shared);
-    // Honoured only when nobody else may write it.
+    writeText(data / "session", loggedInSession, stateFile);
+    writeText(data / "vostreLind.conf", R"({"vst3_64_enabled": "true", "startMenu": "false"})", stateFile);
+    // The download in the cache and the address override choose what is
+    // loaded: honoured only when nobody else may write them.
+    writeText(data / "cache" / "index.json", cachedCatalogue, ownerOnly);
     writeText(data / "server.txt", serverAddress + "\n", ownerOnly);
 }
 

@@ -57,6 +57,8 @@ void makeArchive(const fs::path& path)
     }
     if (zip_close(archive) != 0)
         throw std::runtime_error("cannot write the archive");
+    // As a download is left, whatever the umask: only an archive nobody else may write is unpacked.
+    fs::permissions(path, fs::owner_read | fs::owner_write | fs::group_read | fs::others_read);
 }
 
 double seconds(std::chrono::steady_clock::duration duration)
@@ -80,7 +82,7 @@ double timeTheirs(const fs::path& archive, const fs::path& target)
     char program[] = "unzip";
     char quiet[] = "-q";
     char into[] = "-d";
-    char* argv[] = {program, quiet, archiveText.data(), into, targetText.data(), nullptr};
+    char* argv[] = { program, quiet, archiveText.data(), into, targetText.data(), nullptr };
     const auto start = std::chrono::steady_clock::now();
     pid_t process = 0;
     if (posix_spawnp(&process, "unzip", nullptr, nullptr, argv, environ) != 0)
