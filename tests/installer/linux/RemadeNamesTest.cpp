@@ -28,26 +28,6 @@ namespace {
 
 const std::string enginePackage = "/files/releases/core-1.0.0.zip";
 
-// Every entry of the tree at the path, the path itself included, as relative
-// name -> content ("" for a folder), where each is root's or the user's and
-// writable by nobody else.
-std::map<std::string, std::string> trustedTree(const fs::path& top)
-{
-    std::map<std::string, std::string> found;
-    const auto look = [&](const fs::path& entry) {
-        const struct stat status = statusOf(entry);
-        EXPECT_TRUE(status.st_uid == rootAccount || status.st_uid == user) << entry << " is owned by " << status.st_uid;
-        EXPECT_EQ(status.st_mode & 022, 0u) << entry << std::oct << " has mode " << status.st_mode;
-        found[entry.lexically_relative(top).string()] = S_ISREG(status.st_mode) ? readFile(entry) : "";
-    };
-    look(top);
-    if (fs::is_directory(fs::symlink_status(top))) {
-        for (fs::recursive_directory_iterator entry(top), end; entry != end; ++entry)
-            look(entry->path());
-    }
-    return found;
-}
-
 class RemadeNameTest;
 
 struct RemadeNameCase {

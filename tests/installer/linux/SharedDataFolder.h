@@ -70,6 +70,26 @@ inline void expectOfRootOrUser(const boost::filesystem::path& entry)
     EXPECT_TRUE(sticky || (status.st_mode & 022) == 0) << entry << std::oct << " has mode " << status.st_mode;
 }
 
+// Every entry of the tree at the path, the path itself included, as relative
+// name -> content ("" for a folder), where each is root's or the user's and
+// writable by nobody else.
+inline std::map<std::string, std::string> trustedTree(const boost::filesystem::path& top)
+{
+    std::map<std::string, std::string> found;
+    const auto look = [&](const boost::filesystem::path& entry) {
+        const struct stat status = statusOf(entry);
+        EXPECT_TRUE(status.st_uid == rootAccount || status.st_uid == user) << entry << " is owned by " << status.st_uid;
+        EXPECT_EQ(status.st_mode & 022, 0u) << entry << std::oct << " has mode " << status.st_mode;
+        found[entry.lexically_relative(top).string()] = S_ISREG(status.st_mode) ? readFile(entry) : "";
+    };
+    look(top);
+    if (boost::filesystem::is_directory(boost::filesystem::symlink_status(top))) {
+        for (boost::filesystem::recursive_directory_iterator entry(top), end; entry != end; ++entry)
+            look(entry->path());
+    }
+    return found;
+}
+
 class SharedDataFolderTest : public QuietRun {
 protected:
     void SetUp() override

@@ -160,21 +160,13 @@ protected:
     }
 
     // Everything in the dependency's folder, a folder as "", where each entry
-    // is root's or the user's and changed by nobody else.
-    void expectDependencyHoldsOnly(const std::string& id, const std::map<std::string, std::string>& release)
+    // and the folder itself is root's or the user's and changed by nobody else.
+    void expectDependencyHoldsOnly(const std::string& id, std::map<std::string, std::string> release)
     {
         const fs::path folder = dataFolder / "dependencies" / id;
         ASSERT_TRUE(fs::is_directory(folder)) << log();
-        std::map<std::string, std::string> found;
-        for (fs::recursive_directory_iterator entry(folder), end; entry != end; ++entry) {
-            const struct stat status = statusOf(entry->path());
-            EXPECT_TRUE(status.st_uid == rootAccount || status.st_uid == user)
-                << entry->path() << " is owned by " << status.st_uid;
-            EXPECT_EQ(status.st_mode & 022, 0u) << entry->path() << std::oct << " has mode " << status.st_mode;
-            found[entry->path().lexically_relative(folder).string()]
-                = S_ISREG(status.st_mode) ? readFile(entry->path()) : "";
-        }
-        EXPECT_EQ(found, release) << log();
+        release["."] = "";
+        EXPECT_EQ(trustedTree(folder), release) << log();
     }
 
     // The download was confirmed an hour ago, in the shared cache and in the

@@ -40,6 +40,10 @@ void copyIntoPlace(
 void moveTree(
     const boost::filesystem::path& source, const boost::filesystem::path& target, boost::system::error_code& error);
 
+// A name beside the entry's for it to be made whole under, which nobody can
+// have taken first: there are too many to guess.
+std::string freshNameFor(const std::string& name);
+
 // Puts the entry that was made whole under the fresh name at the name, both
 // in the folder, in one step: a rename where the name is free, an exchange
 // where anything stands there, whoever owns it and whatever it is. What was

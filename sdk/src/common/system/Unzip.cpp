@@ -330,6 +330,20 @@ void extractEntry(zip_t* archive, const SelectedEntry& entry, const Output& outp
         extractFile(archive, entry.stat, output, ownerMayExecute(entry.system, entry.attributes), target);
 }
 
+// The entry put below the top folder of the tree, with the folders on the
+// way made; then done is told where it went.
+template <typename Done>
+void extractBelow(
+    zip_t* archive, const SelectedEntry& entry, const FolderHandle& top, const fs::path& target, Done done)
+{
+    std::optional<FolderHandle> below;
+    if (entry.elements.size() > 1)
+        below = openFoldersBelow(top, { entry.elements.begin(), entry.elements.end() - 1 }, entry.name);
+    const Output output { below ? *below : top, std::string(entry.elements.back()) };
+    extractEntry(archive, entry, output, false, top, target);
+    done(output);
+}
+
 // The folder that the archive's tree becomes, made under a fresh name beside
 // the target, so that nothing is written into what stands at the target, and
 // put at the target's name in one step once complete; removed unless placed.
@@ -337,7 +351,7 @@ class FreshFolder {
 public:
     explicit FreshFolder(const fs::path& targetPath)
         : target(targetPath)
-        , name(fs::unique_path("." + target.filename().string() + ".%%%%%%%%%%%%%%%%.new").string())
+        , name(freshNameFor(target.filename().string()))
     {
     }
     FreshFolder(const FreshFolder&) = delete;
@@ -411,11 +425,7 @@ void unzipReplacing(zip_t* archive, const std::string& prefix, const fs::path& t
             filePlaced = true;
             return;
         }
-        const FolderHandle& top = tree.folder();
-        std::optional<FolderHandle> below;
-        if (entry.elements.size() > 1)
-            below = openFoldersBelow(top, { entry.elements.begin(), entry.elements.end() - 1 }, entry.name);
-        extractEntry(archive, entry, { below ? *below : top, std::string(entry.elements.back()) }, false, top, target);
+        extractBelow(archive, entry, tree.folder(), target, [](const Output&) {});
     });
     tree.place();
 }
@@ -474,14 +484,11 @@ void unzipIntoCache(zip_t* archive, const std::string& prefix, const fs::path& c
             logInfoLine("Unpacking '", cache / relative, "' into '", base.getPath() / relative, "': '", *held,
                 "' belongs to another user");
         }
-        std::optional<FolderHandle> below;
-        if (entry.elements.size() > 1)
-            below = openFoldersBelow(top, { entry.elements.begin(), entry.elements.end() - 1 }, entry.name);
-        const Output output { below ? *below : top, std::string(entry.elements.back()) };
-        extractEntry(archive, entry, output, false, top, base.getPath());
-        boost::system::error_code error;
-        output.folder.removeFile(output.name + ".meta", error);
-        check(error, "Could not remove file", output.folder.path() / (output.name + ".meta"));
+        extractBelow(archive, entry, top, base.getPath(), [](const Output& output) {
+            boost::system::error_code error;
+            output.folder.removeFile(output.name + ".meta", error);
+            check(error, "Could not remove file", output.folder.path() / (output.name + ".meta"));
+        });
     });
 }
 

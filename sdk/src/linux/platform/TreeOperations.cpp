@@ -125,12 +125,6 @@ void removeEntry(const FolderHandle& parent, const std::string& name, boost::sys
     fail(error, EAGAIN);
 }
 
-// A name beside the entry that nobody can have taken first: too many to guess.
-std::string freshNameFor(const std::string& name)
-{
-    return fs::unique_path("." + name + ".%%%%%%%%%%%%%%%%.new").string();
-}
-
 // The source put at the target in one step: renamed where the target's name
 // is free, exchanged where anything stands there. True when something was
 // displaced: it stands at the source's name now.
@@ -435,6 +429,11 @@ void moveTree(const fs::path& source, const fs::path& target, boost::system::err
     else if (splitPath(target, targetParent, targetName, error))
         moveEntry(sourceParent, sourceName, targetParent, targetName, pinned, error);
     ::close(entry);
+}
+
+std::string freshNameFor(const std::string& name)
+{
+    return fs::unique_path("." + name + ".%%%%%%%%%%%%%%%%.new").string();
 }
 
 void copyIntoPlace(const fs::path& source, const fs::path& target, boost::system::error_code& error)
