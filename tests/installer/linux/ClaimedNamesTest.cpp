@@ -21,6 +21,19 @@ namespace fs = boost::filesystem;
 
 namespace {
 
+// The release with blank space after the catalogue: unpacking it takes as
+// long as a slow disk would make it, so that the other account wakes while
+// the catalogue is still being written, not only after.
+ZipEntries payloadWithLargeCatalogue()
+{
+    ZipEntries files = demoReleaseFiles();
+    for (auto& [name, content] : files) {
+        if (name == "index.json")
+            content.append(std::size_t { 16 } << 20, ' ');
+    }
+    return files;
+}
+
 // Each install meets the race anew; one alone may come out either way.
 constexpr int installs = 3;
 
@@ -88,7 +101,7 @@ TEST_P(ClaimedNameTest, TheInstallEndsWellWithThePlugin)
     const ClaimedNameCase& c = GetParam();
     if (c.offline) {
         linkProgram(VLD_INSTALLER_EXECUTABLE, offlineProgram);
-        writeZip(offlineProgram.parent_path() / "payload.dat", demoReleaseFiles());
+        writeZip(offlineProgram.parent_path() / "payload.dat", payloadWithLargeCatalogue());
     }
     sharedFoldersAlone();
     pluginFolderOf(user);

@@ -130,18 +130,20 @@ TEST_P(HandedOverCopyTest, ChangesHandsOnceAndKeepsTheNewest)
         const std::size_t before = elevations().size();
         exitCodes.push_back(startFrom(s.account, copy));
         asked.push_back(elevations().size() - before);
-        if (!s.mayAsk)
+        if (!s.mayAsk) {
             EXPECT_EQ(asked.back(), 0u) << log();
+        }
         newest = std::max(newest, buildVersion + s.above);
 
         const struct stat status = statusOf(installedCopy);
         ASSERT_TRUE(S_ISREG(status.st_mode)) << log();
         EXPECT_EQ(readVersionInfoStrings(installedCopy).version, newest) << log();
         EXPECT_EQ(status.st_mode & 07777, 0755u);
-        if (s.rootsAfter)
+        if (s.rootsAfter) {
             EXPECT_EQ(status.st_uid, rootAccount) << log();
-        else
+        } else {
             EXPECT_TRUE(status.st_uid == rootAccount || status.st_uid == s.account) << status.st_uid;
+        }
     }
 
     std::string uses;
