@@ -29,7 +29,7 @@ ZipEntries payloadWithLargeCatalogue()
     ZipEntries files = demoReleaseFiles();
     for (auto& [name, content] : files) {
         if (name == "index.json")
-            content.append(std::size_t { 16 } << 20, ' ');
+            content.append(std::size_t { 4 } << 20, ' ');
     }
     return files;
 }
