@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -150,9 +149,9 @@ TEST_P(HandedOverCopyTest, ChangesHandsOnceAndKeepsTheNewest)
     for (const std::string& line : elevations())
         uses += line + "\n";
     EXPECT_EQ(exitCodes, std::vector<int>(c.starts.size(), handedOver)) << log();
-    EXPECT_LE(elevations().size(), c.elevations) << "rights asked for by each start:"
-                                                 << testing::PrintToString(asked) << "\n"
-                                                 << uses;
+    EXPECT_LE(elevations().size(), c.elevations)
+        << "rights asked for by each start:" << testing::PrintToString(asked) << "\n"
+        << uses;
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadedCopies, HandedOverCopyTest,
