@@ -216,8 +216,15 @@ void handOverLink(
     ::close(made);
 }
 
+// Root merging for an account hands over no copy of a file that the account
+// could not read where it was (another's, not readable by all).
+bool unreadableForTheAccount(const struct stat& status, const CopyWalk& walk)
+{
+    return walk.account && status.st_uid != *walk.account && (status.st_mode & S_IROTH) == 0;
+}
+
 void copyRegularFile(const FolderHandle& sourceFolder, const FolderHandle& targetFolder, const std::string& name,
-    const std::string& targetName, const CopyWalk& walk, boost::system::error_code& error)
+    const std::string& targetName, CopyWalk& walk, boost::system::error_code& error)
 {
     const int source
         = ::openat(sourceFolder.nativeHandle(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -230,6 +237,11 @@ void copyRegularFile(const FolderHandle& sourceFolder, const FolderHandle& targe
     if (!stated || !S_ISREG(status.st_mode)) {
         // Swapped for something else since it was looked at.
         fail(error, stated ? EINVAL : errno);
+        ::close(source);
+        return;
+    }
+    if (unreadableForTheAccount(status, walk)) {
+        walk.passedOver.passOver(sourceFolder, name);
         ::close(source);
         return;
     }
@@ -583,7 +595,8 @@ void mergeTree(const fs::path& source, const fs::path& target, unsigned account,
     copyTree(source, target, walk, error);
     if (walk.passedOver.passedOver > 0) {
         logWarningLine("The merge left ", walk.passedOver.passedOver, " entries where they are, among them '",
-            walk.passedOver.firstPassedOver, "': another user holds their place, or it holds installed code");
+            walk.passedOver.firstPassedOver,
+            "': another user holds their place, their place is installed code, or they are not the user's to read");
     }
 }
 

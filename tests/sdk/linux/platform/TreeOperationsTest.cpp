@@ -315,19 +315,23 @@ TEST_F(MergeTreeTest, WhatRootAddsIsTheAccountsWithTheSourcesMode)
     writeFileWithMode(source / "bank" / "private.preset", 0600);
     writeFileWithMode(source / "open.preset", 0644);
     writeFileWithMode(source / "kept.preset", 0600);
-    fs::create_symlink("open.preset", source / "link");
+    for (const char* own : { "", "bank", "bank/private.preset", "open.preset", "kept.preset" })
+        ASSERT_EQ(::lchown((source / own).c_str(), mergingAccount, mergingAccount), 0) << own;
+    // Root copies only a link that nobody else could have put where it is.
+    makeFolderWithMode(source / "links", 0755);
+    fs::create_symlink("../open.preset", source / "links" / "link");
     makeFolderWithMode(target, 0755);
     writeFileWithMode(target / "kept.preset", 0644);
 
     boost::system::error_code error;
     mergeTree(source, target, mergingAccount, {}, error);
     ASSERT_FALSE(error) << error.message();
-    for (const char* added : { "bank", "bank/private.preset", "open.preset", "link" })
+    for (const char* added : { "bank", "bank/private.preset", "open.preset", "links", "links/link" })
         EXPECT_EQ(ownerIdOf(target / added), mergingAccount) << added;
     EXPECT_EQ(modeOf(target / "bank"), 0750u);
     EXPECT_EQ(modeOf(target / "bank" / "private.preset"), 0600u);
     EXPECT_EQ(readFile(target / "bank" / "private.preset"), "private.preset");
-    EXPECT_EQ(fs::read_symlink(target / "link"), "open.preset");
+    EXPECT_EQ(fs::read_symlink(target / "links" / "link"), "../open.preset");
     EXPECT_EQ(ownerIdOf(target), 0u) << "what was there stays as it was";
     EXPECT_EQ(ownerIdOf(target / "kept.preset"), 0u);
     EXPECT_EQ(modeOf(target / "kept.preset"), 0644u);
@@ -355,6 +359,21 @@ TEST_F(MergeTreeTest, EntersNoFolderOfAnotherAccountNorWhatTheCallerLeavesOut)
         EXPECT_EQ(readFile(source / name), name) << "left where it was";
     ASSERT_EQ(log.warnings().size(), 1u);
     EXPECT_NE(log.warnings().front().find(L" 2 entries"), std::wstring::npos) << log.warnings().front();
+}
+
+// Where the kernel lets users link to others' files, the account could put
+// a second name of root's private file into its own folder.
+TEST_F(MergeTreeTest, HandsOverNoCopyOfAFileTheAccountCouldNotRead)
+{
+    writeFileWithMode(source / "secret", 0600);
+    writeFileWithMode(source / "public", 0644);
+    makeFolderWithMode(target, 0755);
+
+    boost::system::error_code error;
+    mergeTree(source, target, mergingAccount, {}, error);
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_FALSE(fs::exists(target / "secret"));
+    EXPECT_EQ(readFile(target / "public"), "public");
 }
 
 // Where the kernel lets users link to others' files, a second name in a
