@@ -14,6 +14,7 @@
 #include "support/TemporaryRoot.h"
 
 #include "common/app/UpdaterProgress.h"
+#include "common/platform/AtomicFile.h"
 #include "common/system/Utf8.h"
 #include "common/ui/StyleKeys.h"
 #include "common/ui/TextStyles.h"
@@ -49,6 +50,8 @@ std::string stamped(std::uint16_t major, std::uint16_t minor, std::uint16_t patc
 const std::string older = stamped(1, 0, 0);
 const std::string current = stamped(1, 1, 0);
 const std::string newer = stamped(1, 2, 0);
+// The same version built anew: other bytes.
+const std::string currentRebuilt = current + "rebuilt";
 
 struct Start {
     std::wstring path;
@@ -276,6 +279,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, UpdaterDecisionTest,
         DecisionCase { "NewerInstalledCopyIsStartedUntouched", false, older, newer, {}, false, false, newer, {}, true,
             { notFromData, L"This version:     65536", L"Existing version: 66048", L"Relaunching new version...",
                 L"Shutting down" } },
+        // Another user's start puts nothing in place: a copy of root's stays root's.
+        DecisionCase { "IdenticalInstalledCopyIsStartedUntouched", false, current, current, {}, false, false, current,
+            {}, true,
+            { notFromData, L"This version:     65792", L"Existing version: 65792",
+                L"The installed copy is this version already", L"Relaunching new version...", L"Shutting down" } },
+        DecisionCase { "SameVersionWithOtherBytesIsPutInPlace", false, currentRebuilt, current, {}, false, false,
+            currentRebuilt, current, true,
+            { notFromData, L"This version:     65792", L"Existing version: 65792",
+                L"Updating installer from this version", L"Moving old version aside...", L"Copying new version...",
+                L"Relaunching new version...", L"Shutting down" } },
         DecisionCase { "QuietPutsTheFilesInPlaceButStartsNothing", false, current, older, {}, true, false, current,
             older, false,
             { notFromData, L"This version:     65792", L"Existing version: 65536",
@@ -440,16 +453,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, UpdaterPlantedUpdateTest,
 // Names that another account ("nobody", or root) holds in the sticky data
 // folder, where the user's updater would write. The download and its side
 // files go into the user's own folder instead, asking for nothing;
-// "installer.old" goes through the removal service and the installed copy,
-// which the user's newer copy must replace, is renamed over in one step
-// (root's client in the program, root in the test). Either way the user's own
-// update lands. The user is uid 65533; the rows need root to be both accounts.
+// "installer.old" is not kept, asking for nothing either; and the installed
+// copy, which the user's newer copy must replace, is root's copy (root's
+// client in the program, root in the test). Either way the user's own update
+// lands. The user is uid 65533; the rows need root to be both accounts.
 struct ForeignNames {
     const char* name;
     uid_t owner;
     std::vector<const char*> planted;
-    std::vector<const char*> removed = {};
-    std::vector<const char*> replaced = {};
+    std::vector<const char*> copiedWithRights = {};
 };
 
 void PrintTo(const ForeignNames& row, std::ostream* out)
@@ -464,18 +476,10 @@ protected:
     // The updater runs with the user's effective ids; the service removes as root.
     bool runAsTheUser()
     {
-        services.removeForeignEntry = [this](const fs::path& entry) -> Result<> {
-            removed.push_back(entry.filename().string());
+        services.copyWithRights = [this](const fs::path& source, const fs::path& target) -> Result<> {
+            copiedWithRights.push_back(target.filename().string());
             const AsAccount asRoot(0);
-            boost::system::error_code error;
-            fs::remove_all(entry, error);
-            return {};
-        };
-        services.moveOverForeignEntry = [this](const fs::path& source, const fs::path& target) -> Result<> {
-            replaced.push_back(target.filename().string());
-            const AsAccount asRoot(0);
-            fs::rename(source, target);
-            return {};
+            return copyFileAtomically(source, target, 0755);
         };
         const OwnCacheFolder usersCache(processRoot().path() / "user-cache", user);
         const AsAccount asUser(user);
@@ -491,19 +495,19 @@ protected:
         fs::permissions(dataFolder, fs::perms(01777));
     }
 
-    // The newer copy is in place, the user's, and started.
+    // The newer copy is in place, the user's or, where root put it there, root's, and started.
     void expectTheUsersNewerCopyStarted()
     {
         EXPECT_EQ(readFile(installed), newer);
         struct stat status { };
         ASSERT_EQ(::stat(installed.c_str(), &status), 0);
-        EXPECT_EQ(status.st_uid, user);
+        EXPECT_EQ(status.st_uid, copiedWithRights.empty() ? user : 0u);
+        EXPECT_EQ(status.st_mode & 07777, 0755u);
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0].path, installed.wstring());
     }
 
-    std::vector<std::string> removed;
-    std::vector<std::string> replaced;
+    std::vector<std::string> copiedWithRights;
 };
 
 TEST_P(UpdaterForeignNamesTest, TheUsersUpdateLandsAfterTheirRemoval)
@@ -526,18 +530,16 @@ TEST_P(UpdaterForeignNamesTest, TheUsersUpdateLandsAfterTheirRemoval)
     EXPECT_FALSE(runAsTheUser());
 
     expectTheUsersNewerCopyStarted();
-    std::vector<std::string> expected(GetParam().removed.begin(), GetParam().removed.end());
-    std::sort(expected.begin(), expected.end());
-    std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, expected);
-    EXPECT_EQ(replaced, std::vector<std::string>(GetParam().replaced.begin(), GetParam().replaced.end()));
+    EXPECT_EQ(copiedWithRights,
+        std::vector<std::string>(GetParam().copiedWithRights.begin(), GetParam().copiedWithRights.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, UpdaterForeignNamesTest,
     testing::Values(ForeignNames { "downloadAndItsSideFiles", 65534,
                         { "installer.update", "installer.update.part", "installer.update.meta" } },
         ForeignNames { "installedCopyAndTheOldOne", 65534, { "Vostrelind Installer.exe", "installer.old" },
-            { "installer.old" }, { "Vostrelind Installer.exe" } },
+            { "Vostrelind Installer.exe" } },
+        ForeignNames { "rootsInstalledCopy", 0, { "Vostrelind Installer.exe" }, { "Vostrelind Installer.exe" } },
         ForeignNames { "rootsPartialDownload", 0, { "installer.update.part" } }),
     [](const testing::TestParamInfo<ForeignNames>& info) { return std::string(info.param.name); });
 

@@ -96,12 +96,9 @@ int runServices(const std::vector<std::wstring>& arguments, const ApplicationHos
         makePtr<PayloadDeployTask>(PathLayout::get())->runToCompletion();
     UpdaterServices updaterServices;
     updaterServices.makeWindow = host.makeUpdaterWindow;
-    updaterServices.removeForeignEntry = [commandClient](const boost::filesystem::path& entry) {
-        return runCommand(commandClient->remove(entry.wstring()));
-    };
-    updaterServices.moveOverForeignEntry
+    updaterServices.copyWithRights
         = [commandClient](const boost::filesystem::path& source, const boost::filesystem::path& target) {
-              return runCommand(commandClient->move(source.wstring(), target.wstring(), Rights::Elevated));
+              return runCommand(commandClient->copy(source.wstring(), target.wstring(), Rights::Elevated));
           };
     if (updaterRuns && !runUpdater(quiet, errorHandler, startupInfo, firstInstanceMutex, updaterServices)) {
         result = 2;

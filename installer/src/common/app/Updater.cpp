@@ -3,6 +3,7 @@
 #include "common/data/OfflinePayload.h"
 #include "common/data/PayloadDeployTask.h"
 #include "common/platform/AtomicFile.h"
+#include "common/platform/RuntimeFolders.h"
 #include "common/platform/FileTrust.h"
 #include "common/platform/MessageLoop.h"
 #include "common/platform/ProcessInfo.h"
@@ -20,6 +21,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -68,6 +70,28 @@ std::uint32_t installedVersionAt(const fs::path& path)
         return 0;
     }
     return versionOf(installed);
+}
+
+// Whether the installed copy is trusted and holds the very bytes of the program:
+// then there is nothing to put in place, and a copy of root's is not
+// replaced at every start by a user's identical one.
+bool holdsSameProgram(const fs::path& installed, const FileHandle& program)
+{
+    std::wstring whyNot;
+    const FileHandle copy(openTrustedFile(installed, currentAccount(), whyNot));
+    if (!copy.isOpen() || !program.isOpen())
+        return false;
+    const std::unique_ptr<std::istream> ours = program.read();
+    const std::unique_ptr<std::istream> theirs = copy.read();
+    std::array<char, 65536> a;
+    std::array<char, 65536> b;
+    while (*ours && *theirs) {
+        ours->read(a.data(), a.size());
+        theirs->read(b.data(), b.size());
+        if (ours->gcount() != theirs->gcount() || !std::equal(a.begin(), a.begin() + ours->gcount(), b.begin()))
+            return false;
+    }
+    return ours->eof() && theirs->eof();
 }
 
 // Only ever a file: a folder found under its name is none of ours to empty,
@@ -197,15 +221,6 @@ void Updater::startDownload()
     queue->add(download);
 }
 
-void Updater::removeOtherAccountsEntry(const fs::path& entry)
-{
-    if (!services.removeForeignEntry || !belongsToAnotherAccount(entry))
-        return;
-    logInfoLine(L"Removing ", entry, L": another user's entry stands where this one must write");
-    if (const Result<> removed = services.removeForeignEntry(entry); !removed)
-        logWarningLine(L"Could not remove ", entry, L": ", removed.error().toString());
-}
-
 void Updater::onCheckDone()
 {
     if (ended)
@@ -250,8 +265,13 @@ void Updater::onCheckDone()
         }
     }
     if (!launchedFromDataFolder && !webUpdated && (hasPayload || thisVersion >= existingVersion)) {
-        logInfo(L"Updating installer from this version");
-        installCopy(FileHandle(openRegularFile(layout.executablePath)), existingPath);
+        const FileHandle program(openRegularFile(layout.executablePath));
+        if (existingPath == installedPath && holdsSameProgram(installedPath, program)) {
+            logInfo(L"The installed copy is this version already");
+        } else {
+            logInfo(L"Updating installer from this version");
+            installCopy(program, existingPath);
+        }
     }
 
     if (!relaunch)
@@ -271,7 +291,8 @@ void Updater::installCopy(const FileHandle& source, const fs::path& existing)
     // The previous copy stays at its name until the new one replaces it, so
     // there is always a copy to start; "installer.old" gets a second name for it.
     logInfo(L"Moving old version aside...");
-    removeOtherAccountsEntry(oldInstallerPath);
+    // Only a convenience: where another account holds the name, the old
+    // version is not kept, and nobody is asked for rights because of it.
     boost::system::error_code error;
     fs::remove(oldInstallerPath, error);
     // What another account could have written is no copy of this user's to keep.
@@ -311,20 +332,31 @@ void Updater::installCopy(const FileHandle& source, const fs::path& existing)
 Result<> Updater::replaceInstalledCopy(const FileHandle& source)
 {
     const fs::path installedPath = services.layout.installerExePath();
-    if (!belongsToAnotherAccount(installedPath) || !services.moveOverForeignEntry)
-        return services.replaceFile ? services.replaceFile(source, installedPath)
-                                    : copyFileAtomically(source, installedPath, 0755);
-    // Written under a name of this account's own, which nobody else can
-    // change in the sticky data folder, and renamed over the other's copy.
-    const fs::path draft = installedPath.parent_path() / fs::unique_path(".installer.new.%%%%%%%%");
+    const Result<> replaced = services.replaceFile ? services.replaceFile(source, installedPath)
+                                                   : copyFileAtomically(source, installedPath, 0755);
+    // Whether another account holds the name is decided by the refused
+    // rename itself, not by a look before it, which the name could outlive.
+    if (replaced || !services.copyWithRights || !belongsToAnotherAccount(installedPath))
+        return replaced;
+    logInfoLine(L"Replacing ", installedPath, L": another user's entry stands where this one must write");
+    return copyInstalledCopyAsRoot(source);
+}
+
+// Root copies a draft that this account wrote in its own download folder,
+// which no other account can reach, and the copy root puts in place is root's.
+Result<> Updater::copyInstalledCopyAsRoot(const FileHandle& source)
+{
+    const Result<fs::path> privateFolder = privateDownloadFolder();
+    if (!privateFolder)
+        return privateFolder.error();
+    const fs::path draft = privateFolder.value() / fs::unique_path(".installer.new.%%%%%%%%");
     const Result<> written = copyFileAtomically(source, draft, 0755);
     if (!written)
         return written;
-    logInfoLine(L"Replacing ", installedPath, L": another user's entry stands where this one must write");
-    const Result<> moved = services.moveOverForeignEntry(draft, installedPath);
+    const Result<> copied = services.copyWithRights(draft, services.layout.installerExePath());
     boost::system::error_code ignored;
     fs::remove(draft, ignored);
-    return moved;
+    return copied;
 }
 
 bool Updater::relaunch()

@@ -10,8 +10,11 @@
 // The installed copy is replaced atomically: the new copy is written under a
 // temporary name in the data folder, flushed, made executable and renamed
 // over the installed name, while the previous copy is kept as
-// "installer.old". A copy that cannot be written leaves the previous one in
-// place. The download is read and copied only through one descriptor of
+// "installer.old" where that name is free for this user. A copy that cannot
+// be written leaves the previous one in place. Where the rename is refused
+// because another account's copy stands there, root puts the new copy in
+// place, and the copy is root's from then on. A trusted installed copy that
+// holds the very program that runs is left as it is. The download is read and copied only through one descriptor of
 // it, and only when nobody but root or the current user could have written it:
 // the data folder is open to every account. The installed copy is only
 // started when nobody but root or the current user could have changed it.
@@ -60,16 +63,13 @@ struct UpdaterServices {
     // Replaces target by a copy of the open source file, atomically, as a
     // program; without one, copyFileAtomically with mode 0755.
     std::function<Result<>(const FileHandle& source, const boost::filesystem::path& target)> replaceFile;
-    // Removes what another account put at a name the updater must write, which
-    // in the sticky data folder only its owner or root may remove: through the
-    // command client, asking for rights where needed. Without one, such names
-    // are left as they are and the update may not land.
-    std::function<Result<>(const boost::filesystem::path& entry)> removeForeignEntry;
-    // Renames source over target, which another account holds, in one step,
-    // through the command client with rights: between a removal and a copy
-    // that account could take the name again.
+    // Copies source to target with root's rights, through the command client,
+    // so that the copy is root's: where the installed copy is another
+    // account's, root's included, only root may replace it in the sticky data
+    // folder, and a copy left to the user who started would change hands again
+    // at the next user's start. Without one, such a copy is not replaced.
     std::function<Result<>(const boost::filesystem::path& source, const boost::filesystem::path& target)>
-        moveOverForeignEntry;
+        copyWithRights;
 };
 
 class Updater : public SharedFromRaw {
@@ -93,12 +93,12 @@ public:
 private:
     // Starts the download of the current installer.
     void startDownload();
-    // Removes the entry where another account holds it, root included, through the removal service.
-    void removeOtherAccountsEntry(const boost::filesystem::path& entry);
     // Puts source in place as the installed copy, keeping existing as "installer.old".
     void installCopy(const FileHandle& source, const boost::filesystem::path& existing);
-    // Replaces the installed copy by source.
+    // Replaces the installed copy by source; by root's copy where another account holds it.
     Result<> replaceInstalledCopy(const FileHandle& source);
+    // Root's copy of source in place of the installed copy.
+    Result<> copyInstalledCopyAsRoot(const FileHandle& source);
     // Starts the installed copy; false when no process could be started.
     bool relaunch();
     void destroyWindow();

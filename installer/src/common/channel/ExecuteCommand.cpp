@@ -160,7 +160,13 @@ CommandResult executeCreate(const Tokens& tokens, unsigned account, std::wstring
 
 enum class Transfer { Copy, Merge, Move };
 
-CommandResult executeTransfer(Transfer kind, const Tokens& tokens, std::wstring& message)
+// Installed code comes from packages alone: a merge adds nothing to it.
+bool isInstalledCode(const fs::path& path)
+{
+    return PathLayout::get().isInstalledCode(path);
+}
+
+CommandResult executeTransfer(Transfer kind, const Tokens& tokens, unsigned account, std::wstring& message)
 {
     const wchar_t* name = kind == Transfer::Copy ? L"copy" : kind == Transfer::Merge ? L"merge" : L"move";
     if (tokens.size() != 3)
@@ -189,7 +195,7 @@ CommandResult executeTransfer(Transfer kind, const Tokens& tokens, std::wstring&
     else if (kind == Transfer::Copy)
         copyIntoPlace(source, target, error);
     else
-        copyRecursive(source, target, error, true);
+        mergeTree(source, target, account, isInstalledCode, error);
     if (!error)
         return CommandResult::Ok;
     const wchar_t* verb = kind == Transfer::Copy ? L"copy" : kind == Transfer::Merge ? L"merge" : L"move";
@@ -264,11 +270,11 @@ CommandResult dispatch(const Tokens& tokens, unsigned account, std::wstring& mes
     if (name == L"create")
         return executeCreate(tokens, account, message);
     if (name == L"copy")
-        return executeTransfer(Transfer::Copy, tokens, message);
+        return executeTransfer(Transfer::Copy, tokens, account, message);
     if (name == L"merge")
-        return executeTransfer(Transfer::Merge, tokens, message);
+        return executeTransfer(Transfer::Merge, tokens, account, message);
     if (name == L"move")
-        return executeTransfer(Transfer::Move, tokens, message);
+        return executeTransfer(Transfer::Move, tokens, account, message);
     if (name == L"unzip")
         return executeUnzip(tokens, account, message);
     if (name == L"delete")

@@ -25,8 +25,8 @@ public:
 protected:
     TaskState doRun() override
     {
-        // Where another account holds a name in the cache, the payload went into the user's own folder.
-        setFilePath(usedDownloadPath(getFilePath(), cache).wstring());
+        // Where another account held a name in the cache, the payload went into the user's own folder.
+        setFilePath(writtenCopyPath(getFilePath(), cache).wstring());
         const TaskState result = checkCachedFile();
         if (result == TaskState::Succeeded)
             progress = 1.0f;

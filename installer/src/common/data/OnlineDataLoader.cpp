@@ -1,6 +1,7 @@
 #include "common/data/OnlineDataLoader.h"
 
 #include "common/system/DownloadTask.h"
+#include "common/system/OwnDownloadPath.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -10,10 +11,11 @@ namespace vld {
 
 class OnlineDataLoader::OnlineFileFuture : public FileFuture {
 public:
-    OnlineFileFuture(std::wstring filePath, ptr<DownloadTask> downloadTask, bool fallbackToCache)
+    OnlineFileFuture(std::wstring filePath, ptr<DownloadTask> downloadTask, bool fallbackToCache, fs::path cache)
         : FileFuture(std::move(filePath))
         , downloadTask(std::move(downloadTask))
         , fallbackToCache(fallbackToCache)
+        , cache(std::move(cache))
     {
     }
 
@@ -25,10 +27,12 @@ protected:
     // Runs after the download: the queue runs one task at a time to its end.
     TaskState doRun() override
     {
-        // A user's download goes to a folder of its own where another account holds its names.
-        setFilePath(downloadTask->getTargetPath());
+        // A user's download goes to a folder of its own where another account
+        // holds its names; a copy of an earlier run is where that run wrote it.
+        const bool downloaded = downloadTask->getState() == TaskState::Succeeded;
+        setFilePath(downloaded ? downloadTask->getTargetPath() : writtenCopyPath(getFilePath(), cache).wstring());
         const std::wstring& path = getFilePath();
-        if (downloadTask->getState() != TaskState::Succeeded) {
+        if (!downloaded) {
             if (!fallbackToCache) {
                 setError(Error(L"Download failed for file '" + path + L"'.").withCause(downloadTask->getError()));
                 return TaskState::Failed;
@@ -51,6 +55,7 @@ protected:
 private:
     ptr<DownloadTask> downloadTask;
     bool fallbackToCache;
+    const fs::path cache;
 };
 
 ptr<DataLoader> OnlineDataLoader::create()
@@ -92,7 +97,7 @@ ptr<FileFuture> OnlineDataLoader::getFile(
     auto download = makePtr<DownloadTask>(
         URL(webBaseUrl + serverPath), path, HttpHeaders {}, force, defaultUserAgent, cacheFolder(dataFolder));
     downloadQueue.add(download);
-    auto future = makePtr<OnlineFileFuture>(path, download, fallbackToCache);
+    auto future = makePtr<OnlineFileFuture>(path, download, fallbackToCache, cacheFolder(dataFolder));
     downloadQueue.add(future);
     if (reuse)
         futures[localName] = future;

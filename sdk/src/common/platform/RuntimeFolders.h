@@ -6,6 +6,8 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <optional>
+
 namespace vld {
 
 // The current user's private folder: $XDG_RUNTIME_DIR/vostrelind, else
@@ -17,6 +19,10 @@ Result<boost::filesystem::path> privateRuntimeFolder();
 // The current user's own download folder: <cache>/vostrelind/downloads in the
 // user's XDG cache folder, made and checked as privateRuntimeFolder's.
 Result<boost::filesystem::path> privateDownloadFolder();
+
+// The same folder where it exists already, a real folder of ours; none
+// otherwise, and nothing is made.
+std::optional<boost::filesystem::path> existingPrivateDownloadFolder();
 
 // Lock files that every user shares, root included: <root>/tmp/vostrelind-locks,
 // sticky and open to all (1777), so nobody can remove another user's files.

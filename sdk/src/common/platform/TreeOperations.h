@@ -9,6 +9,7 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/system/error_code.hpp>
 
+#include <functional>
 #include <string>
 
 namespace vld {
@@ -25,6 +26,15 @@ void removeTree(const boost::filesystem::path& path, boost::system::error_code& 
 // which the walk follows links) fails the copy.
 void copyRecursive(const boost::filesystem::path& source, const boost::filesystem::path& target,
     boost::system::error_code& error, bool skipExisting);
+
+// The copy of copyRecursive with skipExisting, for the account that asked
+// for it: what it adds is that account's, also where root adds it. It enters
+// no folder, and adds nothing at a name, that another account than root and
+// this one holds, nor anything at a target path that leftOut names, and it
+// copies no file that the account could not read where it was: all that
+// stays in the source, with one warning line for the whole merge.
+void mergeTree(const boost::filesystem::path& source, const boost::filesystem::path& target, unsigned account,
+    const std::function<bool(const boost::filesystem::path&)>& leftOut, boost::system::error_code& error);
 
 // The copy of copyRecursive made whole under a fresh name beside the target,
 // then put in its place as putInPlace does: whatever stood there stays until
@@ -60,7 +70,9 @@ void removeTreeIn(const FolderHandle& folder, const std::string& name, boost::sy
 // took it: opened without following a link, its owner set to root and the
 // access rule of its place applied on that very folder. Nothing inside is
 // moved or removed; what others put there stays theirs, and untrusted. A
-// link or file at its name gives way to a new folder, as putInPlace puts it.
+// link or file at its name gives way to a new folder, as putInPlace puts it,
+// but a folder that the new one displaces stays under the fresh name. Where
+// the name changes hands meanwhile it looks again, a bounded number of times.
 void giveBackToRoot(const boost::filesystem::path& path, boost::system::error_code& error);
 
 // The access rule applied to each folder before its contents, depth first;

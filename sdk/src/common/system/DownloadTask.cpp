@@ -1,6 +1,8 @@
 #include "common/system/DownloadTask.h"
 
+#include "common/platform/AtomicFile.h"
 #include "common/platform/FileAccess.h"
+#include "common/platform/FileHandle.h"
 #include "common/platform/FileTrust.h"
 #include "common/system/Log.h"
 #include "common/system/OwnDownloadPath.h"
@@ -43,14 +45,31 @@ TaskState DownloadTask::doRun()
     logInfoLine(L"Starting download '", url.text(), L"' -> '", targetPath, L"'");
     if (const Result<> avoided = avoidOtherAccountsNames(); !avoided)
         return fail(avoided.error());
+    if (!inOwnFolder) {
+        const Result<> opened = openTargetFolder();
+        if (!opened)
+            return fail(opened.error());
+    }
+    const TaskState result = transfer();
+    // The shared copy is now the one written last.
+    if (result == TaskState::Succeeded && !inOwnFolder && sharedFolder)
+        dropOwnCopy(targetPath, *sharedFolder);
+    return result;
+}
 
+Result<> DownloadTask::openTargetFolder()
+{
     const fs::path parent = fs::path(targetPath).parent_path();
     boost::system::error_code error;
     folder = FolderHandle::open(fs::absolute(parent), true, error);
     if (error)
-        return fail(Error(L"Unable to create target directory.",
-            { { L"Path", parent.wstring() }, { L"Error", fromUtf8(error.message()) } }));
+        return Error(L"Unable to create target directory.",
+            { { L"Path", parent.wstring() }, { L"Error", fromUtf8(error.message()) } });
+    return {};
+}
 
+TaskState DownloadTask::transfer()
+{
     if (fs::exists(fs::symlink_status(targetPath))) {
         logInfo(L"File already exists");
         std::wstring& lastModified = confirmedLastModified;
@@ -97,11 +116,18 @@ TaskState DownloadTask::finish()
         return TaskState::Succeeded;
     }
 
-    if (!moveTargetAway())
-        return fail(Error(L"Unable to rename: " + targetPath));
     const std::string targetName = nameOf(targetPath);
     boost::system::error_code error;
+    if (!moveTargetAway()) {
+        if (const std::optional<fs::path> held = heldNow())
+            return finishInOwnFolder(*held);
+        return fail(Error(L"Unable to rename: " + targetPath));
+    }
     folder.rename(nameOf(partPath), targetName, error);
+    if (error) {
+        if (const std::optional<fs::path> held = heldNow())
+            return finishInOwnFolder(*held);
+    }
     if (error)
         return fail(Error(L"Unable to create: " + targetPath, { { L"Error", fromUtf8(error.message()) } }));
     // Another account may have put its own file at ".part" during the transfer.
@@ -109,15 +135,46 @@ TaskState DownloadTask::finish()
         return fail(Error(L"Unable to create: " + targetPath, { { L"Error", L"another file took its place" } }));
     if (!file->close())
         return fail(Error(L"Unable to write: " + partPath));
+    writeValidators();
+    logInfo(L"Download done");
+    return TaskState::Succeeded;
+}
 
+// The shared folder refused the complete copy its name: another account took
+// it during the transfer. The bytes already fetched go to the user's own
+// folder, read back from the ".part" this account holds, which nobody else
+// can replace in the sticky folder.
+TaskState DownloadTask::finishInOwnFolder(const fs::path& heldName)
+{
+    const std::wstring sharedPart = partPath;
+    if (!holdsOpenFile(folder, nameOf(sharedPart), file->handle()))
+        return fail(Error(L"Unable to create: " + targetPath, { { L"Error", L"another file took its place" } }));
+    if (!file->close())
+        return fail(Error(L"Unable to write: " + sharedPart));
+    std::wstring whyNot;
+    const FileHandle written(openTrustedFile(sharedPart, currentAccount(), whyNot));
+    if (!written.isOpen())
+        return fail(Error(L"Unable to read: " + sharedPart, { { L"Error", whyNot } }));
+    if (const Result<> moved = takeOwnFolder(heldName); !moved)
+        return fail(moved.error());
+    const Result<> copied = copyFileAtomically(written, targetPath, 0644);
+    boost::system::error_code ignored;
+    fs::remove(fs::path(sharedPart), ignored);
+    if (!copied)
+        return fail(Error(L"Unable to create: " + targetPath).withCause(copied.error()));
+    writeValidators();
+    logInfo(L"Download done");
+    return TaskState::Succeeded;
+}
+
+void DownloadTask::writeValidators()
+{
     const auto lastModified = getResponseHeader(L"Last-Modified");
     const auto eTag = getResponseHeader(L"ETag");
     if (lastModified && eTag)
         writeMeta(*lastModified, *eTag);
     else
         logWarningLine(L"Could not fetch meta data for ", targetPath);
-    logInfo(L"Download done");
-    return TaskState::Succeeded;
 }
 
 Result<> DownloadTask::restartOutput()
@@ -130,20 +187,27 @@ Result<> DownloadTask::resetOutputStream()
     // A failed restart leaves the closed stream as the output: the request then fails.
     if (file)
         file->close();
-    std::string temporaryName;
-    std::FILE* made = createBeside(nameOf(partPath), temporaryName);
-    if (!made)
-        return Error(L"Unable to open file for writing: " + partPath);
-    boost::system::error_code error;
-    renameInto(temporaryName, nameOf(partPath), error);
-    if (error) {
+    // Where another account takes the ".part" name meanwhile, once more in the user's own folder.
+    for (;;) {
+        std::string temporaryName;
+        std::FILE* made = createBeside(nameOf(partPath), temporaryName);
+        if (!made)
+            return Error(L"Unable to open file for writing: " + partPath);
+        boost::system::error_code error;
+        renameInto(temporaryName, nameOf(partPath), error);
+        if (!error) {
+            file = makePtr<CFileOutputStream>(made);
+            setOutputStream(file);
+            return {};
+        }
         std::fclose(made);
         folder.removeFile(temporaryName, error);
-        return Error(L"Unable to open file for writing: " + partPath);
+        const std::optional<fs::path> held = heldNow();
+        if (!held)
+            return Error(L"Unable to open file for writing: " + partPath);
+        if (const Result<> moved = takeOwnFolder(*held); !moved)
+            return moved;
     }
-    file = makePtr<CFileOutputStream>(made);
-    setOutputStream(file);
-    return {};
 }
 
 Result<> DownloadTask::avoidOtherAccountsNames()
@@ -153,15 +217,31 @@ Result<> DownloadTask::avoidOtherAccountsNames()
     const std::optional<fs::path> taken = heldNameOf(targetPath);
     if (!taken)
         return {};
+    return takeOwnFolder(*taken);
+}
+
+std::optional<fs::path> DownloadTask::heldNow() const
+{
+    if (!sharedFolder || inOwnFolder)
+        return std::nullopt;
+    return heldNameOf(targetPath);
+}
+
+Result<> DownloadTask::takeOwnFolder(const fs::path& heldName)
+{
     const Result<fs::path> privateTarget = ownDownloadPath(targetPath, *sharedFolder);
     if (!privateTarget)
         return Error(L"Unable to create target directory.").withCause(privateTarget.error());
-    logInfoLine(L"Downloading '", targetPath, L"' into '", privateTarget.value(), L"': '", *taken,
+    logInfoLine(L"Downloading '", targetPath, L"' into '", privateTarget.value(), L"': '", heldName,
         L"' belongs to another user");
     targetPath = privateTarget.value().wstring();
     metaPath = targetPath + L".meta";
     partPath = targetPath + L".part";
-    return {};
+    inOwnFolder = true;
+    // Validators of the shared copy say nothing of a copy here.
+    headers.erase(L"If-None-Match");
+    headers.erase(L"If-Modified-Since");
+    return openTargetFolder();
 }
 
 bool DownloadTask::isOwnTarget() const

@@ -23,7 +23,10 @@
 // any of the three names, the whole download goes to the same place below
 // the user's own download folder (common/platform/RuntimeFolders.h), where
 // the rules above hold as well, and the shared folder stays untouched;
-// getTargetPath tells where the file is.
+// getTargetPath tells where the file is. The same holds where such a name is
+// taken during the download and the shared folder refuses a rename: the
+// bytes fetched go to the user's own folder. A copy written into the shared
+// folder drops the user's own one (common/system/OwnDownloadPath.h).
 //
 // After any failure the target is unchanged, or (when the final rename
 // fails) moved away while ".part" holds the complete new copy.
@@ -66,6 +69,14 @@ private:
     // Points the target and its side files below the user's own folder where
     // another account holds one of their names in the shared folder.
     Result<> avoidOtherAccountsNames();
+    // The name of the shared folder that another account holds now, after a
+    // write there was refused; none in the user's own folder or for root.
+    std::optional<boost::filesystem::path> heldNow() const;
+    // Points the target and its side files below the user's own folder, and opens it.
+    Result<> takeOwnFolder(const boost::filesystem::path& heldName);
+    Result<> openTargetFolder();
+    // The request and its outcome, once the target's folder is open.
+    TaskState transfer();
     // Whether the target may be kept: this account's own file.
     bool isOwnTarget() const;
     // False when this run already confirmed the target; otherwise true with
@@ -74,6 +85,10 @@ private:
     void writeMeta(const std::wstring& lastModified, const std::wstring& eTag);
     // After a complete transfer: keeps the target (304) or puts ".part" in its place.
     TaskState finish();
+    // The complete ".part" that the shared folder refused, copied into the user's own folder.
+    TaskState finishInOwnFolder(const boost::filesystem::path& heldName);
+    // The reply's validators, beside the target.
+    void writeValidators();
     TaskState fail(Error error);
     // Frees the target's name: removes it, or renames it to a free ".old" name,
     // or sets it aside.
@@ -100,6 +115,7 @@ private:
     FolderHandle folder;
     ptr<CFileOutputStream> file;
     bool force;
+    bool inOwnFolder = false;
 };
 
 } // namespace vld

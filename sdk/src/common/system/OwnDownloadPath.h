@@ -4,9 +4,14 @@
 // neither replace nor move another account's entry, root's included, so such
 // a name would end every run that writes it; the user's copy lives at the
 // same place below the user's own download folder
-// (common/platform/RuntimeFolders.h) instead, and whoever reads the file
-// looks there by the same rule. Root may replace whatever stands at the
-// names: its copies always stay in the shared folder.
+// (common/platform/RuntimeFolders.h) instead. Root may replace whatever
+// stands at the names: its copies always stay in the shared folder.
+//
+// A name can be taken at any moment, so a writer also takes the user's own
+// folder where the shared folder refuses the write itself, and whoever reads
+// the file takes the copy where it was last written: the user's own where
+// there is one, since nobody else can put a file there and the writer drops
+// it whenever the shared copy is written, else the shared one.
 
 #include "common/system/Result.h"
 
@@ -25,8 +30,12 @@ std::optional<boost::filesystem::path> heldNameOf(const boost::filesystem::path&
 Result<boost::filesystem::path> ownDownloadPath(
     const boost::filesystem::path& target, const boost::filesystem::path& sharedFolder);
 
-// The path where this process finds, or puts, its copy of the file.
-boost::filesystem::path usedDownloadPath(
+// The path where this process finds its copy of the file.
+boost::filesystem::path writtenCopyPath(
     const boost::filesystem::path& target, const boost::filesystem::path& sharedFolder);
+
+// After this process wrote the file into the shared folder: its own copy and
+// that copy's ".meta", which would be taken for the newer, go.
+void dropOwnCopy(const boost::filesystem::path& target, const boost::filesystem::path& sharedFolder);
 
 } // namespace vld

@@ -15,6 +15,10 @@ namespace vld {
 
 namespace {
 
+// The engine lies directly in the data folder, a file or a folder named by
+// the engine's row of the configuration: "<file name>.core_64".
+constexpr const char* engineExtension = ".core_64";
+
 fs::path operator/(const std::wstring& left, const char* right)
 {
     return fs::path(left) / right;
@@ -123,6 +127,20 @@ fs::path PathLayout::factoryPresetsFolder(const std::wstring& productId) const
 fs::path PathLayout::indexJsonPath() const
 {
     return dataFolder / "index.json";
+}
+
+bool PathLayout::isInstalledCode(const fs::path& path) const
+{
+    if (dataFolder.empty())
+        return false;
+    const fs::path below = path.lexically_normal().lexically_relative(fs::path(dataFolder).lexically_normal());
+    if (below.empty() || *below.begin() == "." || *below.begin() == "..")
+        return false;
+    const fs::path first = *below.begin();
+    // The folder itself is every account's; each entry in it is a dependency's or its marker.
+    if (first == "dependencies")
+        return ++below.begin() != below.end();
+    return first.extension() == engineExtension;
 }
 
 } // namespace vld

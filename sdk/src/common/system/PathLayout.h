@@ -37,6 +37,10 @@ public:
     boost::filesystem::path factoryPresetsFolder(const std::wstring& productId) const;
     boost::filesystem::path indexJsonPath() const;
 
+    // Whether the path lies in installed code in the data folder, which only
+    // packages put there: the engine, and everything in "dependencies".
+    bool isInstalledCode(const boost::filesystem::path& path) const;
+
     // A warning found while building (an untrusted "server.txt"); logged by get()
     // once the layout exists, because the log itself needs the layout.
     const std::wstring& getBuildWarning() const { return buildWarning; }

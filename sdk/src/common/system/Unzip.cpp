@@ -455,6 +455,13 @@ private:
     FolderHandle folder;
 };
 
+void removeSideFile(const Output& output)
+{
+    boost::system::error_code error;
+    output.folder.removeFile(output.name + ".meta", error);
+    check(error, "Could not remove file", output.folder.path() / (output.name + ".meta"));
+}
+
 fs::path ownDownloadFolder()
 {
     const Result<fs::path> folder = privateDownloadFolder();
@@ -463,10 +470,26 @@ fs::path ownDownloadFolder()
     return folder.value();
 }
 
+// The entry into the cache folder, with the download side file ".meta"
+// beside it removed; false where the shared folder refused the file's
+// rename or the side file's removal because another account's entry now
+// stands at one of its names.
+bool unzipIntoSharedCache(zip_t* archive, const SelectedEntry& entry, LazyFolder& shared, const fs::path& file)
+{
+    try {
+        extractBelow(archive, entry, shared.get(), shared.getPath(), removeSideFile);
+    } catch (const fs::filesystem_error&) {
+        if (heldNameOf(file))
+            return false;
+        throw;
+    }
+    return true;
+}
+
 // Every entry below the prefix into the cache folder, each file whole, with
 // the download side file ".meta" beside it removed; where another account
-// holds a name of the file there, into the same place below the user's own
-// download folder.
+// holds a name of the file there, before or at the write, into the same
+// place below the user's own download folder.
 void unzipIntoCache(zip_t* archive, const std::string& prefix, const fs::path& cache)
 {
     LazyFolder shared([&] { return cache; });
@@ -477,18 +500,15 @@ void unzipIntoCache(zip_t* archive, const std::string& prefix, const fs::path& c
         fs::path relative;
         for (std::string_view element : entry.elements)
             relative /= std::string(element);
-        const std::optional<fs::path> held = heldNameOf(cache / relative);
-        LazyFolder& base = held ? own : shared;
-        const FolderHandle& top = base.get();
-        if (held) {
-            logInfoLine("Unpacking '", cache / relative, "' into '", base.getPath() / relative, "': '", *held,
-                "' belongs to another user");
+        const fs::path file = cache / relative;
+        if (!heldNameOf(file) && unzipIntoSharedCache(archive, entry, shared, file)) {
+            dropOwnCopy(file, cache);
+            return;
         }
-        extractBelow(archive, entry, top, base.getPath(), [](const Output& output) {
-            boost::system::error_code error;
-            output.folder.removeFile(output.name + ".meta", error);
-            check(error, "Could not remove file", output.folder.path() / (output.name + ".meta"));
-        });
+        const FolderHandle& top = own.get();
+        logInfoLine("Unpacking '", file, "' into '", own.getPath() / relative, "': '", heldNameOf(file).value_or(file),
+            "' belongs to another user");
+        extractBelow(archive, entry, top, own.getPath(), removeSideFile);
     });
 }
 

@@ -157,6 +157,18 @@ Result<boost::filesystem::path> privateDownloadFolder()
     return privateCacheFolder("downloads", L"No private download folder", L"XDG_CACHE_HOME and HOME are unset");
 }
 
+std::optional<boost::filesystem::path> existingPrivateDownloadFolder()
+{
+    const std::optional<boost::filesystem::path> cache = userCacheFolder();
+    if (!cache)
+        return std::nullopt;
+    const boost::filesystem::path folder = *cache / "vostrelind" / "downloads";
+    struct stat status { };
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+        return std::nullopt;
+    return folder;
+}
+
 Result<boost::filesystem::path> sharedLockFolder()
 {
     const char* root = std::getenv("VOSTRELIND_ROOT");

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,8 +164,67 @@ void removeDisplaced(const FolderHandle& folder, const std::string& name)
         logWarningLine("Could not remove '", folder.path() / name, "': ", removal.message());
 }
 
+// Entries a walk passed over, for one line about them all.
+struct PassedOver {
+    std::size_t passedOver = 0;
+    fs::path firstPassedOver;
+
+    void passOver(const FolderHandle& parent, const std::string& name)
+    {
+        if (passedOver++ == 0)
+            firstPassedOver = parent.path() / name;
+    }
+};
+
+// How a copy goes: whole, or as a merge that adds only what is missing. A
+// merge works for an account, which gets what it adds, whoever adds it.
+struct CopyWalk {
+    bool skipExisting = false;
+    std::optional<uid_t> account;
+    // Target paths that a merge never enters, besides other accounts' entries.
+    std::function<bool(const fs::path&)> leftOut;
+    PassedOver passedOver;
+};
+
+bool heldByAnotherAccount(const struct stat& status, uid_t account)
+{
+    return status.st_uid != 0 && status.st_uid != account;
+}
+
+// The entry that the descriptor holds handed to the merge's account; a plain copy keeps its maker.
+bool handOver(int descriptor, const CopyWalk& walk)
+{
+    return !walk.account || ::fchownat(descriptor, "", *walk.account, static_cast<gid_t>(-1), AT_EMPTY_PATH) == 0;
+}
+
+// The link just made handed over as handOver does. One that the folder's
+// owner put in its place meanwhile keeps its owner, and so does another
+// link's second name.
+void handOverLink(
+    const FolderHandle& folder, const std::string& name, const CopyWalk& walk, boost::system::error_code& error)
+{
+    if (!walk.account)
+        return;
+    struct stat status { };
+    const int made = pinEntry(folder, name, status);
+    if (made < 0) {
+        fail(error, errno);
+        return;
+    }
+    if (S_ISLNK(status.st_mode) && status.st_nlink == 1 && status.st_uid == ::geteuid() && !handOver(made, walk))
+        fail(error, errno);
+    ::close(made);
+}
+
+// Root merging for an account hands over no copy of a file that the account
+// could not read where it was (another's, not readable by all).
+bool unreadableForTheAccount(const struct stat& status, const CopyWalk& walk)
+{
+    return walk.account && status.st_uid != *walk.account && (status.st_mode & S_IROTH) == 0;
+}
+
 void copyRegularFile(const FolderHandle& sourceFolder, const FolderHandle& targetFolder, const std::string& name,
-    const std::string& targetName, bool skipExisting, boost::system::error_code& error)
+    const std::string& targetName, CopyWalk& walk, boost::system::error_code& error)
 {
     const int source
         = ::openat(sourceFolder.nativeHandle(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -180,15 +240,22 @@ void copyRegularFile(const FolderHandle& sourceFolder, const FolderHandle& targe
         ::close(source);
         return;
     }
+    if (unreadableForTheAccount(status, walk)) {
+        walk.passedOver.passOver(sourceFolder, name);
+        ::close(source);
+        return;
+    }
     const int target = ::openat(targetFolder.nativeHandle(), targetName.c_str(),
         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, copiedMode(status.st_mode));
     if (target < 0) {
-        if (errno != EEXIST || !skipExisting)
+        if (errno != EEXIST || !walk.skipExisting)
             fail(error, errno);
         ::close(source);
         return;
     }
-    if (const int code = copyContent(source, target))
+    if (!handOver(target, walk))
+        fail(error, errno);
+    else if (const int code = copyContent(source, target))
         fail(error, code);
     else if (::fchmod(target, copiedMode(status.st_mode)) != 0)
         fail(error, errno);
@@ -201,7 +268,7 @@ void copyRegularFile(const FolderHandle& sourceFolder, const FolderHandle& targe
 // this user's folder holds it: only a link that nobody else could have put
 // where it is gets one.
 void copyLink(const FolderHandle& sourceFolder, const std::string& name, const FolderHandle& targetFolder,
-    const std::string& targetName, bool skipExisting, boost::system::error_code& error)
+    const std::string& targetName, const CopyWalk& walk, boost::system::error_code& error)
 {
     struct stat status { };
     const int link = pinEntry(sourceFolder, name, status);
@@ -217,45 +284,91 @@ void copyLink(const FolderHandle& sourceFolder, const std::string& name, const F
     else if (!(linkTarget = readLinkTarget(link, "")))
         fail(error, errno);
     ::close(link);
-    if (linkTarget && ::symlinkat(linkTarget->c_str(), targetFolder.nativeHandle(), targetName.c_str()) != 0
-        && (errno != EEXIST || !skipExisting))
+    if (!linkTarget)
+        return;
+    if (::symlinkat(linkTarget->c_str(), targetFolder.nativeHandle(), targetName.c_str()) == 0)
+        handOverLink(targetFolder, targetName, walk, error);
+    else if (errno != EEXIST || !walk.skipExisting)
         fail(error, errno);
 }
 
 void copyEntry(const FolderHandle& sourceFolder, const std::string& name, const FolderHandle& targetFolder,
-    const std::string& targetName, bool skipExisting, boost::system::error_code& error)
+    const std::string& targetName, CopyWalk& walk, boost::system::error_code& error);
+
+// A merge never enters what another account holds: it could be filled or
+// read by that account, and it is not the merge's account's to add to.
+bool passesOverAnotherAccounts(
+    const struct stat& target, const FolderHandle& sourceFolder, const std::string& name, CopyWalk& walk)
 {
-    error.clear();
-    struct stat status { };
-    if (!lookAt(sourceFolder, name, status)) {
-        fail(error, errno);
+    if (!walk.account || !heldByAnotherAccount(target, *walk.account))
+        return false;
+    walk.passedOver.passOver(sourceFolder, name);
+    return true;
+}
+
+void copyFolder(const FolderHandle& sourceFolder, const std::string& name, const struct stat& status,
+    const FolderHandle& targetFolder, const std::string& targetName, CopyWalk& walk, boost::system::error_code& error)
+{
+    struct stat there { };
+    if (lookAt(targetFolder, targetName, there) && passesOverAnotherAccounts(there, sourceFolder, name, walk))
         return;
-    }
-    if (S_ISLNK(status.st_mode)) {
-        copyLink(sourceFolder, name, targetFolder, targetName, skipExisting, error);
-        return;
-    }
-    if (S_ISREG(status.st_mode)) {
-        copyRegularFile(sourceFolder, targetFolder, name, targetName, skipExisting, error);
-        return;
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        fail(error, ENOTSUP);
-        return;
-    }
     const FolderHandle source = sourceFolder.folder(name, false, error);
     if (error)
         return;
-    if (::mkdirat(targetFolder.nativeHandle(), targetName.c_str(), copiedMode(status.st_mode)) != 0
-        && errno != EEXIST) {
+    const bool made = ::mkdirat(targetFolder.nativeHandle(), targetName.c_str(), copiedMode(status.st_mode)) == 0;
+    if (!made && errno != EEXIST) {
         fail(error, errno);
         return;
     }
     const FolderHandle target = targetFolder.folder(targetName, false, error);
     if (error)
         return;
+    // Made by another account after the look, where everyone may make names.
+    if (::fstat(target.nativeHandle(), &there) != 0) {
+        fail(error, errno);
+        return;
+    }
+    if (passesOverAnotherAccounts(there, sourceFolder, name, walk))
+        return;
+    if (made && there.st_uid == ::geteuid() && !handOver(target.nativeHandle(), walk)) {
+        fail(error, errno);
+        return;
+    }
     forEachEntry(
-        source, error, [&](const std::string& entry) { copyEntry(source, entry, target, entry, skipExisting, error); });
+        source, error, [&](const std::string& entry) { copyEntry(source, entry, target, entry, walk, error); });
+}
+
+void copyEntry(const FolderHandle& sourceFolder, const std::string& name, const FolderHandle& targetFolder,
+    const std::string& targetName, CopyWalk& walk, boost::system::error_code& error)
+{
+    error.clear();
+    if (walk.leftOut && walk.leftOut(targetFolder.path() / targetName)) {
+        walk.passedOver.passOver(sourceFolder, name);
+        return;
+    }
+    struct stat status { };
+    if (!lookAt(sourceFolder, name, status)) {
+        fail(error, errno);
+        return;
+    }
+    if (S_ISLNK(status.st_mode))
+        copyLink(sourceFolder, name, targetFolder, targetName, walk, error);
+    else if (S_ISREG(status.st_mode))
+        copyRegularFile(sourceFolder, targetFolder, name, targetName, walk, error);
+    else if (S_ISDIR(status.st_mode))
+        copyFolder(sourceFolder, name, status, targetFolder, targetName, walk, error);
+    else
+        fail(error, ENOTSUP);
+}
+
+void copyTree(const fs::path& source, const fs::path& target, CopyWalk& walk, boost::system::error_code& error)
+{
+    FolderHandle sourceParent;
+    FolderHandle targetParent;
+    std::string sourceName;
+    std::string targetName;
+    if (splitPath(source, sourceParent, sourceName, error) && splitPath(target, targetParent, targetName, error))
+        copyEntry(sourceParent, sourceName, targetParent, targetName, walk, error);
 }
 
 // The rule applied to the entry itself; the folder to go on into, when it
@@ -276,29 +389,18 @@ std::optional<FolderHandle> relaxItself(
     return folder;
 }
 
-bool belongsToAnotherUser(const struct stat& status)
-{
-    return status.st_uid != 0 && status.st_uid != ::geteuid();
-}
-
 // What another account (not root) keeps in the shared folders is its own:
 // the relax neither changes it nor descends into it. Were its entries a
 // failure, any account could make every start of every other user ask for
 // administrator rights; were they walked, as slow as it liked.
-struct RelaxWalk {
-    std::size_t passedOver = 0;
-    fs::path firstPassedOver;
-
-    void passOver(const FolderHandle& parent, const std::string& name)
-    {
-        if (passedOver++ == 0)
-            firstPassedOver = parent.path() / name;
-    }
-};
+bool belongsToAnotherUser(const struct stat& status)
+{
+    return heldByAnotherAccount(status, ::geteuid());
+}
 
 // An entry that turned into another account's while it was worked on: whatever stopped the rule there.
 void passOverAnotherAccounts(
-    const FolderHandle& parent, const std::string& name, RelaxWalk& walk, boost::system::error_code& error)
+    const FolderHandle& parent, const std::string& name, PassedOver& walk, boost::system::error_code& error)
 {
     struct stat status { };
     if (!lookAt(parent, name, status) || !belongsToAnotherUser(status))
@@ -308,7 +410,7 @@ void passOverAnotherAccounts(
 }
 
 void relaxEntry(
-    const FolderHandle& parent, const std::string& name, bool top, RelaxWalk& walk, boost::system::error_code& error)
+    const FolderHandle& parent, const std::string& name, bool top, PassedOver& walk, boost::system::error_code& error)
 {
     struct stat status { };
     if (!lookAt(parent, name, status)) {
@@ -337,7 +439,8 @@ void copyEntryIntoPlace(const FolderHandle& sourceParent, const std::string& sou
     const FolderHandle& targetParent, const std::string& targetName, boost::system::error_code& error)
 {
     const std::string fresh = freshNameFor(targetName);
-    copyEntry(sourceParent, sourceName, targetParent, fresh, false, error);
+    CopyWalk walk;
+    copyEntry(sourceParent, sourceName, targetParent, fresh, walk, error);
     if (!error && placeEntry(targetParent, fresh, targetParent, targetName, error))
         removeDisplaced(targetParent, fresh);
     if (error) {
@@ -385,6 +488,85 @@ void moveEntry(const FolderHandle& sourceParent, const std::string& sourceName, 
         removeEntry(sourceParent, sourceName, error);
 }
 
+// What a new folder displaced from a shared folder's name: a link or file
+// holds no user's content and goes; a folder that took the name after it was
+// looked at holds someone's, and stays where the exchange put it.
+void removeDisplacedUnlessFolder(const FolderHandle& folder, const std::string& name)
+{
+    struct stat status { };
+    if (!lookAt(folder, name, status))
+        return;
+    if (S_ISDIR(status.st_mode)) {
+        logWarningLine("Kept '", folder.path() / name, "': a folder took the name while it was given back");
+        return;
+    }
+    if (::unlinkat(folder.nativeHandle(), name.c_str(), 0) != 0 && errno != ENOENT) {
+        const boost::system::error_code removal(errno, boost::system::system_category());
+        logWarningLine("Could not remove '", folder.path() / name, "': ", removal.message());
+    }
+}
+
+// A new folder of root's with the access rule of the path, put at the name
+// in one step in place of whatever stands there.
+void replaceWithNewFolder(
+    const FolderHandle& parent, const std::string& name, const fs::path& path, boost::system::error_code& error)
+{
+    const std::string fresh = freshNameFor(name);
+    const FolderHandle made = parent.newFolder(fresh, error);
+    if (!error)
+        parent.grantUsersFullAccess(fresh, path, error);
+    const bool displaced = !error && placeEntry(parent, fresh, parent, name, error);
+    if (error && made.isOpen()) {
+        boost::system::error_code ignored;
+        removeEntry(parent, fresh, ignored);
+    }
+    if (displaced)
+        removeDisplacedUnlessFolder(parent, fresh);
+}
+
+bool standsAt(const FolderHandle& parent, const std::string& name, const struct stat& held)
+{
+    struct stat named { };
+    return lookAt(parent, name, named) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// One look at the name and one try to give it back; false where what stood
+// there changed in between, so that the name is not root's yet.
+bool giveBackOnce(
+    const FolderHandle& parent, const std::string& name, const fs::path& path, boost::system::error_code& error)
+{
+    error.clear();
+    struct stat status { };
+    if (!lookAt(parent, name, status) && errno != ENOENT) {
+        fail(error, errno);
+        return true;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        // A link or file holds no user's content: a new folder takes its place.
+        replaceWithNewFolder(parent, name, path, error);
+        return true;
+    }
+    // A link swapped in meanwhile is refused here; the owner and mode go to the folder held open.
+    const FolderHandle folder = parent.folder(name, false, error);
+    if (error) {
+        error.clear();
+        return false;
+    }
+    struct stat held { };
+    if (::fstat(folder.nativeHandle(), &held) != 0 || ::fchownat(folder.nativeHandle(), "", 0, 0, AT_EMPTY_PATH) != 0) {
+        fail(error, errno);
+        return true;
+    }
+    // Its owner can move it until it is root's: once moved away it is no
+    // longer the shared folder, and gets its owner back.
+    if (!standsAt(parent, name, held)) {
+        ::fchownat(folder.nativeHandle(), "", held.st_uid, held.st_gid, AT_EMPTY_PATH);
+        return false;
+    }
+    folder.grantUsersFullAccess({}, path, error);
+    return true;
+}
+
 } // namespace
 
 void removeTree(const fs::path& path, boost::system::error_code& error)
@@ -401,12 +583,21 @@ void removeTree(const fs::path& path, boost::system::error_code& error)
 
 void copyRecursive(const fs::path& source, const fs::path& target, boost::system::error_code& error, bool skipExisting)
 {
-    FolderHandle sourceParent;
-    FolderHandle targetParent;
-    std::string sourceName;
-    std::string targetName;
-    if (splitPath(source, sourceParent, sourceName, error) && splitPath(target, targetParent, targetName, error))
-        copyEntry(sourceParent, sourceName, targetParent, targetName, skipExisting, error);
+    CopyWalk walk;
+    walk.skipExisting = skipExisting;
+    copyTree(source, target, walk, error);
+}
+
+void mergeTree(const fs::path& source, const fs::path& target, unsigned account,
+    const std::function<bool(const fs::path&)>& leftOut, boost::system::error_code& error)
+{
+    CopyWalk walk { true, account, leftOut, {} };
+    copyTree(source, target, walk, error);
+    if (walk.passedOver.passedOver > 0) {
+        logWarningLine("The merge left ", walk.passedOver.passedOver, " entries where they are, among them '",
+            walk.passedOver.firstPassedOver,
+            "': another user holds their place, their place is installed code, or they are not the user's to read");
+    }
 }
 
 void moveTree(const fs::path& source, const fs::path& target, boost::system::error_code& error)
@@ -464,34 +655,11 @@ void giveBackToRoot(const fs::path& path, boost::system::error_code& error)
     std::string name;
     if (!splitPath(path, parent, name, error))
         return;
-    struct stat status { };
-    if (!lookAt(parent, name, status)) {
-        fail(error, errno);
-        return;
+    for (int attempt = 0; attempt < maximumAttempts; ++attempt) {
+        if (giveBackOnce(parent, name, path, error))
+            return;
     }
-    if (!S_ISDIR(status.st_mode)) {
-        // A link or file holds no user's content: a new folder takes its place.
-        const std::string fresh = freshNameFor(name);
-        const FolderHandle made = parent.newFolder(fresh, error);
-        if (!error)
-            parent.grantUsersFullAccess(fresh, path, error);
-        if (!error)
-            putInPlace(parent, fresh, name, error);
-        if (error && made.isOpen()) {
-            boost::system::error_code ignored;
-            removeEntry(parent, fresh, ignored);
-        }
-        return;
-    }
-    // A link swapped in is refused here; the owner and mode go to the folder held open.
-    const FolderHandle folder = parent.folder(name, false, error);
-    if (error)
-        return;
-    if (::fchownat(folder.nativeHandle(), "", 0, 0, AT_EMPTY_PATH) != 0) {
-        fail(error, errno);
-        return;
-    }
-    folder.grantUsersFullAccess({}, path, error);
+    fail(error, EAGAIN);
 }
 
 void relaxPermissionsRecursive(const fs::path& path, boost::system::error_code& error)
@@ -499,7 +667,7 @@ void relaxPermissionsRecursive(const fs::path& path, boost::system::error_code& 
     error.clear();
     FolderHandle parent;
     std::string name;
-    RelaxWalk walk;
+    PassedOver walk;
     if (splitPath(path, parent, name, error))
         relaxEntry(parent, name, true, walk, error);
     if (walk.passedOver > 0) {

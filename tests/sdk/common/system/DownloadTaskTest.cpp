@@ -423,6 +423,101 @@ INSTANTIATE_TEST_SUITE_P(Table, HeldNameTest,
         HeldNameCase { "nobodysMeta", ".meta", 65534 }),
     [](const testing::TestParamInfo<HeldNameCase>& info) { return std::string(info.param.name); });
 
+// Another account takes one of the download's names while it runs, after the
+// look before it: the shared folder refuses the write, and the bytes go to
+// the user's own folder all the same. Root plays that account in the middle
+// of the user's run.
+struct TakenDuringCase {
+    const char* name;
+    const char* suffix;
+    // Taken before the ".part" is put in place, else once it is.
+    bool beforePart;
+};
+
+void PrintTo(const TakenDuringCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TakenDuringTheDownloadTest : public SharedCacheTest, public testing::WithParamInterface<TakenDuringCase> {
+protected:
+    class TakingDownload : public DownloadTask {
+    public:
+        TakingDownload(TakenDuringTheDownloadTest& test, URL url, std::wstring target, fs::path shared)
+            : DownloadTask(std::move(url), std::move(target), HttpHeaders {}, false, std::nullopt, std::move(shared))
+            , test(test)
+        {
+        }
+
+    protected:
+        Result<> resetOutputStream() override
+        {
+            if (test.GetParam().beforePart)
+                test.take();
+            Result<> reset = DownloadTask::resetOutputStream();
+            if (!test.GetParam().beforePart)
+                test.take();
+            return reset;
+        }
+
+    private:
+        TakenDuringTheDownloadTest& test;
+    };
+
+    void take()
+    {
+        if (taken)
+            return;
+        taken = true;
+        const AsAccount asRoot(0);
+        place(target.string() + GetParam().suffix, "another account's", 65534);
+    }
+
+    bool taken = false;
+};
+
+TEST_P(TakenDuringTheDownloadTest, TheBytesGoToTheUsersOwnFolder)
+{
+    TakingDownload task(*this, URL(fromUtf8(server.baseUrl() + "files/releases/package.zip")), target.wstring(), cache);
+    {
+        const AsAccount asUser(user);
+        task.run();
+    }
+
+    EXPECT_EQ(task.getState(), TaskState::Succeeded) << toUtf8(task.getError().toString());
+    EXPECT_EQ(task.getTargetPath(), privateTarget.wstring());
+    EXPECT_EQ(readFile(privateTarget), body);
+    EXPECT_EQ(readFile(privateTarget.string() + ".meta"), newMeta);
+    EXPECT_EQ(server.requests().size(), 1u);
+    // The other account's entry stays, and nothing of the user's is left beside it.
+    const std::string takenName = target.string() + GetParam().suffix;
+    EXPECT_EQ(sharedEntries(), (std::map<std::string, std::string> { { (cache / "releases").string(), "0 1023 " },
+                                   { takenName, "65534 420 another account's" } }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TakenDuringTheDownloadTest,
+    testing::Values(TakenDuringCase { "targetDuringTheTransfer", "", false },
+        TakenDuringCase { "partBeforeItIsMade", ".part", true }),
+    [](const testing::TestParamInfo<TakenDuringCase>& info) { return std::string(info.param.name); });
+
+// The user's copy written into the shared folder is the one a reader takes:
+// an earlier copy in the user's own folder goes.
+TEST_F(SharedCacheTest, ASharedCopyDropsTheUsersOwnEarlierOne)
+{
+    fs::create_directories(privateTarget.parent_path());
+    for (fs::path folder = privateTarget.parent_path(); folder != cacheHome; folder = folder.parent_path())
+        ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+    ASSERT_NO_FATAL_FAILURE(place(privateTarget, "an earlier run's", user));
+    ASSERT_NO_FATAL_FAILURE(place(privateTarget.string() + ".meta", newMeta, user));
+
+    const auto task = download();
+    EXPECT_EQ(task->getState(), TaskState::Succeeded) << toUtf8(task->getError().toString());
+    EXPECT_EQ(task->getTargetPath(), target.wstring());
+    EXPECT_EQ(readFile(target), body);
+    EXPECT_FALSE(fs::exists(privateTarget));
+    EXPECT_FALSE(fs::exists(privateTarget.string() + ".meta"));
+}
+
 TEST_F(SharedCacheTest, UsersOwnFilesThereStayInUse)
 {
     ASSERT_NO_FATAL_FAILURE(place(target, "the user's copy", user));

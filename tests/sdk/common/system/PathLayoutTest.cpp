@@ -7,6 +7,8 @@
 
 #include <fstream>
 #include <map>
+#include <ostream>
+#include <string>
 
 using namespace vld;
 namespace fs = boost::filesystem;
@@ -142,5 +144,45 @@ TEST(PathLayout, CommonFilesFallbacks)
     folders.environment = [](const char*) -> std::optional<std::wstring> { return std::nullopt; };
     EXPECT_EQ(PathLayout(folders).vst3Folder(), "/usr/local/lib/vst3");
 }
+
+struct InstalledCodeCase {
+    const char* label;
+    // Below the data folder, or absolute.
+    const char* path;
+    bool installedCode;
+};
+
+void PrintTo(const InstalledCodeCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class InstalledCodeTest : public testing::TestWithParam<InstalledCodeCase> { };
+
+// A merge or any other writer that took one of these for a user's folder
+// would add to what counts as installed.
+TEST_P(InstalledCodeTest, IsTheEngineAndWhatLiesInDependencies)
+{
+    const InstalledCodeCase& c = GetParam();
+    const fs::path programData = "/opt/data";
+    const PathLayout layout(foldersWith(programData));
+    const fs::path path = fs::path(c.path).is_absolute() ? fs::path(c.path) : programData / "Vostrelind" / c.path;
+    EXPECT_EQ(layout.isInstalledCode(path), c.installedCode) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, InstalledCodeTest,
+    testing::Values(InstalledCodeCase { "dataFolder", "", false },
+        InstalledCodeCase { "dependenciesFolder", "dependencies", false },
+        InstalledCodeCase { "dependency", "dependencies/runtime", true },
+        InstalledCodeCase { "dependencyFile", "dependencies/runtime/lib/runtime.so", true },
+        InstalledCodeCase { "dependencyMarker", "dependencies/runtime.installed", true },
+        InstalledCodeCase { "engine", "Tess.core_64", true },
+        InstalledCodeCase { "engineFile", "Tess.core_64/resources/voices.dat", true },
+        InstalledCodeCase { "presets", "presets/comp/Warm.preset", false },
+        InstalledCodeCase { "engineNameInPresets", "presets/Tess.core_64", false },
+        InstalledCodeCase { "cache", "cache/runtime-1.zip", false },
+        InstalledCodeCase { "dependenciesElsewhere", "/opt/other/dependencies/runtime", false },
+        InstalledCodeCase { "besideTheDataFolder", "/opt/data/Vostrelind.core_64", false }),
+    [](const testing::TestParamInfo<InstalledCodeCase>& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -24,6 +24,8 @@ namespace {
 constexpr const char* untrustedLink = "A link that another user could have placed is neither moved nor copied";
 // Debian's "nobody".
 constexpr uid_t nobody = 65534;
+// The account a merge that root does works for.
+constexpr uid_t mergingAccount = 65533;
 
 unsigned modeOf(const fs::path& path)
 {
@@ -50,8 +52,10 @@ void transfer(Transfer kind, const fs::path& source, const fs::path& target, boo
 {
     if (kind == Transfer::Move)
         moveTree(source, target, error);
+    else if (kind == Transfer::Merge)
+        mergeTree(source, target, ::geteuid(), {}, error);
     else
-        copyRecursive(source, target, error, kind == Transfer::Merge);
+        copyRecursive(source, target, error, false);
 }
 
 // A folder on a file system other than the temporary root's, removed with all it holds.
@@ -237,6 +241,139 @@ TEST(MoveTree, PutsBackALinkSwappedInForTheSourceMeanwhile)
     EXPECT_EQ(error.message(), untrustedLink);
     EXPECT_FALSE(fs::exists(fs::symlink_status(base / "installed" / "Plenarch.vst3")));
     EXPECT_EQ(fs::read_symlink(source), base / "rootOnly") << "the link is back where it was";
+}
+
+uid_t ownerIdOf(const fs::path& path)
+{
+    struct stat status { };
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_uid;
+}
+
+// The other account moves its folder away and puts a link of its own in its
+// place, after root looked at the name and before root opens it: root looks
+// again, and the name ends root's without root touching what the link leads to.
+TEST(GiveBackToRoot, LooksAgainWhereALinkTookTheFoldersPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act for another account";
+    const fs::path base = makeScratchFolder("given-back");
+    const fs::path shared = base / "comp";
+    makeFolderWithMode(shared, 0777);
+    makeFolderWithMode(base / "elsewhere", 0777);
+    for (const fs::path& own : { shared, base / "elsewhere" })
+        ASSERT_EQ(::chown(own.c_str(), nobody, nobody), 0);
+    bool swapped = false;
+    setFolderOpenHook([&](const fs::path& opened) {
+        if (opened != shared || swapped)
+            return;
+        swapped = true;
+        fs::rename(shared, base / "moved");
+        fs::create_directory_symlink(base / "elsewhere", shared);
+        EXPECT_EQ(::lchown(shared.c_str(), nobody, nobody), 0);
+    });
+
+    boost::system::error_code error;
+    giveBackToRoot(shared, error);
+    setFolderOpenHook({});
+    EXPECT_TRUE(swapped);
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(shared)));
+    EXPECT_EQ(ownerIdOf(shared), 0u);
+    for (const char* own : { "moved", "elsewhere" }) {
+        EXPECT_EQ(ownerIdOf(base / own), nobody) << own;
+        EXPECT_EQ(modeOf(base / own), 0777u) << own;
+    }
+}
+
+// Root merges a user's earlier folder into a shared one for that user.
+class MergeTreeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to merge for another account";
+        previousMask = ::umask(022);
+    }
+    void TearDown() override
+    {
+        if (::geteuid() == 0)
+            ::umask(previousMask);
+    }
+
+    const fs::path base = makeScratchFolder("merge-tree");
+    const fs::path source = base / "earlier";
+    const fs::path target = base / "shared";
+    mode_t previousMask = 0;
+};
+
+// Root's 0600 copy of the user's private file is one the user cannot read,
+// and root's folder one the user cannot add to.
+TEST_F(MergeTreeTest, WhatRootAddsIsTheAccountsWithTheSourcesMode)
+{
+    makeFolderWithMode(source / "bank", 0750);
+    writeFileWithMode(source / "bank" / "private.preset", 0600);
+    writeFileWithMode(source / "open.preset", 0644);
+    writeFileWithMode(source / "kept.preset", 0600);
+    for (const char* own : { "", "bank", "bank/private.preset", "open.preset", "kept.preset" })
+        ASSERT_EQ(::lchown((source / own).c_str(), mergingAccount, mergingAccount), 0) << own;
+    // Root copies only a link that nobody else could have put where it is.
+    makeFolderWithMode(source / "links", 0755);
+    fs::create_symlink("../open.preset", source / "links" / "link");
+    makeFolderWithMode(target, 0755);
+    writeFileWithMode(target / "kept.preset", 0644);
+
+    boost::system::error_code error;
+    mergeTree(source, target, mergingAccount, {}, error);
+    ASSERT_FALSE(error) << error.message();
+    for (const char* added : { "bank", "bank/private.preset", "open.preset", "links", "links/link" })
+        EXPECT_EQ(ownerIdOf(target / added), mergingAccount) << added;
+    EXPECT_EQ(modeOf(target / "bank"), 0750u);
+    EXPECT_EQ(modeOf(target / "bank" / "private.preset"), 0600u);
+    EXPECT_EQ(readFile(target / "bank" / "private.preset"), "private.preset");
+    EXPECT_EQ(fs::read_symlink(target / "links" / "link"), "../open.preset");
+    EXPECT_EQ(ownerIdOf(target), 0u) << "what was there stays as it was";
+    EXPECT_EQ(ownerIdOf(target / "kept.preset"), 0u);
+    EXPECT_EQ(modeOf(target / "kept.preset"), 0644u);
+}
+
+// Another account could read or move what goes into its folder; installed
+// code comes from packages alone.
+TEST_F(MergeTreeTest, EntersNoFolderOfAnotherAccountNorWhatTheCallerLeavesOut)
+{
+    for (const char* name : { "held/mine.preset", "installed/lib/extra.so", "free/mine.preset" })
+        writeFile(source / name, name);
+    makeFolderWithMode(target / "held", 0777);
+    ASSERT_EQ(::chown((target / "held").c_str(), nobody, nobody), 0);
+    makeFolderWithMode(target / "installed" / "lib", 0755);
+
+    const LogCapture log;
+    boost::system::error_code error;
+    mergeTree(
+        source, target, mergingAccount, [&](const fs::path& entry) { return entry == target / "installed"; }, error);
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_TRUE(fs::is_empty(target / "held"));
+    EXPECT_TRUE(fs::is_empty(target / "installed" / "lib"));
+    EXPECT_EQ(readFile(target / "free" / "mine.preset"), "free/mine.preset");
+    for (const char* name : { "held/mine.preset", "installed/lib/extra.so" })
+        EXPECT_EQ(readFile(source / name), name) << "left where it was";
+    ASSERT_EQ(log.warnings().size(), 1u);
+    EXPECT_NE(log.warnings().front().find(L" 2 entries"), std::wstring::npos) << log.warnings().front();
+}
+
+// Where the kernel lets users link to others' files, the account could put
+// a second name of root's private file into its own folder.
+TEST_F(MergeTreeTest, HandsOverNoCopyOfAFileTheAccountCouldNotRead)
+{
+    writeFileWithMode(source / "secret", 0600);
+    writeFileWithMode(source / "public", 0644);
+    makeFolderWithMode(target, 0755);
+
+    boost::system::error_code error;
+    mergeTree(source, target, mergingAccount, {}, error);
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_FALSE(fs::exists(target / "secret"));
+    EXPECT_EQ(readFile(target / "public"), "public");
 }
 
 // Where the kernel lets users link to others' files, a second name in a

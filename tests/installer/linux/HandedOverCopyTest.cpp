@@ -1,0 +1,171 @@
+// Users of one machine who start the program they downloaded, each from a
+// copy of their own, with the self-update: the installed copy changes hands
+// once, to root, and is root's from then on, so later starts ask for no
+// rights; a newer copy replaces root's and an older one leaves it; and a
+// name that another account keeps taking beside it never costs a start rights.
+
+#include "installer/linux/SharedDataFolder.h"
+#include "support/PipedProcess.h"
+
+#include "common/system/VersionInfo.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace vld;
+using namespace vld::test;
+namespace fs = boost::filesystem;
+
+namespace {
+
+const std::vector<std::string> selfUpdatingArguments { "--quiet", "uninstall", "--plugins", "verb" };
+
+// A quiet start from a copy other than the installed one ends once that copy is in place.
+constexpr int handedOver = 2;
+
+struct Start {
+    unsigned account;
+    // How far the started copy's version lies above the build's.
+    std::uint32_t above;
+    // Whether this start may ask for rights at all.
+    bool mayAsk;
+    // Whether the installed copy must be root's after it; else root's or the starter's.
+    bool rootsAfter;
+};
+
+struct HandedOverCopyCase {
+    const char* label;
+    std::vector<Start> starts;
+    // Whether another account holds "installer.old" and makes it its own again the moment it goes.
+    bool oldCopyHeld;
+    // The uses of the stand-in allowed over all starts.
+    std::size_t elevations;
+};
+
+void PrintTo(const HandedOverCopyCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class HandedOverCopyTest : public SharedDataFolderTest, public testing::WithParamInterface<HandedOverCopyCase> {
+protected:
+    // The account's downloaded program: its own file outside the data folder, stamped as given.
+    fs::path downloadedCopy(unsigned account, std::uint32_t above)
+    {
+        const fs::path folder = root / "downloads" / std::to_string(account) / std::to_string(above);
+        const fs::path copy = folder / fs::path(VLD_INSTALLER_EXECUTABLE).filename();
+        if (fs::exists(copy))
+            return copy;
+        if (account == rootAccount && above == 0) {
+            linkProgram(VLD_INSTALLER_EXECUTABLE, copy);
+            return copy;
+        }
+        writeProgram(copy,
+            above == 0 ? programBytes(VLD_INSTALLER_EXECUTABLE)
+                       : programWithVersion(VLD_INSTALLER_EXECUTABLE, buildVersion + above));
+        for (const fs::path& entry : { folder.parent_path(), folder, copy })
+            EXPECT_EQ(::chown(entry.c_str(), account, account), 0) << entry;
+        return copy;
+    }
+
+    int startFrom(unsigned account, const fs::path& copy)
+    {
+        return account == rootAccount ? run(selfUpdatingArguments, copy)
+                                      : runWithRights(account, selfUpdatingArguments, copy);
+    }
+
+    // The other account keeps a file of its own at the name and makes it again whenever it goes.
+    void holdOldCopy()
+    {
+        const fs::path held = dataFolder / "installer.old";
+        place(held, other, 0644, "another account's program");
+        watcher = std::make_unique<PipedProcess>("/usr/bin/setpriv",
+            asAccount(other,
+                { programFor(testHelpers / "watching_intruder").string(), "remake", dataFolder.string(),
+                    held.filename().string(), "another account's program" }));
+        ASSERT_EQ(watcher->readLine(), "armed");
+    }
+
+    void TearDown() override
+    {
+        if (watcher) {
+            watcher->closeInput();
+            watcher->waitForExit();
+        }
+        SharedDataFolderTest::TearDown();
+    }
+
+    const std::uint32_t buildVersion = readVersionInfoStrings(VLD_INSTALLER_EXECUTABLE).version;
+    const fs::path installedCopy = dataFolder / "Vostrelind Installer.exe";
+    std::unique_ptr<PipedProcess> watcher;
+};
+
+TEST_P(HandedOverCopyTest, ChangesHandsOnceAndKeepsTheNewest)
+{
+    const HandedOverCopyCase& c = GetParam();
+    // No newer installer is served: the copies started are all there is.
+    rootStartedFirst();
+    if (c.oldCopyHeld)
+        holdOldCopy();
+    if (HasFatalFailure())
+        return;
+
+    std::vector<int> exitCodes;
+    std::vector<std::size_t> asked;
+    std::uint32_t newest = 0;
+    for (std::size_t i = 0; i < c.starts.size(); ++i) {
+        const Start& s = c.starts[i];
+        SCOPED_TRACE("start " + std::to_string(i + 1) + ", account " + std::to_string(s.account));
+        const fs::path copy = downloadedCopy(s.account, s.above);
+        const std::size_t before = elevations().size();
+        exitCodes.push_back(startFrom(s.account, copy));
+        asked.push_back(elevations().size() - before);
+        if (!s.mayAsk) {
+            EXPECT_EQ(asked.back(), 0u) << log();
+        }
+        newest = std::max(newest, buildVersion + s.above);
+
+        const struct stat status = statusOf(installedCopy);
+        ASSERT_TRUE(S_ISREG(status.st_mode)) << log();
+        EXPECT_EQ(readVersionInfoStrings(installedCopy).version, newest) << log();
+        EXPECT_EQ(status.st_mode & 07777, 0755u);
+        if (s.rootsAfter) {
+            EXPECT_EQ(status.st_uid, rootAccount) << log();
+        } else {
+            EXPECT_TRUE(status.st_uid == rootAccount || status.st_uid == s.account) << status.st_uid;
+        }
+    }
+
+    std::string uses;
+    for (const std::string& line : elevations())
+        uses += line + "\n";
+    EXPECT_EQ(exitCodes, std::vector<int>(c.starts.size(), handedOver)) << log();
+    EXPECT_LE(elevations().size(), c.elevations)
+        << "rights asked for by each start:" << testing::PrintToString(asked) << "\n"
+        << uses;
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadedCopies, HandedOverCopyTest,
+    testing::Values(
+        // The same program, downloaded by each user: once root's copy stands, nobody's start replaces it.
+        HandedOverCopyCase { "sameProgramInTurn",
+            { { user, 0, true, false }, { third, 0, true, true }, { user, 0, false, true }, { third, 0, false, true },
+                { user, 0, false, true }, { third, 0, false, true } },
+            false, 1 },
+        HandedOverCopyCase { "newerOverRootsThenOlder",
+            { { rootAccount, 0, false, true }, { user, 1, true, true }, { third, 0, false, true } }, false, 1 },
+        // Every start replaces the user's own copy with a newer one and moves the old one aside.
+        HandedOverCopyCase { "heldOldCopy",
+            { { user, 1, false, false }, { user, 2, false, false }, { user, 3, false, false } }, true, 0 }),
+    [](const testing::TestParamInfo<HandedOverCopyCase>& info) { return std::string(info.param.label); });
+
+} // namespace
