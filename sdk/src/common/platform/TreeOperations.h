@@ -72,7 +72,8 @@ void removeTreeIn(const FolderHandle& folder, const std::string& name, boost::sy
 // moved or removed; what others put there stays theirs, and untrusted. A
 // link or file at its name gives way to a new folder, as putInPlace puts it,
 // but a folder that the new one displaces stays under the fresh name. Where
-// the name changes hands meanwhile it looks again, a bounded number of times.
+// the name changes hands meanwhile it looks again, a bounded number of times,
+// and then puts a new folder there all the same.
 void giveBackToRoot(const boost::filesystem::path& path, boost::system::error_code& error);
 
 // The access rule applied to each folder before its contents, depth first;

@@ -546,8 +546,15 @@ bool giveBackOnce(
         replaceWithNewFolder(parent, name, path, error);
         return true;
     }
-    // A link swapped in meanwhile is refused here; the owner and mode go to the folder held open.
+    // The owner and mode go to the folder held open. A link or file swapped in
+    // meanwhile is refused by the open, and gives way to a new folder as any
+    // link or file there does.
     const FolderHandle folder = parent.folder(name, false, error);
+    if (error == boost::system::errc::too_many_symbolic_link_levels || error == boost::system::errc::not_a_directory) {
+        error.clear();
+        replaceWithNewFolder(parent, name, path, error);
+        return true;
+    }
     if (error) {
         error.clear();
         return false;
@@ -659,7 +666,9 @@ void giveBackToRoot(const fs::path& path, boost::system::error_code& error)
         if (giveBackOnce(parent, name, path, error))
             return;
     }
-    fail(error, EAGAIN);
+    // Its owner keeps moving its folder away as soon as it is opened: a new
+    // folder takes the name in one step, and that folder stays beside it.
+    replaceWithNewFolder(parent, name, path, error);
 }
 
 void relaxPermissionsRecursive(const fs::path& path, boost::system::error_code& error)
