@@ -118,12 +118,7 @@ std::vector<RemadeNameCase> RemadeNameTest::cases()
             // Root's dependency came with an older release.
             [](T& t) { writeFile(t.dataFolder / runtimeMarker, "runtime-0.zip"); },
             { { ".", "" }, { "lib", "" }, { "lib/runtime.so", "runtime" } } },
-        { "factoryPresets", "presets/comp/Factory Presets",
-            [](T& t) {
-                replaceOnce(t.served[catalogueTarget], R"("packageWindows": "comp-1.0.zip",)",
-                    R"("packageWindows": "comp-1.0.zip", "packagePresets": "comp-presets.zip",)");
-                t.served["/files/releases/comp-presets.zip"] = zipBytes({ { "Warm.preset", "warm" } });
-            },
+        { "factoryPresets", "presets/comp/Factory Presets", [](T& t) { t.serveCompWithPresets(); },
             [](T& t) {
                 t.served["/files/releases/comp-presets.zip"]
                     = zipBytes({ { "Warm.preset", "warmer" }, { "Bright.preset", "bright" } });

@@ -155,6 +155,14 @@ protected:
     // What a machine has once root ran the program: a shared data folder of root's.
     void rootStartedFirst() { ASSERT_EQ(start(rootAccount), 0) << log(); }
 
+    // Comp comes with factory presets, which go into its presets folder.
+    void serveCompWithPresets()
+    {
+        replaceOnce(served[catalogueTarget], R"("packageWindows": "comp-1.0.zip",)",
+            R"("packageWindows": "comp-1.0.zip", "packagePresets": "comp-presets.zip",)");
+        served["/files/releases/comp-presets.zip"] = zipBytes({ { "Warm.preset", "warm" } });
+    }
+
     // The user's own plug-in folder: installing there needs no rights.
     void pluginFolderOf(unsigned account)
     {

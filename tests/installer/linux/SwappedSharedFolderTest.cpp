@@ -34,10 +34,7 @@ protected:
         place(root / "intruder", other, 0755, std::nullopt);
         place(elsewhere, other, 0777, std::nullopt);
         place(elsewhere / "own.preset", other, 0644, "another account's preset");
-        // Comp comes with factory presets, which go into its presets folder.
-        replaceOnce(served[catalogueTarget], R"("packageWindows": "comp-1.0.zip",)",
-            R"("packageWindows": "comp-1.0.zip", "packagePresets": "comp-presets.zip",)");
-        served["/files/releases/comp-presets.zip"] = zipBytes({ { "Warm.preset", "warm" } });
+        serveCompWithPresets();
     }
 
     // The other account's folder that the link leads to, as relative name -> content.

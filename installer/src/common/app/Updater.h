@@ -14,10 +14,11 @@
 // be written leaves the previous one in place. Where the rename is refused
 // because another account's copy stands there, root puts the new copy in
 // place, and the copy is root's from then on. A trusted installed copy that
-// holds the very program that runs is left as it is. The download is read and copied only through one descriptor of
-// it, and only when nobody but root or the current user could have written it:
-// the data folder is open to every account. The installed copy is only
-// started when nobody but root or the current user could have changed it.
+// holds the very program that runs is left as it is. The download is read
+// and copied only through one descriptor of it, and only when nobody but root
+// or the current user could have written it: the data folder is open to every
+// account. The installed copy is only started when nobody but root or the
+// current user could have changed it.
 //
 // Main thread; the payload deployment and the download run on the updater's
 // own queue.

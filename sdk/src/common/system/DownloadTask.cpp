@@ -127,9 +127,8 @@ TaskState DownloadTask::finish()
     if (error) {
         if (const std::optional<fs::path> held = heldNow())
             return finishInOwnFolder(*held);
-    }
-    if (error)
         return fail(Error(L"Unable to create: " + targetPath, { { L"Error", fromUtf8(error.message()) } }));
+    }
     // Another account may have put its own file at ".part" during the transfer.
     if (!holdsOpenFile(folder, targetName, file->handle()))
         return fail(Error(L"Unable to create: " + targetPath, { { L"Error", L"another file took its place" } }));

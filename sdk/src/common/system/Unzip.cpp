@@ -471,19 +471,20 @@ fs::path ownDownloadFolder()
 }
 
 // The entry into the cache folder, with the download side file ".meta"
-// beside it removed; false where the shared folder refused the file's
-// rename or the side file's removal because another account's entry now
-// stands at one of its names.
-bool unzipIntoSharedCache(zip_t* archive, const SelectedEntry& entry, LazyFolder& shared, const fs::path& file)
+// beside it removed. Where the shared folder refused the file's rename or the
+// side file's removal because another account's entry now stands at one of
+// its names, that name; none once the file is there.
+std::optional<fs::path> unzipIntoSharedCache(
+    zip_t* archive, const SelectedEntry& entry, LazyFolder& shared, const fs::path& file)
 {
     try {
         extractBelow(archive, entry, shared.get(), shared.getPath(), removeSideFile);
     } catch (const fs::filesystem_error&) {
-        if (heldNameOf(file))
-            return false;
+        if (std::optional<fs::path> held = heldNameOf(file))
+            return held;
         throw;
     }
-    return true;
+    return std::nullopt;
 }
 
 // Every entry below the prefix into the cache folder, each file whole, with
@@ -501,13 +502,16 @@ void unzipIntoCache(zip_t* archive, const std::string& prefix, const fs::path& c
         for (std::string_view element : entry.elements)
             relative /= std::string(element);
         const fs::path file = cache / relative;
-        if (!heldNameOf(file) && unzipIntoSharedCache(archive, entry, shared, file)) {
+        std::optional<fs::path> held = heldNameOf(file);
+        if (!held)
+            held = unzipIntoSharedCache(archive, entry, shared, file);
+        if (!held) {
             dropOwnCopy(file, cache);
             return;
         }
         const FolderHandle& top = own.get();
-        logInfoLine("Unpacking '", file, "' into '", own.getPath() / relative, "': '", heldNameOf(file).value_or(file),
-            "' belongs to another user");
+        logInfoLine(
+            "Unpacking '", file, "' into '", own.getPath() / relative, "': '", *held, "' belongs to another user");
         extractBelow(archive, entry, top, own.getPath(), removeSideFile);
     });
 }

@@ -530,35 +530,21 @@ bool standsAt(const FolderHandle& parent, const std::string& name, const struct 
     return lookAt(parent, name, named) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-// One look at the name and one try to give it back; false where what stood
-// there changed in between, so that the name is not root's yet.
+// One try to give the name back; false where what stood there changed in
+// between, so that the name is not root's yet.
 bool giveBackOnce(
     const FolderHandle& parent, const std::string& name, const fs::path& path, boost::system::error_code& error)
 {
-    error.clear();
-    struct stat status { };
-    if (!lookAt(parent, name, status) && errno != ENOENT) {
-        fail(error, errno);
-        return true;
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        // A link or file holds no user's content: a new folder takes its place.
-        replaceWithNewFolder(parent, name, path, error);
-        return true;
-    }
-    // The owner and mode go to the folder held open. A link or file swapped in
-    // meanwhile is refused by the open, and gives way to a new folder as any
-    // link or file there does.
+    // The owner and mode go to the folder held open. A link or file found by
+    // the open, or nothing, holds no user's content: a new folder takes its place.
     const FolderHandle folder = parent.folder(name, false, error);
-    if (error == boost::system::errc::too_many_symbolic_link_levels || error == boost::system::errc::not_a_directory) {
-        error.clear();
+    if (error == linkRefused() || error == boost::system::errc::not_a_directory
+        || error == boost::system::errc::no_such_file_or_directory) {
         replaceWithNewFolder(parent, name, path, error);
         return true;
     }
-    if (error) {
-        error.clear();
-        return false;
-    }
+    if (error)
+        return true;
     struct stat held { };
     if (::fstat(folder.nativeHandle(), &held) != 0 || ::fchownat(folder.nativeHandle(), "", 0, 0, AT_EMPTY_PATH) != 0) {
         fail(error, errno);
