@@ -128,6 +128,20 @@ protected:
 
     void serveInstaller(std::optional<std::string> body) { webInstaller = std::move(body); }
 
+    // The installed copy, if any, and the program: run from a file of its own
+    // elsewhere, or without one from the installed copy.
+    void arrange(const std::optional<std::string>& installedBefore, const std::optional<std::string>& running)
+    {
+        if (installedBefore) {
+            writeFile(installed, *installedBefore);
+            fs::permissions(installed, fs::perms(0755));
+        }
+        if (running)
+            writeFile(elsewhere, *running);
+        else
+            services.layout.executablePath = installed.wstring();
+    }
+
     bool runUpdaterNow(bool quiet = false)
     {
         LogCapture capture;
@@ -210,14 +224,7 @@ class UpdaterDecisionTest : public UpdaterFixture, public testing::WithParamInte
 TEST_P(UpdaterDecisionTest, PutsTheNewestCopyInPlaceAndStartsIt)
 {
     const DecisionCase& row = GetParam();
-    if (row.installedBefore) {
-        writeFile(installed, *row.installedBefore);
-        fs::permissions(installed, fs::perms(0755));
-    }
-    if (row.fromInstalledCopy)
-        services.layout.executablePath = installed.wstring();
-    else
-        writeFile(elsewhere, *row.running);
+    arrange(row.installedBefore, row.fromInstalledCopy ? std::nullopt : row.running);
     serveInstaller(row.web);
 
     EXPECT_EQ(runUpdaterNow(row.quiet), row.expectContinue);
@@ -357,11 +364,7 @@ class UpdaterPayloadTest : public UpdaterFixture, public testing::WithParamInter
 TEST_P(UpdaterPayloadTest, DeploysThePayloadAndStartsTheNewestCopyOffline)
 {
     const PayloadCase& row = GetParam();
-    writeFile(elsewhere, row.running);
-    if (row.installedBefore) {
-        writeFile(installed, *row.installedBefore);
-        fs::permissions(installed, fs::perms(0755));
-    }
+    arrange(row.installedBefore, row.running);
     writeZip(elsewhere.parent_path() / "payload.dat", { { "files/releases/index.json", "{}" } });
 
     EXPECT_FALSE(runUpdaterNow());
@@ -402,14 +405,7 @@ class UpdaterRunningImageTest : public UpdaterFixture, public testing::WithParam
 TEST_P(UpdaterRunningImageTest, ReadsTheProgramFromTheFileItStartedFrom)
 {
     const RunningImageCase& row = GetParam();
-    if (row.installedBefore) {
-        writeFile(installed, *row.installedBefore);
-        fs::permissions(installed, fs::perms(0755));
-    }
-    if (row.fromInstalledCopy)
-        services.layout.executablePath = installed.wstring();
-    else
-        writeFile(elsewhere, current);
+    arrange(row.installedBefore, row.fromInstalledCopy ? std::nullopt : std::optional<std::string>(current));
     // The rename lands once the updater has started and before it decides.
     const fs::path started = services.layout.executablePath;
     ScriptedHttpServer renaming { [&started](const RecordedRequest&) {

@@ -62,6 +62,11 @@ void PrintTo(const HandedOverCopyCase& c, std::ostream* out)
     *out << c.label;
 }
 
+std::string labelOf(const testing::TestParamInfo<HandedOverCopyCase>& info)
+{
+    return info.param.label;
+}
+
 class DownloadedCopiesTest : public SharedDataFolderTest {
 protected:
     // The account's downloaded program: its own file outside the data folder,
@@ -184,15 +189,20 @@ INSTANTIATE_TEST_SUITE_P(DownloadedCopies, HandedOverCopyTest,
             false, 1 },
         HandedOverCopyCase { "newerOverRootsThenOlder",
             { { rootAccount, 0, false, true }, { user, 1, true, true }, { third, 0, false, true } }, false, 1 },
+        // Every start replaces the user's own copy with a newer one and moves the old one aside.
+        HandedOverCopyCase { "heldOldCopy",
+            { { user, 1, false, false }, { user, 2, false, false }, { user, 3, false, false } }, true, 0 }),
+    labelOf);
+
+// Rows of their own, so that each set of starts of the large program ends within its time.
+INSTANTIATE_TEST_SUITE_P(OfflineMedia, HandedOverCopyTest,
+    testing::Values(
         // Offline media leaves the newer copy in place and starts it: nobody is asked again.
         HandedOverCopyCase { "olderOfflineAndNewerInTurn",
             { { user, 0, true, false, true }, { third, 1, true, true }, { user, 0, false, true, true },
                 { third, 1, false, true }, { user, 0, false, true, true }, { third, 1, false, true } },
-            false, 1 },
-        // Every start replaces the user's own copy with a newer one and moves the old one aside.
-        HandedOverCopyCase { "heldOldCopy",
-            { { user, 1, false, false }, { user, 2, false, false }, { user, 3, false, false } }, true, 0 }),
-    [](const testing::TestParamInfo<HandedOverCopyCase>& info) { return std::string(info.param.label); });
+            false, 1 }),
+    labelOf);
 
 struct RenamedOverCase {
     const char* label;
