@@ -15,6 +15,7 @@
 
 #include "common/app/UpdaterProgress.h"
 #include "common/platform/AtomicFile.h"
+#include "common/platform/RegularFile.h"
 #include "common/system/Utf8.h"
 #include "common/ui/StyleKeys.h"
 #include "common/ui/TextStyles.h"
@@ -121,9 +122,25 @@ protected:
             return ptr<Process>(new StartedProcess(launchState));
         };
         startupInfo->arguments = { L"--plugins", L"comp" };
+        // The file at the program's path when the updater starts stands in for the running image.
+        services.openRunningImage = [this] { return FileHandle(openRegularFile(services.layout.executablePath)); };
     }
 
     void serveInstaller(std::optional<std::string> body) { webInstaller = std::move(body); }
+
+    // The installed copy, if any, and the program: run from a file of its own
+    // elsewhere, or without one from the installed copy.
+    void arrange(const std::optional<std::string>& installedBefore, const std::optional<std::string>& running)
+    {
+        if (installedBefore) {
+            writeFile(installed, *installedBefore);
+            fs::permissions(installed, fs::perms(0755));
+        }
+        if (running)
+            writeFile(elsewhere, *running);
+        else
+            services.layout.executablePath = installed.wstring();
+    }
 
     bool runUpdaterNow(bool quiet = false)
     {
@@ -207,14 +224,7 @@ class UpdaterDecisionTest : public UpdaterFixture, public testing::WithParamInte
 TEST_P(UpdaterDecisionTest, PutsTheNewestCopyInPlaceAndStartsIt)
 {
     const DecisionCase& row = GetParam();
-    if (row.installedBefore) {
-        writeFile(installed, *row.installedBefore);
-        fs::permissions(installed, fs::perms(0755));
-    }
-    if (row.fromInstalledCopy)
-        services.layout.executablePath = installed.wstring();
-    else
-        writeFile(elsewhere, *row.running);
+    arrange(row.installedBefore, row.fromInstalledCopy ? std::nullopt : row.running);
     serveInstaller(row.web);
 
     EXPECT_EQ(runUpdaterNow(row.quiet), row.expectContinue);
@@ -335,11 +345,26 @@ TEST_F(UpdaterFixture, CopyUnderTheOtherSpellingIsReplacedAndMovedAside)
     EXPECT_FALSE(fs::exists(legacy));
 }
 
-TEST_F(UpdaterFixture, PayloadInstallsTheRunningCopyWithoutAskingTheServer)
+struct PayloadCase {
+    const char* name;
+    std::string running;
+    std::optional<std::string> installedBefore;
+    std::string installedAfter;
+};
+
+void PrintTo(const PayloadCase& row, std::ostream* out)
 {
-    writeFile(elsewhere, older);
-    writeFile(installed, newer);
-    fs::permissions(installed, fs::perms(0755));
+    *out << row.name;
+}
+
+class UpdaterPayloadTest : public UpdaterFixture, public testing::WithParamInterface<PayloadCase> { };
+
+// Offline media deploys its payload without asking the server, and then
+// starts the newest trusted copy, which is told to work offline.
+TEST_P(UpdaterPayloadTest, DeploysThePayloadAndStartsTheNewestCopyOffline)
+{
+    const PayloadCase& row = GetParam();
+    arrange(row.installedBefore, row.running);
     writeZip(elsewhere.parent_path() / "payload.dat", { { "files/releases/index.json", "{}" } });
 
     EXPECT_FALSE(runUpdaterNow());
@@ -347,11 +372,75 @@ TEST_F(UpdaterFixture, PayloadInstallsTheRunningCopyWithoutAskingTheServer)
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(logged(L"Has offline payload, skipping installer update..."));
     EXPECT_EQ(readFile(dataFolder / "cache/files/releases/index.json"), "{}");
-    EXPECT_EQ(readFile(installed), older);
+    EXPECT_EQ(readFile(installed), row.installedAfter);
     ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].path, installed.wstring());
     EXPECT_EQ(
         starts[0].arguments, (std::vector<std::wstring> { L"--plugins", L"comp", L"--skipUpdate", L"--offlineMode" }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, UpdaterPayloadTest,
+    testing::Values(PayloadCase { "OlderThanTheInstalledCopyLeavesIt", older, newer, newer },
+        PayloadCase { "NewerThanTheInstalledCopyReplacesIt", newer, older, newer },
+        PayloadCase { "InstallsItselfWhereNothingIsInstalled", older, {}, older }),
+    [](const testing::TestParamInfo<PayloadCase>& info) { return std::string(info.param.name); });
+
+// Another account renames its own program, stamped newer, over the name the
+// program was started from (or the installed copy's) while the check runs.
+struct RunningImageCase {
+    const char* name;
+    bool fromInstalledCopy;
+    std::optional<std::string> installedBefore;
+    std::string installedAfter;
+    std::vector<std::wstring> expectedLines;
+};
+
+void PrintTo(const RunningImageCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class UpdaterRunningImageTest : public UpdaterFixture, public testing::WithParamInterface<RunningImageCase> { };
+
+TEST_P(UpdaterRunningImageTest, ReadsTheProgramFromTheFileItStartedFrom)
+{
+    const RunningImageCase& row = GetParam();
+    arrange(row.installedBefore, row.fromInstalledCopy ? std::nullopt : std::optional<std::string>(current));
+    // The rename lands once the updater has started and before it decides.
+    const fs::path started = services.layout.executablePath;
+    ScriptedHttpServer renaming { [&started](const RecordedRequest&) {
+        const fs::path renamed = started.parent_path() / "renamed";
+        writeFile(renamed, newer);
+        fs::permissions(renamed, fs::perms(0755));
+        fs::rename(renamed, started);
+        ScriptedReply reply;
+        reply.statusLine = "HTTP/1.1 404 Not Found";
+        return reply;
+    } };
+    services.layout.webBaseUrl = fromUtf8(renaming.baseUrl());
+
+    EXPECT_FALSE(runUpdaterNow());
+
+    ASSERT_EQ(renaming.requests().size(), 1u);
+    EXPECT_EQ(readFile(installed), row.installedAfter);
+    EXPECT_EQ(updateLines(), row.expectedLines);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].path, installed.wstring());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UpdaterRunningImageTest,
+    testing::Values(RunningImageCase { "CopiedWhereNothingIsInstalled", false, {}, current,
+                        { notFromData, L"This version:     65792", L"Existing version: 0",
+                            L"Updating installer from this version", L"Moving old version aside...",
+                            L"Copying new version...", L"Relaunching new version...", L"Shutting down" } },
+        RunningImageCase { "IdenticalInstalledCopyLeftAsItIs", false, current, current,
+            { notFromData, L"This version:     65792", L"Existing version: 65792",
+                L"The installed copy is this version already", L"Relaunching new version...", L"Shutting down" } },
+        // The installed copy it started from was replaced by a newer one: that one is started.
+        RunningImageCase { "ReplacedInstalledCopyIsNoLongerTheRunningOne", true, current, newer,
+            { notFromData, L"This version:     65792", L"Existing version: 66048", L"Relaunching new version...",
+                L"Shutting down" } }),
+    [](const testing::TestParamInfo<RunningImageCase>& info) { return std::string(info.param.name); });
 
 struct LeftoverCase {
     const char* name;

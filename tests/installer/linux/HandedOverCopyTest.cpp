@@ -1,11 +1,14 @@
 // Users of one machine who start the program they downloaded, each from a
 // copy of their own, with the self-update: the installed copy changes hands
 // once, to root, and is root's from then on, so later starts ask for no
-// rights; a newer copy replaces root's and an older one leaves it; and a
-// name that another account keeps taking beside it never costs a start rights.
+// rights; a newer copy replaces root's and an older one leaves it, offline
+// media too; a name that another account keeps taking beside it never costs
+// a start rights; and what another account renames over the started copy's
+// name never becomes the installed copy.
 
 #include "installer/linux/SharedDataFolder.h"
 #include "support/PipedProcess.h"
+#include "support/ScriptedHttpServer.h"
 
 #include "common/system/VersionInfo.h"
 
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -40,6 +44,8 @@ struct Start {
     bool mayAsk;
     // Whether the installed copy must be root's after it; else root's or the starter's.
     bool rootsAfter;
+    // Whether an offline payload lies beside the started copy.
+    bool offline = false;
 };
 
 struct HandedOverCopyCase {
@@ -56,25 +62,41 @@ void PrintTo(const HandedOverCopyCase& c, std::ostream* out)
     *out << c.label;
 }
 
-class HandedOverCopyTest : public SharedDataFolderTest, public testing::WithParamInterface<HandedOverCopyCase> {
+std::string labelOf(const testing::TestParamInfo<HandedOverCopyCase>& info)
+{
+    return info.param.label;
+}
+
+class DownloadedCopiesTest : public SharedDataFolderTest {
 protected:
-    // The account's downloaded program: its own file outside the data folder, stamped as given.
-    fs::path downloadedCopy(unsigned account, std::uint32_t above)
+    // The account's downloaded program: its own file outside the data folder,
+    // stamped as given, with the release's offline payload beside it if asked.
+    fs::path downloadedCopy(unsigned account, std::uint32_t above, bool offline = false)
     {
-        const fs::path folder = root / "downloads" / std::to_string(account) / std::to_string(above);
+        const fs::path folder
+            = root / "downloads" / std::to_string(account) / (std::to_string(above) + (offline ? "-offline" : ""));
         const fs::path copy = folder / fs::path(VLD_INSTALLER_EXECUTABLE).filename();
         if (fs::exists(copy))
             return copy;
-        if (account == rootAccount && above == 0) {
+        if (account == rootAccount && above == 0 && !offline) {
             linkProgram(VLD_INSTALLER_EXECUTABLE, copy);
             return copy;
         }
-        writeProgram(copy,
-            above == 0 ? programBytes(VLD_INSTALLER_EXECUTABLE)
-                       : programWithVersion(VLD_INSTALLER_EXECUTABLE, buildVersion + above));
-        for (const fs::path& entry : { folder.parent_path(), folder, copy })
+        writeProgram(copy, programStamped(above));
+        std::vector<fs::path> entries { folder.parent_path(), folder, copy };
+        if (offline) {
+            writeZip(folder / "payload.dat", demoReleaseFiles());
+            entries.push_back(folder / "payload.dat");
+        }
+        for (const fs::path& entry : entries)
             EXPECT_EQ(::chown(entry.c_str(), account, account), 0) << entry;
         return copy;
+    }
+
+    std::string programStamped(std::uint32_t above) const
+    {
+        return above == 0 ? programBytes(VLD_INSTALLER_EXECUTABLE)
+                          : programWithVersion(VLD_INSTALLER_EXECUTABLE, buildVersion + above);
     }
 
     int startFrom(unsigned account, const fs::path& copy)
@@ -83,6 +105,12 @@ protected:
                                       : runWithRights(account, selfUpdatingArguments, copy);
     }
 
+    const std::uint32_t buildVersion = readVersionInfoStrings(VLD_INSTALLER_EXECUTABLE).version;
+    const fs::path installedCopy = dataFolder / "Vostrelind Installer.exe";
+};
+
+class HandedOverCopyTest : public DownloadedCopiesTest, public testing::WithParamInterface<HandedOverCopyCase> {
+protected:
     // The other account keeps a file of its own at the name and makes it again whenever it goes.
     void holdOldCopy()
     {
@@ -104,8 +132,6 @@ protected:
         SharedDataFolderTest::TearDown();
     }
 
-    const std::uint32_t buildVersion = readVersionInfoStrings(VLD_INSTALLER_EXECUTABLE).version;
-    const fs::path installedCopy = dataFolder / "Vostrelind Installer.exe";
     std::unique_ptr<PipedProcess> watcher;
 };
 
@@ -125,7 +151,7 @@ TEST_P(HandedOverCopyTest, ChangesHandsOnceAndKeepsTheNewest)
     for (std::size_t i = 0; i < c.starts.size(); ++i) {
         const Start& s = c.starts[i];
         SCOPED_TRACE("start " + std::to_string(i + 1) + ", account " + std::to_string(s.account));
-        const fs::path copy = downloadedCopy(s.account, s.above);
+        const fs::path copy = downloadedCopy(s.account, s.above, s.offline);
         const std::size_t before = elevations().size();
         exitCodes.push_back(startFrom(s.account, copy));
         asked.push_back(elevations().size() - before);
@@ -166,6 +192,79 @@ INSTANTIATE_TEST_SUITE_P(DownloadedCopies, HandedOverCopyTest,
         // Every start replaces the user's own copy with a newer one and moves the old one aside.
         HandedOverCopyCase { "heldOldCopy",
             { { user, 1, false, false }, { user, 2, false, false }, { user, 3, false, false } }, true, 0 }),
-    [](const testing::TestParamInfo<HandedOverCopyCase>& info) { return std::string(info.param.label); });
+    labelOf);
+
+// Rows of their own, so that each set of starts of the large program ends within its time.
+INSTANTIATE_TEST_SUITE_P(OfflineMedia, HandedOverCopyTest,
+    testing::Values(
+        // Offline media leaves the newer copy in place and starts it: nobody is asked again.
+        HandedOverCopyCase { "olderOfflineAndNewerInTurn",
+            { { user, 0, true, false, true }, { third, 1, true, true }, { user, 0, false, true, true },
+                { third, 1, false, true }, { user, 0, false, true, true }, { third, 1, false, true } },
+            false, 1 }),
+    labelOf);
+
+struct RenamedOverCase {
+    const char* label;
+    // Whether root's copy of the same program is installed before the start.
+    bool rootsCopyBefore;
+};
+
+void PrintTo(const RenamedOverCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+// The user starts the program from a folder of another account's, which
+// renames its own program, stamped newer, over the started copy's name once
+// the start has begun: when the program asks for the current installer.
+class RenamedOverTest : public DownloadedCopiesTest, public testing::WithParamInterface<RenamedOverCase> {
+protected:
+    void SetUp() override
+    {
+        DownloadedCopiesTest::SetUp();
+        if (IsSkipped())
+            return;
+        place(othersFolder, other, 0755, std::nullopt);
+        place(startedCopy, user, 0755, programStamped(0));
+        place(othersProgram, other, 0755, programStamped(1));
+    }
+
+    const fs::path othersFolder = root / "others-downloads";
+    const fs::path startedCopy = othersFolder / fs::path(VLD_INSTALLER_EXECUTABLE).filename();
+    const fs::path othersProgram = othersFolder / "newer";
+    std::atomic<int> renamed { -1 };
+    ScriptedHttpServer renaming { [this](const RecordedRequest& request) {
+        if (request.target == "/files/Vostrelind%20Installer.exe")
+            renamed = actAs(other, { "/bin/mv", "-f", othersProgram.string(), startedCopy.string() });
+        ScriptedReply reply;
+        reply.statusLine = "HTTP/1.1 404 Not Found";
+        return reply;
+    } };
+};
+
+TEST_P(RenamedOverTest, TheInstalledCopyHoldsTheStartedProgram)
+{
+    rootStartedFirst();
+    if (GetParam().rootsCopyBefore) {
+        ASSERT_EQ(startFrom(rootAccount, downloadedCopy(rootAccount, 0)), handedOver) << log();
+    }
+    writeFile(dataFolder / "server.txt", renaming.baseUrl() + "\n");
+
+    EXPECT_EQ(startFrom(user, startedCopy), handedOver) << log();
+
+    ASSERT_EQ(renamed, 0) << "the other account's rename did not happen";
+    // Programs are large: compared, not printed.
+    EXPECT_TRUE(programBytes(startedCopy) == programStamped(1));
+    EXPECT_EQ(readVersionInfoStrings(installedCopy).version, buildVersion) << log();
+    EXPECT_TRUE(programBytes(installedCopy) == programStamped(0)) << log();
+    EXPECT_EQ(statusOf(installedCopy).st_uid, GetParam().rootsCopyBefore ? rootAccount : user);
+    EXPECT_TRUE(elevations().empty()) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedCopies, RenamedOverTest,
+    testing::Values(
+        RenamedOverCase { "nothingInstalled", false }, RenamedOverCase { "rootsCopyOfTheSameProgram", true }),
+    [](const testing::TestParamInfo<RenamedOverCase>& info) { return std::string(info.param.label); });
 
 } // namespace

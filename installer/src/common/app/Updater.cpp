@@ -6,7 +6,6 @@
 #include "common/platform/FileTrust.h"
 #include "common/platform/MessageLoop.h"
 #include "common/platform/ProcessInfo.h"
-#include "common/platform/RegularFile.h"
 #include "common/platform/RuntimeFolders.h"
 #include "common/platform/SystemInfo.h"
 #include "common/system/Log.h"
@@ -38,11 +37,6 @@ bool isPresent(const fs::path& path)
 {
     boost::system::error_code error;
     return fs::exists(fs::symlink_status(path, error));
-}
-
-std::uint32_t versionOf(const fs::path& path)
-{
-    return readVersionInfoStrings(path).version;
 }
 
 std::uint32_t versionOf(const FileHandle& file)
@@ -121,6 +115,10 @@ Updater::Updater(bool quietRun, ptr<ErrorHandler> handler, ptr<TaskQueue> taskQu
     , services(std::move(servicesToUse))
     , oldInstallerPath(fs::path(services.layout.dataFolder) / installerOldFileName)
 {
+    // Before anything else: whatever is at the program's path later on may
+    // be another account's.
+    runningImage = services.openRunningImage();
+
     if (isPresent(oldInstallerPath)) {
         logInfo(L"Found old installer, removing...");
         removeOldInstaller(oldInstallerPath);
@@ -229,15 +227,14 @@ void Updater::onCheckDone()
 
     const PathLayout& layout = services.layout;
     const fs::path installedPath = layout.installerExePath();
-    boost::system::error_code error;
-    const bool launchedFromDataFolder = fs::equivalent(layout.executablePath, installedPath, error) && !error;
+    const bool launchedFromDataFolder = holdsOpenFile(installedPath, runningImage);
     logInfo(launchedFromDataFolder ? L"Launched from vostreLind folder" : L"Not launched from vostreLind folder");
     logInfo(isProcessElevated() ? L"Has elevated privileges" : L"Does not have elevated privileges");
 
     const fs::path existingPath = isPresent(installedPath) || !isPresent(layout.legacyInstallerExePath())
         ? installedPath
         : layout.legacyInstallerExePath();
-    const std::uint32_t thisVersion = versionOf(layout.executablePath);
+    const std::uint32_t thisVersion = versionOf(runningImage);
     const std::uint32_t existingVersion = installedVersionAt(existingPath);
     logInfoLine(L"This version:     ", thisVersion);
     logInfoLine(L"Existing version: ", existingVersion);
@@ -264,13 +261,14 @@ void Updater::onCheckDone()
             }
         }
     }
-    if (!launchedFromDataFolder && !webUpdated && (hasPayload || thisVersion >= existingVersion)) {
-        const FileHandle program(openRegularFile(layout.executablePath));
-        if (existingPath == installedPath && holdsSameProgram(installedPath, program)) {
+    // Offline media too leaves a newer trusted copy: the relaunch tells it to
+    // work from the payload, which is in the cache by now.
+    if (!launchedFromDataFolder && !webUpdated && thisVersion >= existingVersion) {
+        if (existingPath == installedPath && holdsSameProgram(installedPath, runningImage)) {
             logInfo(L"The installed copy is this version already");
         } else {
             logInfo(L"Updating installer from this version");
-            installCopy(program, existingPath);
+            installCopy(runningImage, existingPath);
         }
     }
 

@@ -3,9 +3,18 @@
 // itself in the data folder ("Vostrelind Installer.exe") and keeps that copy
 // current: before anything else is shown, a first instance deploys the
 // offline payload beside it, or downloads the current installer from the web
-// service, puts the newest of the running executable, the installed copy and
+// service, puts the newest of the running program, the installed copy and
 // the download in place as the installed copy, and starts that copy with its
-// own arguments plus "--skipUpdate".
+// own arguments plus "--skipUpdate" (and "--offlineMode" beside a payload).
+// An older program never replaces a newer trusted installed copy, offline
+// media included: the payload is in the cache by then, so the newer copy
+// works from it just as well.
+//
+// The running program is read, for its version and its copy, from its
+// running image, opened once at the start: its path may lie in a folder
+// where another account can put its own program at that name meanwhile.
+// Whether it runs from the installed copy is whether that image is the very
+// file at the installed copy's name.
 //
 // The installed copy is replaced atomically: the new copy is written under a
 // temporary name in the data folder, flushed, made executable and renamed
@@ -52,8 +61,10 @@ inline constexpr const wchar_t* installerOldFileName = L"installer.old";
 
 // What the updater works with, all replaceable so that it runs inside a test.
 struct UpdaterServices {
-    // The running executable, the data folder and the web base address.
+    // The running executable's path, the data folder and the web base address.
     PathLayout layout = PathLayout::get();
+    // Opens the running program's own file, once, when the updater starts.
+    std::function<FileHandle()> openRunningImage = &FileHandle::ownExecutable;
     // Starts the installed copy; without one, launchProcess.
     ProcessLauncher launcher;
     // Makes the host of the progress window; no window without one, or when
@@ -115,6 +126,7 @@ private:
     ptr<UIWindow> window;
     ptr<UpdaterProgress> progress;
     ptr<DownloadTask> download;
+    FileHandle runningImage;
     bool hasPayload = false;
     bool continueRun = false;
     bool ended = false;

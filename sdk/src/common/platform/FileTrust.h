@@ -68,11 +68,14 @@ std::optional<unsigned> ownerOf(const boost::filesystem::path& path);
 // process's owns, root included.
 bool belongsToAnotherAccount(const boost::filesystem::path& path);
 
+class FileHandle;
 class FolderHandle;
 
 // Whether the entry of that name in the folder (a link not followed) is the
 // very file the C file is open on: in a folder that every account may write,
 // a name can have been given to another file meanwhile.
 bool holdsOpenFile(const FolderHandle& folder, const std::string& name, std::FILE* file);
+// The same for the entry at the path and an open handle.
+bool holdsOpenFile(const boost::filesystem::path& path, const FileHandle& file);
 
 } // namespace vld

@@ -1,5 +1,6 @@
 #include "common/platform/FileTrust.h"
 
+#include "common/platform/FileHandle.h"
 #include "common/platform/FolderHandle.h"
 #include "common/system/Utf8.h"
 #include "linux/platform/DescriptorCopy.h"
@@ -266,6 +267,14 @@ bool holdsOpenFile(const FolderHandle& folder, const std::string& name, std::FIL
     struct stat named { };
     return file && ::fstat(::fileno(file), &held) == 0
         && ::fstatat(folder.nativeHandle(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool holdsOpenFile(const fs::path& path, const FileHandle& file)
+{
+    struct stat held { };
+    struct stat named { };
+    return file.isOpen() && ::fstat(file.nativeHandle(), &held) == 0 && ::lstat(path.c_str(), &named) == 0
         && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
