@@ -54,16 +54,6 @@ void PrintTo(const ClaimedNameCase& c, std::ostream* out)
 
 class ClaimedNameTest : public SharedDataFolderTest, public testing::WithParamInterface<ClaimedNameCase> {
 protected:
-    // The data folder with the folders all users write in, as a start makes
-    // them, and nothing in them yet: the user's is the first install.
-    void sharedFoldersAlone()
-    {
-        for (const char* name : { "", "cache", "banks", "presets", "dependencies" }) {
-            place(dataFolder / name, rootAccount, 01777, std::nullopt);
-            setReadOnlyDefaultAcl(dataFolder / name);
-        }
-    }
-
     void standBy(const ClaimedNameCase& c)
     {
         watcher = std::make_unique<PipedProcess>("/usr/bin/setpriv",

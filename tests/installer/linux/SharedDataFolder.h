@@ -155,6 +155,16 @@ protected:
     // What a machine has once root ran the program: a shared data folder of root's.
     void rootStartedFirst() { ASSERT_EQ(start(rootAccount), 0) << log(); }
 
+    // The data folder with the folders all users write in, as a start makes
+    // them, and nothing in them yet: the user's is the first install.
+    void sharedFoldersAlone()
+    {
+        for (const char* name : { "", "cache", "banks", "presets", "dependencies" }) {
+            place(dataFolder / name, rootAccount, 01777, std::nullopt);
+            setReadOnlyDefaultAcl(dataFolder / name);
+        }
+    }
+
     // Comp comes with factory presets, which go into its presets folder.
     void serveCompWithPresets()
     {

@@ -110,10 +110,7 @@ protected:
             place(dataFolder, rootAccount, 01777, std::nullopt);
             break;
         case Machine::sharedFoldersAlone:
-            for (const char* name : { "", "cache", "banks", "presets", "dependencies" }) {
-                place(dataFolder / name, rootAccount, 01777, std::nullopt);
-                setReadOnlyDefaultAcl(dataFolder / name);
-            }
+            sharedFoldersAlone();
             break;
         case Machine::rootInstalledFolderEngine:
             addProduct("pads", "Pads", "bank", { { "Pads.bank", "pads" } });

@@ -118,15 +118,17 @@ TaskState DownloadTask::finish()
 
     const std::string targetName = nameOf(targetPath);
     boost::system::error_code error;
-    if (!moveTargetAway()) {
-        if (const std::optional<fs::path> held = heldNow())
-            return finishInOwnFolder(*held);
+    if (!moveTargetAway(error)) {
+        if (isHeldAt(error))
+            return finishInOwnFolder(targetPath);
         return fail(Error(L"Unable to rename: " + targetPath));
     }
+    // The name may be taken again since it was freed: this account's ".part"
+    // can only be refused the name for the entry that stands there.
     folder.rename(nameOf(partPath), targetName, error);
     if (error) {
-        if (const std::optional<fs::path> held = heldNow())
-            return finishInOwnFolder(*held);
+        if (isHeldAt(error))
+            return finishInOwnFolder(targetPath);
         return fail(Error(L"Unable to create: " + targetPath, { { L"Error", fromUtf8(error.message()) } }));
     }
     // Another account may have put its own file at ".part" during the transfer.
@@ -200,11 +202,11 @@ Result<> DownloadTask::resetOutputStream()
             return {};
         }
         std::fclose(made);
+        const bool held = isHeldAt(error);
         folder.removeFile(temporaryName, error);
-        const std::optional<fs::path> held = heldNow();
         if (!held)
             return Error(L"Unable to open file for writing: " + partPath);
-        if (const Result<> moved = takeOwnFolder(*held); !moved)
+        if (const Result<> moved = takeOwnFolder(partPath); !moved)
             return moved;
     }
 }
@@ -219,11 +221,9 @@ Result<> DownloadTask::avoidOtherAccountsNames()
     return takeOwnFolder(*taken);
 }
 
-std::optional<fs::path> DownloadTask::heldNow() const
+bool DownloadTask::isHeldAt(const boost::system::error_code& refusal) const
 {
-    if (!sharedFolder || inOwnFolder)
-        return std::nullopt;
-    return heldNameOf(targetPath);
+    return sharedFolder && !inOwnFolder && refusalShowsHeldName(refusal);
 }
 
 Result<> DownloadTask::takeOwnFolder(const fs::path& heldName)
@@ -306,16 +306,19 @@ std::FILE* DownloadTask::createBeside(const std::string& name, std::string& temp
     return made;
 }
 
-bool DownloadTask::moveTargetAway()
+bool DownloadTask::moveTargetAway(boost::system::error_code& error)
 {
     const std::string targetName = nameOf(targetPath);
-    boost::system::error_code error;
     folder.removeFile(targetName, error);
     if (!error)
         return true;
+    // What this account may not remove there, nobody but its owner may move.
+    if (isHeldAt(error))
+        return false;
+    boost::system::error_code renaming;
     for (const char digit : { '0', '2', '4', '6', '8' }) {
-        folder.rename(targetName, targetName + ".old" + digit, error);
-        if (!error)
+        folder.rename(targetName, targetName + ".old" + digit, renaming);
+        if (!renaming)
             return true;
     }
     return setAside(targetName);

@@ -23,10 +23,11 @@
 // any of the three names, the whole download goes to the same place below
 // the user's own download folder (common/platform/RuntimeFolders.h), where
 // the rules above hold as well, and the shared folder stays untouched;
-// getTargetPath tells where the file is. The same holds where such a name is
-// taken during the download and the shared folder refuses a rename: the
-// bytes fetched go to the user's own folder. A copy written into the shared
-// folder drops the user's own one (common/system/OwnDownloadPath.h).
+// getTargetPath tells where the file is. The same holds where the shared
+// folder refuses a rename or removal at one of the names for lack of rights,
+// whatever stands there a moment later: the bytes fetched go to the user's
+// own folder. A copy written into the shared folder drops the user's own one
+// (common/system/OwnDownloadPath.h).
 //
 // After any failure the target is unchanged, or (when the final rename
 // fails) moved away while ".part" holds the complete new copy.
@@ -36,6 +37,7 @@
 #include "common/system/HTTPRequestTaskBase.h"
 
 #include <boost/filesystem/path.hpp>
+#include <boost/system/error_code.hpp>
 
 #include <ctime>
 #include <optional>
@@ -69,9 +71,9 @@ private:
     // Points the target and its side files below the user's own folder where
     // another account holds one of their names in the shared folder.
     Result<> avoidOtherAccountsNames();
-    // The name of the shared folder that another account holds now, after a
-    // write there was refused; none in the user's own folder or for root.
-    std::optional<boost::filesystem::path> heldNow() const;
+    // Whether a write refused so in the shared folder shows that another
+    // account holds the name; never in the user's own folder or for root.
+    bool isHeldAt(const boost::system::error_code& refusal) const;
     // Points the target and its side files below the user's own folder, and opens it.
     Result<> takeOwnFolder(const boost::filesystem::path& heldName);
     Result<> openTargetFolder();
@@ -91,8 +93,8 @@ private:
     void writeValidators();
     TaskState fail(Error error);
     // Frees the target's name: removes it, or renames it to a free ".old" name,
-    // or sets it aside.
-    bool moveTargetAway();
+    // or sets it aside. error holds why the removal failed, where it did.
+    bool moveTargetAway(boost::system::error_code& error);
     // Renames the temporary file to name; what stands there and cannot be
     // replaced by a file (another account's folder) is set aside first.
     void renameInto(const std::string& temporaryName, const std::string& name, boost::system::error_code& error) const;

@@ -37,6 +37,13 @@ std::optional<fs::path> heldNameOf(const fs::path& target)
     return std::nullopt;
 }
 
+bool refusalShowsHeldName(const boost::system::error_code& refusal)
+{
+    return currentAccount() != 0
+        && (refusal == boost::system::errc::operation_not_permitted
+            || refusal == boost::system::errc::permission_denied);
+}
+
 Result<fs::path> ownDownloadPath(const fs::path& target, const fs::path& sharedFolder)
 {
     const Result<fs::path> folder = privateDownloadFolder();

@@ -39,6 +39,31 @@ void check(const boost::system::error_code& error, const char* step, const fs::p
         throw fs::filesystem_error(step, path, error);
 }
 
+// A rename into place or a removal refused at a name, for lack of rights
+// where nobody but the entry's owner may change it: in the shared cache the
+// refusal itself shows that another account holds the name.
+class RefusedAtName : public fs::filesystem_error {
+public:
+    RefusedAtName(const char* step, const fs::path& path, fs::path name, const boost::system::error_code& error)
+        : fs::filesystem_error(step, path, error)
+        , refusedName(std::move(name))
+    {
+    }
+
+    const fs::path& name() const { return refusedName; }
+
+private:
+    fs::path refusedName;
+};
+
+// As check, where the step acted on the entry at name.
+void checkAtName(const boost::system::error_code& error, const char* step, const fs::path& path, const fs::path& name)
+{
+    if (refusalShowsHeldName(error))
+        throw RefusedAtName(step, path, name, error);
+    check(error, step, path);
+}
+
 // A file or link being made under a temporary name; removed unless it was renamed into place.
 class TemporaryOutput {
 public:
@@ -107,7 +132,7 @@ public:
     {
         boost::system::error_code error;
         putInPlace(folder, name, outputName, error);
-        check(error, "Could not rename file", path());
+        checkAtName(error, "Could not rename file", path(), folder.path() / outputName);
         placed = true;
     }
 
@@ -458,8 +483,9 @@ private:
 void removeSideFile(const Output& output)
 {
     boost::system::error_code error;
+    const fs::path sideFile = output.folder.path() / (output.name + ".meta");
     output.folder.removeFile(output.name + ".meta", error);
-    check(error, "Could not remove file", output.folder.path() / (output.name + ".meta"));
+    checkAtName(error, "Could not remove file", sideFile, sideFile);
 }
 
 fs::path ownDownloadFolder()
@@ -472,13 +498,16 @@ fs::path ownDownloadFolder()
 
 // The entry into the cache folder, with the download side file ".meta"
 // beside it removed. Where the shared folder refused the file's rename or the
-// side file's removal because another account's entry now stands at one of
-// its names, that name; none once the file is there.
+// side file's removal for lack of rights, or failed otherwise while another
+// account's entry stands at one of its names, that name; none once the file
+// is there.
 std::optional<fs::path> unzipIntoSharedCache(
     zip_t* archive, const SelectedEntry& entry, LazyFolder& shared, const fs::path& file)
 {
     try {
         extractBelow(archive, entry, shared.get(), shared.getPath(), removeSideFile);
+    } catch (const RefusedAtName& refused) {
+        return refused.name();
     } catch (const fs::filesystem_error&) {
         if (std::optional<fs::path> held = heldNameOf(file))
             return held;
