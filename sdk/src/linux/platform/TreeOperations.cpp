@@ -604,9 +604,8 @@ void mergeTree(const fs::path& source, const fs::path& target, unsigned account,
     if (walk.passedOver.passedOver > 0) {
         logWarningLine("The merge left ", walk.passedOver.passedOver, " entries where they are, among them '",
             walk.passedOver.firstPassedOver,
-            "': another user holds their place, their place is installed code, or the user may not read them or add "
-            "them "
-            "there");
+            "': another user holds their place, their place is installed code, or the user may not read them or "
+            "add them there");
     }
 }
 
