@@ -90,8 +90,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, RefusedCommandTest,
         RefusedCase { "relaxShallow", { L"relax", L"/etc" }, L"Cannot set permissions in root" + checkFolders },
         RefusedCase { "copyToRoot", { L"copy", L"/usr/lib/x", L"/" }, L"Cannot copy files to root" + checkFolders },
         RefusedCase {
-            "mergeToShallow", { L"merge", L"/usr/lib/x", L"/opt" }, L"Cannot merge files to root" + checkFolders },
-        RefusedCase {
             "moveToShallow", { L"move", L"/usr/lib/x", L"/opt" }, L"Cannot move files to root" + checkFolders },
         RefusedCase {
             "moveFromShallow", { L"move", L"/usr", L"/var/lib/x" }, L"Cannot move files from root" + checkFolders },
@@ -105,10 +103,11 @@ INSTANTIATE_TEST_SUITE_P(Tokens, RefusedCommandTest,
     testing::Values(RefusedCase { "empty", {}, L"Empty command received." },
         RefusedCase { "otherCase", { L"Create", L"/usr/lib/x" }, L"Unknown command received: [Create, /usr/lib/x]" },
         RefusedCase { "term", { L"term" }, L"Unknown command received: [term]" },
+        // A user's earlier data are merged with that user's rights alone, never by root's client.
+        RefusedCase {
+            "merge", { L"merge", L"/a/b/c", L"/a/b/d" }, L"Unknown command received: [merge, /a/b/c, /a/b/d]" },
         RefusedCase { "createWithoutFolder", { L"create" }, L"Broken create command received: [create]" },
         RefusedCase { "copyWithoutTarget", { L"copy", L"/a/b/c" }, L"Broken copy command received: [copy, /a/b/c]" },
-        RefusedCase { "mergeTooLong", { L"merge", L"/a/b/c", L"/a/b/d", L"/a/b/e" },
-            L"Broken merge command received: [merge, /a/b/c, /a/b/d, /a/b/e]" },
         RefusedCase { "moveWithoutPaths", { L"move" }, L"Broken move command received: [move]" },
         RefusedCase { "unzipWithoutTarget", { L"unzip", L"/a/b.zip", L"" },
             L"Broken unzip command received: [unzip, /a/b.zip, ]" },
@@ -150,24 +149,19 @@ TEST_F(ExecuteCommandTest, CreateMakesParentsAndAcceptsAnExistingFolder)
 }
 
 // A copy takes the place of what stood at the target, as a whole and only
-// once complete; a merge adds what is missing and keeps what is there.
-TEST_F(ExecuteCommandTest, CopyReplacesTheTargetWholeWhileMergeKeepsIt)
+// once complete.
+TEST_F(ExecuteCommandTest, CopyReplacesTheTargetWhole)
 {
     writeFile(work / "source" / "same.txt", "new");
     writeFile(work / "source" / "other.txt", "other");
     writeFile(work / "target" / "same.txt", "old");
-    writeFile(work / "target" / "only-in-target.txt", "kept by the merge");
-    writeFile(work / "merged" / "same.txt", "old");
-
-    EXPECT_EQ(run({ L"merge", at("source"), at("merged") }), CommandResult::Ok) << message;
-    EXPECT_EQ(readFile(work / "merged" / "same.txt"), "old");
-    EXPECT_EQ(readFile(work / "merged" / "other.txt"), "other");
+    writeFile(work / "target" / "only-in-target.txt", "replaced with the rest");
 
     EXPECT_EQ(run({ L"copy", at("source"), at("target") }), CommandResult::Ok) << message;
     EXPECT_EQ(readFile(work / "target" / "same.txt"), "new");
     EXPECT_EQ(readFile(work / "target" / "other.txt"), "other");
     EXPECT_FALSE(fs::exists(work / "target" / "only-in-target.txt"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 3) << "a fresh name stayed behind";
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 2) << "a fresh name stayed behind";
 }
 
 TEST_F(ExecuteCommandTest, ACopyThatFailsLeavesTheTargetAsItWas)

@@ -60,11 +60,6 @@ ptr<CommandTask> CommandClient::createFolder(const std::wstring& folder)
     return makeTask({ L"create", folder });
 }
 
-ptr<CommandTask> CommandClient::merge(const std::wstring& source, const std::wstring& target)
-{
-    return makeTask({ L"merge", source, target });
-}
-
 ptr<CommandTask> CommandClient::unzip(
     const std::wstring& zipFile, const std::wstring& prefix, const std::wstring& targetFolder, Rights rights)
 {

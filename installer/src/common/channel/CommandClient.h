@@ -35,7 +35,6 @@ public:
     ~CommandClient();
 
     ptr<CommandTask> createFolder(const std::wstring& folder);
-    ptr<CommandTask> merge(const std::wstring& source, const std::wstring& target);
     ptr<CommandTask> unzip(const std::wstring& zipFile, const std::wstring& prefix, const std::wstring& targetFolder,
         Rights rights = Rights::AsNeeded);
     ptr<CommandTask> copy(const std::wstring& source, const std::wstring& target, Rights rights = Rights::AsNeeded);

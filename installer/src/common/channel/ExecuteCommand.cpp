@@ -158,17 +158,11 @@ CommandResult executeCreate(const Tokens& tokens, unsigned account, std::wstring
     return CommandResult::Ok;
 }
 
-enum class Transfer { Copy, Merge, Move };
+enum class Transfer { Copy, Move };
 
-// Installed code comes from packages alone: a merge adds nothing to it.
-bool isInstalledCode(const fs::path& path)
+CommandResult executeTransfer(Transfer kind, const Tokens& tokens, std::wstring& message)
 {
-    return PathLayout::get().isInstalledCode(path);
-}
-
-CommandResult executeTransfer(Transfer kind, const Tokens& tokens, unsigned account, std::wstring& message)
-{
-    const wchar_t* name = kind == Transfer::Copy ? L"copy" : kind == Transfer::Merge ? L"merge" : L"move";
+    const wchar_t* name = kind == Transfer::Copy ? L"copy" : L"move";
     if (tokens.size() != 3)
         return brokenCommand(name, tokens, message);
     fs::path source;
@@ -177,8 +171,7 @@ CommandResult executeTransfer(Transfer kind, const Tokens& tokens, unsigned acco
         return CommandResult::Failed;
     const wchar_t* rootMessage = kind == Transfer::Copy
         ? L"Cannot copy files to root. Please check installation folders."
-        : kind == Transfer::Merge ? L"Cannot merge files to root. Please check installation folders."
-                                  : L"Cannot move files to root. Please check installation folders.";
+        : L"Cannot move files to root. Please check installation folders.";
     if (!deepEnough(target, rootMessage, message))
         return CommandResult::Failed;
     // A move takes its source away, so the source must be as deep as any target.
@@ -192,15 +185,12 @@ CommandResult executeTransfer(Transfer kind, const Tokens& tokens, unsigned acco
     boost::system::error_code error;
     if (kind == Transfer::Move)
         moveTree(source, target, error);
-    else if (kind == Transfer::Copy)
-        copyIntoPlace(source, target, error);
     else
-        mergeTree(source, target, account, isInstalledCode, error);
+        copyIntoPlace(source, target, error);
     if (!error)
         return CommandResult::Ok;
-    const wchar_t* verb = kind == Transfer::Copy ? L"copy" : kind == Transfer::Merge ? L"merge" : L"move";
     return fileSystemFailure(message,
-        L"Could not " + std::wstring(verb) + L" '" + source.wstring() + L"' to '" + target.wstring() + L"': ", error,
+        L"Could not " + std::wstring(name) + L" '" + source.wstring() + L"' to '" + target.wstring() + L"': ", error,
         { errc::permission_denied, errc::operation_not_permitted });
 }
 
@@ -270,11 +260,9 @@ CommandResult dispatch(const Tokens& tokens, unsigned account, std::wstring& mes
     if (name == L"create")
         return executeCreate(tokens, account, message);
     if (name == L"copy")
-        return executeTransfer(Transfer::Copy, tokens, account, message);
-    if (name == L"merge")
-        return executeTransfer(Transfer::Merge, tokens, account, message);
+        return executeTransfer(Transfer::Copy, tokens, message);
     if (name == L"move")
-        return executeTransfer(Transfer::Move, tokens, account, message);
+        return executeTransfer(Transfer::Move, tokens, message);
     if (name == L"unzip")
         return executeUnzip(tokens, account, message);
     if (name == L"delete")

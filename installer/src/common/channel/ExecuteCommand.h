@@ -1,6 +1,6 @@
 #pragma once
 // File commands: a short list of texts whose first names the operation
-// ("create", "copy", "merge", "move", "unzip", "delete", "relax") and whose
+// ("create", "copy", "move", "unzip", "delete", "relax") and whose
 // others are its paths. The same code runs in the installer's own process and
 // in the elevated command client, so every path is checked here: it must be
 // absolute, free of ".." and at least two levels below the root, so that a

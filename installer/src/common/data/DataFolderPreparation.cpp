@@ -2,7 +2,9 @@
 
 #include "common/channel/CommandClient.h"
 #include "common/channel/CommandTask.h"
+#include "common/platform/FileTrust.h"
 #include "common/platform/KnownFolders.h"
+#include "common/platform/TreeOperations.h"
 #include "common/system/AccessRule.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
@@ -15,6 +17,25 @@
 namespace vld {
 
 namespace fs = boost::filesystem;
+
+namespace {
+
+// The earlier folder is the user's own data: the merge adds only what the
+// user could read and add itself, so it runs here, with the user's rights,
+// and never asks for more. Installed code comes from packages alone.
+void mergeOldDataFolder(const fs::path& oldFolder, const fs::path& dataFolder)
+{
+    boost::system::error_code error;
+    mergeTree(
+        oldFolder, dataFolder, currentAccount(),
+        [](const fs::path& entry) { return PathLayout::get().isInstalledCode(entry); }, error);
+    if (error) {
+        logWarningLine(L"Could not migrate old data folder\nCould not merge '", oldFolder.wstring(), L"' to '",
+            dataFolder.wstring(), L"': ", fromUtf8(error.message()));
+    }
+}
+
+} // namespace
 
 std::wstring oldDataFolderPath()
 {
@@ -45,12 +66,8 @@ void prepareDataFolder(CommandClient& commandClient, bool relaxPermissions)
 
     const std::wstring oldFolder = oldDataFolderPath();
     boost::system::error_code error;
-    if (!oldFolder.empty() && fs::symlink_status(oldFolder, error).type() != fs::file_not_found && !error) {
-        const ptr<CommandTask> merge = commandClient.merge(oldFolder, dataFolder);
-        merge->runToCompletion();
-        if (!merge->getError().isEmpty())
-            logWarningLine(L"Could not migrate old data folder\n", merge->getError().toString());
-    }
+    if (!oldFolder.empty() && fs::symlink_status(oldFolder, error).type() != fs::file_not_found && !error)
+        mergeOldDataFolder(oldFolder, dataFolder);
 
     if (relaxPermissions) {
         const ptr<CommandTask> relax = commandClient.relax(dataFolder);

@@ -15,8 +15,9 @@ std::wstring oldDataFolderPath();
 
 // Creates the data folder (throws "Could not create Vostrelind folder" and the
 // error when that fails) and the folders in it that all users write in,
-// merges the old folder into it when one exists, and opens its permissions
-// unless told to leave them; all but the first only warn.
+// merges the old folder into it when one exists, with the user's own rights
+// alone, and opens its permissions unless told to leave them; all but the
+// first only warn.
 void prepareDataFolder(CommandClient& commandClient, bool relaxPermissions);
 
 } // namespace vld

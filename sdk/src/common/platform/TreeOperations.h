@@ -31,8 +31,10 @@ void copyRecursive(const boost::filesystem::path& source, const boost::filesyste
 // for it: what it adds is that account's, also where root adds it. It enters
 // no folder, and adds nothing at a name, that another account than root and
 // this one holds, nor anything at a target path that leftOut names, and it
-// copies no file that the account could not read where it was: all that
-// stays in the source, with one warning line for the whole merge.
+// copies no file that the account could not read where it was. An entry that
+// this process may not read, enter or add (refused with EACCES or EPERM) is
+// no failure of the merge. All that stays in the source, with one warning
+// line for the whole merge.
 void mergeTree(const boost::filesystem::path& source, const boost::filesystem::path& target, unsigned account,
     const std::function<bool(const boost::filesystem::path&)>& leftOut, boost::system::error_code& error);
 

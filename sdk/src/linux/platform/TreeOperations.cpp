@@ -315,6 +315,11 @@ void copyFolder(const FolderHandle& sourceFolder, const std::string& name, const
     const FolderHandle source = sourceFolder.folder(name, false, error);
     if (error)
         return;
+    // Listed before the target is made, so that a folder the walk may not
+    // read leaves no empty copy behind.
+    const std::vector<std::string> names = namesIn(source, error);
+    if (error)
+        return;
     const bool made = ::mkdirat(targetFolder.nativeHandle(), targetName.c_str(), copiedMode(status.st_mode)) == 0;
     if (!made && errno != EEXIST) {
         fail(error, errno);
@@ -334,8 +339,16 @@ void copyFolder(const FolderHandle& sourceFolder, const std::string& name, const
         fail(error, errno);
         return;
     }
-    forEachEntry(
-        source, error, [&](const std::string& entry) { copyEntry(source, entry, target, entry, walk, error); });
+    for (auto entry = names.begin(); !error && entry != names.end(); ++entry)
+        copyEntry(source, *entry, target, *entry, walk, error);
+}
+
+// A merge runs with its account's own rights: an entry it may not read, or
+// not add where it belongs, is not that account's to merge, and stays.
+bool refusedToTheAccount(const boost::system::error_code& error, const CopyWalk& walk)
+{
+    return walk.account
+        && (error == boost::system::errc::permission_denied || error == boost::system::errc::operation_not_permitted);
 }
 
 void copyEntry(const FolderHandle& sourceFolder, const std::string& name, const FolderHandle& targetFolder,
@@ -347,11 +360,9 @@ void copyEntry(const FolderHandle& sourceFolder, const std::string& name, const 
         return;
     }
     struct stat status { };
-    if (!lookAt(sourceFolder, name, status)) {
+    if (!lookAt(sourceFolder, name, status))
         fail(error, errno);
-        return;
-    }
-    if (S_ISLNK(status.st_mode))
+    else if (S_ISLNK(status.st_mode))
         copyLink(sourceFolder, name, targetFolder, targetName, walk, error);
     else if (S_ISREG(status.st_mode))
         copyRegularFile(sourceFolder, targetFolder, name, targetName, walk, error);
@@ -359,6 +370,10 @@ void copyEntry(const FolderHandle& sourceFolder, const std::string& name, const 
         copyFolder(sourceFolder, name, status, targetFolder, targetName, walk, error);
     else
         fail(error, ENOTSUP);
+    if (refusedToTheAccount(error, walk)) {
+        walk.passedOver.passOver(sourceFolder, name);
+        error.clear();
+    }
 }
 
 void copyTree(const fs::path& source, const fs::path& target, CopyWalk& walk, boost::system::error_code& error)
@@ -589,7 +604,8 @@ void mergeTree(const fs::path& source, const fs::path& target, unsigned account,
     if (walk.passedOver.passedOver > 0) {
         logWarningLine("The merge left ", walk.passedOver.passedOver, " entries where they are, among them '",
             walk.passedOver.firstPassedOver,
-            "': another user holds their place, their place is installed code, or they are not the user's to read");
+            "': another user holds their place, their place is installed code, or the user may not read them or "
+            "add them there");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "common/platform/TreeOperations.h"
 
+#include "installer/support/AsNobody.h"
 #include "linux/platform/FolderWalkSeam.h"
 #include "support/FileContent.h"
 #include "support/LogCapture.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -375,6 +377,78 @@ TEST_F(MergeTreeTest, HandsOverNoCopyOfAFileTheAccountCouldNotRead)
     EXPECT_FALSE(fs::exists(target / "secret"));
     EXPECT_EQ(readFile(target / "public"), "public");
 }
+
+struct RefusedEntryCase {
+    const char* label;
+    // Made by root in the account's source folder and in the target, which all may write in.
+    std::function<void(const fs::path& source, const fs::path& target)> plant;
+    // Below source and target: what stays in the source and gets no copy.
+    const char* refused;
+};
+
+void PrintTo(const RefusedEntryCase& refused, std::ostream* out)
+{
+    *out << refused.label;
+}
+
+class MergeRefusedEntryTest : public MergeTreeTest, public testing::WithParamInterface<RefusedEntryCase> { };
+
+// The merge runs with the account's own rights: root's leftovers, another
+// user's private folder and root's folders in the target are not the
+// account's to read or add to. They stay, and do not fail the rest.
+TEST_P(MergeRefusedEntryTest, StaysInTheSourceAndTheRestIsMerged)
+{
+    const RefusedEntryCase& c = GetParam();
+    makeFolderWithMode(source, 0755);
+    makeFolderWithMode(target, 01777);
+    writeFileWithMode(source / "free.preset", 0644);
+    for (const char* own : { "", "free.preset" })
+        ASSERT_EQ(::lchown((source / own).c_str(), mergingAccount, mergingAccount), 0) << own;
+    c.plant(source, target);
+    // The account finds its way down to the folders.
+    ASSERT_EQ(::chmod(processRoot().path().c_str(), 0711), 0);
+
+    const LogCapture log;
+    boost::system::error_code error;
+    {
+        const AsAccount asTheAccount(mergingAccount);
+        mergeTree(source, target, mergingAccount, {}, error);
+    }
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_EQ(readFile(target / "free.preset"), "free.preset");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target / c.refused)));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(source / c.refused)));
+    ASSERT_EQ(log.warnings().size(), 1u);
+    EXPECT_NE(log.warnings().front().find(L" 1 entries"), std::wstring::npos) << log.warnings().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, MergeRefusedEntryTest,
+    testing::Values(
+        RefusedEntryCase { "rootsPrivateFile",
+            [](const fs::path& source, const fs::path&) { writeFileWithMode(source / "left.dat", 0600); }, "left.dat" },
+        RefusedEntryCase { "rootsClosedFolder",
+            [](const fs::path& source, const fs::path&) {
+                writeFile(source / "closed" / "left.dat", "left");
+                makeFolderWithMode(source / "closed", 0700);
+            },
+            "closed" },
+        RefusedEntryCase { "anotherAccountsPrivateFolder",
+            [](const fs::path& source, const fs::path&) {
+                writeFileWithMode(source / "theirs" / "diary.txt", 0644);
+                makeFolderWithMode(source / "theirs", 0700);
+                for (const char* theirs : { "theirs", "theirs/diary.txt" })
+                    ASSERT_EQ(::lchown((source / theirs).c_str(), nobody, nobody), 0) << theirs;
+            },
+            "theirs" },
+        RefusedEntryCase { "rootsFolderInTheTarget",
+            [](const fs::path& source, const fs::path& target) {
+                writeFileWithMode(source / "factory" / "mine.preset", 0644);
+                for (const char* own : { "factory", "factory/mine.preset" })
+                    ASSERT_EQ(::lchown((source / own).c_str(), mergingAccount, mergingAccount), 0) << own;
+                makeFolderWithMode(target / "factory", 0755);
+            },
+            "factory/mine.preset" }),
+    [](const testing::TestParamInfo<RefusedEntryCase>& info) { return std::string(info.param.label); });
 
 // Where the kernel lets users link to others' files, a second name in a
 // shared folder would have relax open up another user's file.
