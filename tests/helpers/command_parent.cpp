@@ -13,6 +13,10 @@
 //
 //   command_parent escalate-unzip <runtime folder> <client program> <zip> <prefix> <target>
 //     The same with one unzip request in place of the deletions.
+//
+//   command_parent escalate-copy <runtime folder> <client program> <source> <target>
+//     The same with one copy request that asks for rights from the start, as
+//     the copies of the installed program and of a marker do.
 
 #include "common/channel/CommandClient.h"
 #include "common/channel/CommandPipes.h"
@@ -129,6 +133,12 @@ int main(int argc, char** argv)
         return escalate(argv, [argv](CommandClient& client) {
             return std::vector<ptr<CommandTask>> { client.unzip(
                 fromUtf8(argv[4]), fromUtf8(argv[5]), fromUtf8(argv[6])) };
+        });
+    }
+    if (role == "escalate-copy" && argc == 6) {
+        return escalate(argv, [argv](CommandClient& client) {
+            return std::vector<ptr<CommandTask>> { client.copy(
+                fromUtf8(argv[4]), fromUtf8(argv[5]), Rights::Elevated) };
         });
     }
     return 64;

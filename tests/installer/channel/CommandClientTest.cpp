@@ -351,4 +351,34 @@ TEST(CommandEscalationTest, TheClientUnpacksAPackageOfTheUserItServes)
     EXPECT_EQ(readFile(plugins / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp");
 }
 
+// A file that the user reaches through a link of its own, in a folder of its
+// own (a cache folder kept elsewhere), is copied by root's client, whose own
+// walk follows no link of another account.
+TEST(CommandEscalationTest, TheClientCopiesAFileTheUserReachesThroughItsOwnLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the installer's side as another user";
+    const fs::path machine = makeScratchFolder("escalated-copy");
+    openToEveryone(machine);
+    const fs::path home = machine / "home";
+    const fs::path kept = machine / "kept";
+    for (const fs::path& folder : { home, kept }) {
+        fs::create_directories(folder);
+        ASSERT_EQ(::chown(folder.c_str(), nobodyUserId, nobodyUserId), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    }
+    fs::create_directory_symlink(kept, home / "cache");
+    ASSERT_EQ(::lchown((home / "cache").c_str(), nobodyUserId, nobodyUserId), 0);
+    writeFile(kept / "draft", "draft");
+    ASSERT_EQ(::chown((kept / "draft").c_str(), nobodyUserId, nobodyUserId), 0);
+    ASSERT_EQ(::chmod((kept / "draft").c_str(), 0644), 0);
+    const fs::path plugins = machine / "plugins";
+    fs::create_directories(plugins);
+    closeToEveryone(plugins);
+
+    EXPECT_EQ(runEscalation("escalate-copy", { (home / "cache/draft").string(), (plugins / "copy").string() }),
+        (std::vector<std::string> { "2 ", "launches 1" }));
+    EXPECT_EQ(readFile(plugins / "copy"), "draft");
+}
+
 } // namespace

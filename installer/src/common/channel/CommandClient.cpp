@@ -24,6 +24,16 @@ constexpr int stateExited = 2;
 // Long enough for a client that reads "term" at its next wake-up to end.
 constexpr auto termGrace = std::chrono::milliseconds(500);
 
+// Root's client follows none of this account's links to a file it reads: it
+// gets the path that this account's own walk leads to (a cache folder the
+// user keeps elsewhere, say). Anything else goes as given, for the client's
+// own checks to refuse.
+std::wstring pathForTheClient(const std::wstring& file)
+{
+    const std::optional<boost::filesystem::path> real = realPathOfTrustedFile(file, currentAccount());
+    return real ? real->wstring() : file;
+}
+
 } // namespace
 
 CommandClient::CommandClient(ProcessLauncher processLauncher)
@@ -63,15 +73,12 @@ ptr<CommandTask> CommandClient::createFolder(const std::wstring& folder)
 ptr<CommandTask> CommandClient::unzip(
     const std::wstring& zipFile, const std::wstring& prefix, const std::wstring& targetFolder, Rights rights)
 {
-    // Root's client follows none of this account's links to the package: it
-    // gets the path that this account's own walk leads to.
-    const std::optional<boost::filesystem::path> real = realPathOfTrustedFile(zipFile, currentAccount());
-    return makeTask({ L"unzip", real ? real->wstring() : zipFile, prefix, targetFolder }, rights);
+    return makeTask({ L"unzip", pathForTheClient(zipFile), prefix, targetFolder }, rights);
 }
 
 ptr<CommandTask> CommandClient::copy(const std::wstring& source, const std::wstring& target, Rights rights)
 {
-    return makeTask({ L"copy", source, target }, rights);
+    return makeTask({ L"copy", pathForTheClient(source), target }, rights);
 }
 
 ptr<CommandTask> CommandClient::move(const std::wstring& source, const std::wstring& target, Rights rights)

@@ -17,11 +17,16 @@ namespace vld {
 Result<boost::filesystem::path> privateRuntimeFolder();
 
 // The current user's own download folder: <cache>/vostrelind/downloads in the
-// user's XDG cache folder, made and checked as privateRuntimeFolder's.
+// user's XDG cache folder, made and checked as privateRuntimeFolder's. Either
+// of the two names may also be a link that only the user or root could have
+// placed (the rule of common/platform/FolderHandle.h) to a folder of the
+// user's that nobody else may write, as the user may keep the cache
+// elsewhere; that folder is taken as it is. "vostrelind" may be such a link
+// for the fallback runtime folder too.
 Result<boost::filesystem::path> privateDownloadFolder();
 
-// The same folder where it exists already, a real folder of ours; none
-// otherwise, and nothing is made.
+// The same folder where it exists already, as privateDownloadFolder would
+// take it; none otherwise, and nothing is made.
 std::optional<boost::filesystem::path> existingPrivateDownloadFolder();
 
 // Lock files that every user shares, root included: <root>/tmp/vostrelind-locks,

@@ -1,5 +1,6 @@
 #include "common/platform/RuntimeFolders.h"
 
+#include "common/platform/FolderHandle.h"
 #include "common/platform/SystemErrorText.h"
 #include "common/system/Log.h"
 #include "common/system/Utf8.h"
@@ -24,6 +25,8 @@ enum class Sharing { Private, Shared };
 // Whether a folder that already exists is checked and brought to our mode, or
 // left as its owner made it.
 enum class Existing { Check, Keep };
+// Whether a link at a private folder's name may stand for the folder.
+enum class Links { Refuse, FollowTrusted };
 
 constexpr const char* notProtectedMessage = "Folder is not protected";
 
@@ -51,8 +54,28 @@ std::wstring unprotectedReason(const struct stat& status)
     return {};
 }
 
-Result<boost::filesystem::path> ensureFolder(
-    const boost::filesystem::path& folder, Sharing sharing, Existing existing = Existing::Check)
+// Whether a link stands at the folder's name that only we or root could have
+// placed (the rule by which every folder walk follows links,
+// common/platform/FolderHandle.h) and that leads to a folder of ours that
+// nobody else may write. A link of another account's is refused even where
+// the folder it lies in is ours now: it may have been open to others before
+// we narrowed it. The folder linked to is where the user chose to keep it:
+// its mode stays the user's.
+bool leadsToOwnFolder(const boost::filesystem::path& folder)
+{
+    struct stat link { };
+    if (::lstat(folder.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)
+        || (link.st_uid != 0 && link.st_uid != ::geteuid()))
+        return false;
+    boost::system::error_code error;
+    const FolderHandle linked = FolderHandle::open(folder, false, error);
+    struct stat status { };
+    return !error && ::fstat(linked.nativeHandle(), &status) == 0 && status.st_uid == ::geteuid()
+        && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+Result<boost::filesystem::path> ensureFolder(const boost::filesystem::path& folder, Sharing sharing,
+    Existing existing = Existing::Check, Links links = Links::Refuse)
 {
     const mode_t mode = sharing == Sharing::Private ? 0700 : 01777;
     if (::mkdir(folder.c_str(), mode) != 0) {
@@ -66,6 +89,8 @@ Result<boost::filesystem::path> ensureFolder(
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
         const std::wstring openError = lastErrorText();
+        if (links == Links::FollowTrusted && leadsToOwnFolder(folder))
+            return folder;
         struct stat status { };
         if (sharing == Sharing::Shared && ::lstat(folder.c_str(), &status) == 0) {
             if (const std::wstring reason = unprotectedReason(status); !reason.empty())
@@ -118,17 +143,30 @@ void reportFallback(const boost::filesystem::path& folder)
 }
 
 // <cache>/vostrelind/<name> in the user's cache folder, where no other
-// account can make it first, as it could a fixed name in /tmp.
-Result<boost::filesystem::path> privateCacheFolder(const char* name, const wchar_t* missing, const wchar_t* unset)
+// account can make it first, as it could a fixed name in /tmp. "vostrelind"
+// and, where links says so, the name itself may be the user's own links to
+// folders of the user's.
+Result<boost::filesystem::path> privateCacheFolder(
+    const char* name, Links links, const wchar_t* missing, const wchar_t* unset)
 {
     const std::optional<boost::filesystem::path> cache = userCacheFolder();
     if (!cache)
         return Error(missing, { { L"Reason", unset } });
     g_mkdir_with_parents(cache->c_str(), 0700);
-    const auto program = ensureFolder(*cache / "vostrelind", Sharing::Private);
+    const auto program = ensureFolder(*cache / "vostrelind", Sharing::Private, Existing::Check, Links::FollowTrusted);
     if (!program)
         return program;
-    return ensureFolder(program.value() / name, Sharing::Private);
+    return ensureFolder(program.value() / name, Sharing::Private, Existing::Check, links);
+}
+
+// Whether privateCacheFolder would take what stands at the folder's name as
+// it is: a folder of ours, or a link to one that it follows.
+bool isExistingOwnFolder(const boost::filesystem::path& folder)
+{
+    struct stat status { };
+    if (::lstat(folder.c_str(), &status) != 0)
+        return false;
+    return (S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()) || leadsToOwnFolder(folder);
 }
 
 // Without XDG_RUNTIME_DIR (a session that su or cron started) the folder lies
@@ -136,7 +174,7 @@ Result<boost::filesystem::path> privateCacheFolder(const char* name, const wchar
 Result<boost::filesystem::path> fallbackRuntimeFolder()
 {
     const auto folder = privateCacheFolder(
-        "runtime", L"No private runtime folder", L"XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME are unset");
+        "runtime", Links::Refuse, L"No private runtime folder", L"XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME are unset");
     if (folder)
         reportFallback(folder.value());
     return folder;
@@ -154,7 +192,8 @@ Result<boost::filesystem::path> privateRuntimeFolder()
 
 Result<boost::filesystem::path> privateDownloadFolder()
 {
-    return privateCacheFolder("downloads", L"No private download folder", L"XDG_CACHE_HOME and HOME are unset");
+    return privateCacheFolder(
+        "downloads", Links::FollowTrusted, L"No private download folder", L"XDG_CACHE_HOME and HOME are unset");
 }
 
 std::optional<boost::filesystem::path> existingPrivateDownloadFolder()
@@ -162,9 +201,9 @@ std::optional<boost::filesystem::path> existingPrivateDownloadFolder()
     const std::optional<boost::filesystem::path> cache = userCacheFolder();
     if (!cache)
         return std::nullopt;
-    const boost::filesystem::path folder = *cache / "vostrelind" / "downloads";
-    struct stat status { };
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+    const boost::filesystem::path program = *cache / "vostrelind";
+    const boost::filesystem::path folder = program / "downloads";
+    if (!isExistingOwnFolder(program) || !isExistingOwnFolder(folder))
         return std::nullopt;
     return folder;
 }

@@ -533,11 +533,12 @@ TEST_F(SharedCacheTest, UsersOwnFilesThereStayInUse)
     EXPECT_FALSE(fs::exists(cacheHome / "vostrelind"));
 }
 
-TEST_F(SharedCacheTest, OwnFolderThatIsALinkFailsTheDownload)
+// The user's own link is followed only to a folder of the user's.
+TEST_F(SharedCacheTest, OwnFolderThatLinksToAnotherAccountsFolderFailsTheDownload)
 {
     ASSERT_NO_FATAL_FAILURE(place(target, "root's", 0));
     const fs::path elsewhere = makeScratchFolder("elsewhere");
-    ASSERT_EQ(::chown(elsewhere.c_str(), user, user), 0);
+    ASSERT_EQ(::chown(elsewhere.c_str(), nobodyUserId, nobodyUserId), 0);
     fs::create_directory_symlink(elsewhere, cacheHome / "vostrelind");
     const auto before = sharedEntries();
 
