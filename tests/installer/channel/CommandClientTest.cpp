@@ -381,4 +381,44 @@ TEST(CommandEscalationTest, TheClientCopiesAFileTheUserReachesThroughItsOwnLink)
     EXPECT_EQ(readFile(plugins / "copy"), "draft");
 }
 
+// A command for root's client where it runs anyway: it goes there where an
+// earlier command of the run started the client, and else runs as the user,
+// without starting one.
+struct WhereRunningCase {
+    const char* label;
+    bool clientStarted;
+    uid_t owner;
+    const char* launches;
+};
+
+class WhereRunningTest : public testing::TestWithParam<WhereRunningCase> { };
+
+TEST_P(WhereRunningTest, GoesToTheClientOnlyWhereItRunsAlready)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the installer's side as another user";
+    const WhereRunningCase& c = GetParam();
+    const fs::path machine = makeScratchFolder("where-running");
+    openToEveryone(machine);
+    const fs::path refused = machine / "plugins" / "old";
+    fs::create_directories(refused);
+    const fs::path shared = machine / "shared";
+    fs::create_directories(shared);
+    openToEveryone(shared);
+
+    std::vector<std::string> lines = runEscalation(
+        "create-where-running", { c.clientStarted ? refused.string() : "-", (shared / "presets").string() });
+
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.launches);
+    struct stat status { };
+    ASSERT_EQ(::lstat((shared / "presets").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, c.owner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, WhereRunningTest,
+    testing::Values(WhereRunningCase { "startedByAnEarlierCommand", true, 0, "launches 1" },
+        WhereRunningCase { "none", false, nobodyUserId, "launches 0" }),
+    [](const testing::TestParamInfo<WhereRunningCase>& info) { return std::string(info.param.label); });
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "common/platform/FileTrust.h"
 
 #include "common/system/FileOperations.h"
+#include "common/system/PathLayout.h"
 #include "installer/support/AsNobody.h"
 #include "installer/support/PackageFixtures.h"
 #include "support/TemporaryRoot.h"
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 using namespace vld;
 using namespace vld::test;
@@ -146,6 +149,25 @@ TEST_F(ExecuteCommandTest, CreateMakesParentsAndAcceptsAnExistingFolder)
     EXPECT_TRUE(fs::is_directory(work / "new" / "deeper"));
     EXPECT_EQ(run({ L"create", at("new/deeper") }), CommandResult::Ok);
     EXPECT_EQ(message, L"");
+}
+
+// A data folder of an earlier start gets the folders that all users write in
+// from the create that opens it up, "presets/user" in "presets" among them,
+// so that they are whoever runs the create's, root's above all.
+TEST_F(ExecuteCommandTest, CreateOfAnExistingDataFolderMakesTheFoldersAllUsersWriteIn)
+{
+    const fs::path data = PathLayout::get().dataFolder;
+    fs::remove_all(data);
+    fs::create_directories(data);
+
+    EXPECT_EQ(run({ L"create", data.wstring() }), CommandResult::Ok) << message;
+
+    for (const char* name : { "cache", "banks", "presets", "presets/user", "dependencies" }) {
+        struct stat status { };
+        ASSERT_EQ(::lstat((data / name).c_str(), &status), 0) << name;
+        EXPECT_TRUE(S_ISDIR(status.st_mode)) << name;
+        EXPECT_EQ(status.st_mode & 07777, 01777u) << name << std::oct << ": " << (status.st_mode & 07777);
+    }
 }
 
 // A copy takes the place of what stood at the target, as a whole and only

@@ -189,12 +189,10 @@ TEST_F(InstallEndToEndTest, InstallSecondProductUninstallAndMoveTheVst3Folder)
     install(L"comp");
     EXPECT_EQ(requestsSince(firstRequest),
         (std::vector<std::string> {
-            "/files/releases/comp-presets.zip", "/files/releases/Comp%201.0.zip", "/files/releases/runtime-1.zip" }));
+            "/files/releases/Comp%201.0.zip", "/files/releases/runtime-1.zip", "/files/releases/comp-presets.zip" }));
+    // The factory presets last, after the steps that may need rights.
     EXPECT_EQ(commandLines(log),
         (std::vector<std::wstring> {
-            L"Executing command: [create, <root>/var/lib/Vostrelind/presets/comp]",
-            L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/comp-presets.zip, , "
-            L"<root>/var/lib/Vostrelind/presets/comp/Factory Presets]",
             L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/Comp 1.0.zip, Comp.vst2_64, "
             L"<root>/home/user/vst2/Comp.dll]",
             L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/Comp 1.0.zip, Comp.vst3_64, "
@@ -202,6 +200,9 @@ TEST_F(InstallEndToEndTest, InstallSecondProductUninstallAndMoveTheVst3Folder)
             L"Executing command: [create, <root>/var/lib/Vostrelind/dependencies]",
             L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/runtime-1.zip, , "
             L"<root>/var/lib/Vostrelind/dependencies/runtime]",
+            L"Executing command: [create, <root>/var/lib/Vostrelind/presets/comp]",
+            L"Executing command: [unzip, <root>/var/lib/Vostrelind/cache/comp-presets.zip, , "
+            L"<root>/var/lib/Vostrelind/presets/comp/Factory Presets]",
         }));
     EXPECT_EQ(readFile(vst2Folder / "Comp.dll"), compDll);
     EXPECT_EQ(readFile(vst3Folder / "Comp.vst3/Contents/x86_64-linux/Comp.so"), "comp vst3");

@@ -773,7 +773,7 @@ TEST_F(InstallGenerationTest, TasksComeInOrderForEnabledOfferedFormats)
     const auto verb = repository->findPlugin(L"verb")->generateInstallTasks(5, repository, commandClient, loader);
     EXPECT_EQ(kindsOf(verb.value()),
         (std::vector<std::wstring> {
-            L"presets", L"format Verb is missing VST2 files.", L"format Verb is missing VST3 files." }));
+            L"format Verb is missing VST2 files.", L"format Verb is missing VST3 files.", L"presets" }));
 
     const auto unknown = repository->findPlugin(L"comp")->generateInstallTasks(9, repository, commandClient, loader);
     ASSERT_FALSE(unknown.ok());

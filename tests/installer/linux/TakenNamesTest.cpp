@@ -243,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(ByAnotherAccount, TakenNameTest,
         TakenNameCase { "sideFileOfAPayloadPackage", Machine::sharedFoldersAlone,
             { { "cache/comp-1.0.zip.meta", 0644, "\"another account's tag\"\n" } }, UserRun::offlineInstall,
             { 0, 0, 0 }, 0, "cache" },
-        TakenNameCase { "userPresets", Machine::rootStarted, { { "presets/user", 0755, std::nullopt } },
+        // A data folder of an earlier start, without the folder: root's start makes it with the others.
+        TakenNameCase { "userPresets", Machine::sharedFoldersAlone, { { "presets/user", 0755, std::nullopt } },
             UserRun::compInstall, { 0, 0, 0 }, 1, "presets/user" },
         // Nothing taken: root's engine of many files must not make a user's install ask for rights.
         TakenNameCase { "bankBesideAnEngineFolder", Machine::rootInstalledFolderEngine, {},

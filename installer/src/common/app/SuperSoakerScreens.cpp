@@ -4,6 +4,7 @@
 
 #include "common/engine/Configuration.h"
 #include "common/engine/PluginRepository.h"
+#include "common/engine/SharedContentLast.h"
 #include "common/screens/ConfigurationScreen.h"
 #include "common/screens/DiagScreen.h"
 #include "common/screens/EulaScreen.h"
@@ -217,8 +218,10 @@ void SuperSoaker::installPlugins(const std::set<ptr<Plugin>>& products)
         for (const ptr<Plugin>& plugin : repository->getPlugins())
             version = std::max(version, plugin->installedVersion);
     }
+    const auto steps = makePtr<SharedContentLast>(executor);
     for (const ptr<Plugin>& plugin : products)
-        plugin->install(version, executor, repository, commandClient, dataLoader, errorHandler);
+        plugin->install(version, steps, repository, commandClient, dataLoader, errorHandler);
+    steps->submitHeldBack();
     showScreen(InstallerMode::Progress);
 }
 
@@ -267,8 +270,10 @@ void SuperSoaker::switchRelease(std::uint32_t version)
 {
     if (!installEngine(version))
         return;
+    const auto steps = makePtr<SharedContentLast>(executor);
     for (const ptr<Plugin>& plugin : pluginsInRelease(version))
-        plugin->install(version, executor, repository, commandClient, dataLoader, errorHandler);
+        plugin->install(version, steps, repository, commandClient, dataLoader, errorHandler);
+    steps->submitHeldBack();
     for (const ptr<Plugin>& plugin : pluginsMissingFromRelease(version))
         plugin->uninstall(executor, commandClient);
     showScreen(InstallerMode::Progress);

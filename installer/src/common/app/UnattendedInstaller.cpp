@@ -1,5 +1,6 @@
 #include "common/app/UnattendedInstaller.h"
 
+#include "common/engine/SharedContentLast.h"
 #include "common/system/Log.h"
 #include "common/system/Session.h"
 #include "common/system/TextHelpers.h"
@@ -154,11 +155,13 @@ int UnattendedInstaller::install(const ptr<PluginRepository>& repository, std::v
         return 1;
     }
     plugins.push_back(engine);
+    const auto steps = makePtr<SharedContentLast>(reportingExecutor);
     for (const ptr<Plugin>& plugin : plugins) {
-        plugin->install(version, reportingExecutor, repository, commandClient, dataLoader, errorHandler);
+        plugin->install(version, steps, repository, commandClient, dataLoader, errorHandler);
         if (fatal)
             return 1;
     }
+    steps->submitHeldBack();
     return exitCode();
 }
 

@@ -65,9 +65,9 @@ ptr<CommandTask> CommandClient::makeTask(std::vector<std::wstring> tokens, Right
     return makePtr<CommandTask>(this, std::move(tokens), rights);
 }
 
-ptr<CommandTask> CommandClient::createFolder(const std::wstring& folder)
+ptr<CommandTask> CommandClient::createFolder(const std::wstring& folder, Rights rights)
 {
-    return makeTask({ L"create", folder });
+    return makeTask({ L"create", folder }, rights);
 }
 
 ptr<CommandTask> CommandClient::unzip(
@@ -100,6 +100,14 @@ std::uint32_t CommandClient::sendCommand(const std::vector<std::wstring>& tokens
 {
     std::lock_guard lock(mutex);
     ensureProcess();
+    return sendRequest(tokens);
+}
+
+std::uint32_t CommandClient::sendToRunningClient(const std::vector<std::wstring>& tokens)
+{
+    std::lock_guard lock(mutex);
+    if (!clientProcess || clientProcess->getState() != stateRunning)
+        return 0;
     return sendRequest(tokens);
 }
 

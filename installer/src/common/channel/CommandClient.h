@@ -34,7 +34,7 @@ public:
     // Sends "term" to a running client, then closes the pipes without waiting for it.
     ~CommandClient();
 
-    ptr<CommandTask> createFolder(const std::wstring& folder);
+    ptr<CommandTask> createFolder(const std::wstring& folder, Rights rights = Rights::AsNeeded);
     ptr<CommandTask> unzip(const std::wstring& zipFile, const std::wstring& prefix, const std::wstring& targetFolder,
         Rights rights = Rights::AsNeeded);
     ptr<CommandTask> copy(const std::wstring& source, const std::wstring& target, Rights rights = Rights::AsNeeded);
@@ -46,6 +46,9 @@ public:
     std::uint32_t sendCommand(const std::vector<std::wstring>& tokens);
     // True once the request's outcome is settled, with success and message; false while open.
     bool receiveResponse(std::uint32_t requestId, bool& success, std::wstring& message);
+    // As sendCommand, to a client that this run started and that still runs;
+    // 0 where there is none, and none is started.
+    std::uint32_t sendToRunningClient(const std::vector<std::wstring>& tokens);
     void ensureProcess();
     // Forgets a client that is not running, so the next escalation starts (and asks) anew.
     void dropExitedHelper();

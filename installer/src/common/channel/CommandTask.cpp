@@ -3,19 +3,31 @@
 #include "common/channel/CommandClient.h"
 #include "common/channel/ExecuteCommand.h"
 #include "common/platform/FileTrust.h"
+#include "common/system/Log.h"
 
 namespace vld {
 
-CommandTask::CommandTask(CommandClient* owner, std::vector<std::wstring> commandTokens, Rights rights)
+CommandTask::CommandTask(CommandClient* owner, std::vector<std::wstring> commandTokens, Rights commandRights)
     : client(owner)
     , tokens(std::move(commandTokens))
+    , rights(commandRights)
     // Root's own process has the rights already.
-    , escalated(rights == Rights::Elevated && currentAccount() != 0)
+    , escalated(commandRights == Rights::Elevated && currentAccount() != 0)
 {
 }
 
 TaskState CommandTask::doRun()
 {
+    if (rights == Rights::WhereRunning) {
+        // Looked at when the command runs: a client that an earlier step of
+        // this run started counts.
+        rights = Rights::AsNeeded;
+        if (currentAccount() != 0) {
+            requestId = client->sendToRunningClient(tokens);
+            onRunningClient = requestId != 0;
+            escalated = onRunningClient;
+        }
+    }
     if (!escalated) {
         std::wstring message;
         switch (executeCommand(tokens, message, currentAccount())) {
@@ -42,8 +54,20 @@ TaskState CommandTask::doRun()
         return TaskState::Running;
     if (success)
         return TaskState::Succeeded;
+    if (onRunningClient)
+        return runAsNeeded(message);
     setError(Error(message));
     return TaskState::Failed;
+}
+
+TaskState CommandTask::runAsNeeded(const std::wstring& clientFailure)
+{
+    logWarningLine(
+        L"The command client did not run ", commandListForm(tokens), L" (", clientFailure, L"): running it without it");
+    onRunningClient = false;
+    escalated = false;
+    requestId = 0;
+    return TaskState::Running;
 }
 
 Result<> runCommand(const ptr<CommandTask>& task)

@@ -18,12 +18,16 @@ class CommandClient;
 // Whether a command runs in this process first, or goes straight to the
 // elevated command client: code that replaces what another account put
 // down must become root's, the one owner that every account trusts.
-enum class Rights { AsNeeded, Elevated };
+// WhereRunning goes to the client where this run has it running already, and
+// else runs as AsNeeded: what an install puts into the data folder for every
+// account to read becomes root's wherever the user granted rights anyway,
+// without asking once more for it.
+enum class Rights { AsNeeded, Elevated, WhereRunning };
 
 class CommandTask : public Task {
 public:
     // The client outlives its tasks; the task keeps no hold on it.
-    CommandTask(CommandClient* client, std::vector<std::wstring> tokens, Rights rights = Rights::AsNeeded);
+    CommandTask(CommandClient* client, std::vector<std::wstring> tokens, Rights commandRights = Rights::AsNeeded);
 
     const std::vector<std::wstring>& getTokens() const { return tokens; }
 
@@ -31,10 +35,18 @@ protected:
     TaskState doRun() override;
 
 private:
+    // Logs why the running client did not do it, and goes on without it.
+    TaskState runAsNeeded(const std::wstring& clientFailure);
+
     CommandClient* client;
     std::vector<std::wstring> tokens;
+    Rights rights;
     std::uint32_t requestId = 0;
     bool escalated = false;
+    // Sent to a client that was running already; its failure sends the
+    // command down the AsNeeded path, so that it fails nowhere it would
+    // have succeeded without the client.
+    bool onRunningClient = false;
 };
 
 // Runs the task to its end: nothing when it succeeded, otherwise its error.

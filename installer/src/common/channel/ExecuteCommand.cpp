@@ -110,7 +110,15 @@ void makeSharedFoldersIn(const FolderHandle& dataFolder)
 {
     for (const std::string& name : sharedFoldersOfTheDataFolder()) {
         boost::system::error_code logged;
-        dataFolder.folder(name, true, logged);
+        // One element at a time, so that no link on the way is followed.
+        FolderHandle folder;
+        const FolderHandle* parent = &dataFolder;
+        for (const fs::path& element : fs::path(name)) {
+            folder = parent->folder(element.string(), true, logged);
+            if (logged)
+                break;
+            parent = &folder;
+        }
     }
 }
 

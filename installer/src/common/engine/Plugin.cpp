@@ -111,9 +111,6 @@ Result<std::vector<ptr<PluginTask>>> Plugin::generateInstallTasks(std::uint32_t 
     const PluginVersion& versionData = entry->second;
 
     std::vector<ptr<PluginTask>> tasks;
-    if (!versionData.packagePresets.empty())
-        tasks.push_back(makePtr<PresetInstallationTask>(commandClient, dataLoader, displayName,
-            versionData.packagePresets, PathLayout::get().factoryPresetsFolder(id).wstring()));
     for (const FormatSetting& row : configuration->formatSettings) {
         if (row.enabled && versionData.formats.contains(row.name))
             tasks.push_back(makePtr<PluginInstallationTask>(
@@ -127,6 +124,11 @@ Result<std::vector<ptr<PluginTask>>> Plugin::generateInstallTasks(std::uint32_t 
         }
         tasks.push_back(makePtr<DependencyInstallationTask>(commandClient, dataLoader, dependency, package->second));
     }
+    // Last, after the steps that may need rights: the presets are root's
+    // wherever one of them started the elevated client.
+    if (!versionData.packagePresets.empty())
+        tasks.push_back(makePtr<PresetInstallationTask>(commandClient, dataLoader, displayName,
+            versionData.packagePresets, PathLayout::get().factoryPresetsFolder(id).wstring()));
     return tasks;
 }
 

@@ -51,6 +51,11 @@ std::wstring PluginInstallationTask::checkMissingFiles() const
     return displayName + L" is missing " + format.displayName + L" files.";
 }
 
+bool PluginInstallationTask::putsSharedContent() const
+{
+    return format.id == bankId;
+}
+
 std::wstring PluginInstallationTask::targetPath() const
 {
     return (fs::path(format.folder) / (fileName + L"." + format.extension)).wstring();
@@ -66,37 +71,49 @@ TaskState PluginInstallationTask::doRun()
         return fail(Error(L"Could not fetch " + displayName + L".").withCause(future->getDownloadTaskError()));
 
     const std::wstring prefix = fileName + L"." + format.packageName;
-    // Every user's plug-ins load the engine: one that replaces another
-    // account's (root's among them) is unpacked through the elevated client,
-    // so that it is root's, which every account trusts, rather than this
-    // account's, which the next account would replace again. So a trusted
-    // engine with the package's very bytes stays, one file or a folder of
-    // them, and asks for no rights.
-    const bool current = format.id == engineId && isTrustedCopyOf(future->getFilePath(), prefix);
-    const Rights rights
-        = format.id == engineId && belongsToAnotherAccount(targetPath()) ? Rights::Elevated : Rights::AsNeeded;
-    if (!current) {
+    // A trusted engine with the package's very bytes stays, one file or a
+    // folder of them, and asks for no rights (see rightsForUnpack).
+    if (format.id == engineId && isTrustedCopyOf(future->getFilePath(), prefix))
+        logInfoLine(L"Keeping ", targetPath(), L": it holds the package's files already");
+    else {
         // A damaged package must not cost the user the version that is
         // installed; a current engine was compared with the whole entry.
         const Result<> checked = checkPackage(future->getFilePath(), prefix);
         if (!checked)
             return fail(Error(L"Could not install " + displayName + L".").withCause(checked.error()));
+        const TaskState unpacked = unpack(future->getFilePath(), prefix);
+        if (unpacked != TaskState::Succeeded)
+            return unpacked;
     }
-
+    // After the engine, whose unpack may have started the elevated client:
+    // where it runs, the folder that every user saves presets in is root's.
     if (format.id == engineId) {
-        const ptr<CommandTask> presets = commandClient->createFolder(PathLayout::get().presetsFolder);
+        const ptr<CommandTask> presets
+            = commandClient->createFolder(PathLayout::get().presetsFolder, Rights::WhereRunning);
         presets->runToCompletion();
         if (presets->getState() != TaskState::Succeeded)
             logWarning(presets->getError().toString().c_str());
     }
-    if (current) {
-        logInfoLine(L"Keeping ", targetPath(), L": it holds the package's files already");
-        return TaskState::Succeeded;
-    }
+    return TaskState::Succeeded;
+}
 
+Rights PluginInstallationTask::rightsForUnpack() const
+{
+    // Every user's plug-ins load the engine: one that replaces another
+    // account's (root's among them) is unpacked through the elevated client,
+    // so that it is root's, which every account trusts, rather than this
+    // account's, which the next account would replace again.
+    if (format.id == engineId && belongsToAnotherAccount(targetPath()))
+        return Rights::Elevated;
+    // A bank is what every account loads: root's wherever this run has root's client anyway.
+    return putsSharedContent() ? Rights::WhereRunning : Rights::AsNeeded;
+}
+
+TaskState PluginInstallationTask::unpack(const std::wstring& package, const std::wstring& prefix)
+{
     // The new files take the place of the installed ones in one step: until
     // then, whatever fails leaves the installed version as it is.
-    const ptr<CommandTask> unpacking = commandClient->unzip(future->getFilePath(), prefix, targetPath(), rights);
+    const ptr<CommandTask> unpacking = commandClient->unzip(package, prefix, targetPath(), rightsForUnpack());
     unpacking->runToCompletion();
     setError(unpacking->getError());
     if (unpacking->getState() != TaskState::Succeeded)

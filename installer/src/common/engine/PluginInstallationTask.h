@@ -19,12 +19,17 @@ public:
 
     std::wstring getDescription() const override;
     std::wstring checkMissingFiles() const override;
+    // A bank: its format folder is the data folder's "banks".
+    bool putsSharedContent() const override;
 
 protected:
     TaskState doRun() override;
 
 private:
     std::wstring targetPath() const;
+    Rights rightsForUnpack() const;
+    // The package's entries under prefix in place of the installed ones.
+    TaskState unpack(const std::wstring& package, const std::wstring& prefix);
     // Whether the installed file is the package's entry under prefix, and
     // nobody but root and this account could have put it there.
     bool isTrustedCopyOf(const std::wstring& package, const std::wstring& prefix) const;

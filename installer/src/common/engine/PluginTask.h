@@ -15,6 +15,9 @@ public:
     // sentence for the user. Looks only at the file system; the task need
     // never have run.
     virtual std::wstring checkMissingFiles() const = 0;
+    // Whether the task puts into the data folder what every account reads
+    // (factory presets, a bank) and needs no rights of its own for it.
+    virtual bool putsSharedContent() const { return false; }
 
 protected:
     // Keeps the error, logs it as a warning and ends the task as failed.

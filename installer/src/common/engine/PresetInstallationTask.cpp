@@ -45,8 +45,12 @@ TaskState PresetInstallationTask::doRun()
         return fail(Error(L"Could not install factory presets for " + displayName + L".").withCause(checked.error()));
 
     // The product's presets folder is every user's: one that another account
-    // took is given back before anything is put in it.
-    const ptr<CommandTask> productFolder = commandClient->createFolder(fs::path(targetFolder).parent_path().wstring());
+    // took is given back before anything is put in it. It and the presets
+    // are root's wherever this run has root's client anyway, so that the
+    // first user to install neither owns what the next one loads nor may
+    // remove what the next one saves.
+    const ptr<CommandTask> productFolder
+        = commandClient->createFolder(fs::path(targetFolder).parent_path().wstring(), Rights::WhereRunning);
     productFolder->runToCompletion();
     if (productFolder->getState() != TaskState::Succeeded) {
         setError(
@@ -55,7 +59,7 @@ TaskState PresetInstallationTask::doRun()
     }
 
     // The new presets take the place of the installed ones in one step.
-    const ptr<CommandTask> unpacking = commandClient->unzip(packagePath, L"", targetFolder);
+    const ptr<CommandTask> unpacking = commandClient->unzip(packagePath, L"", targetFolder, Rights::WhereRunning);
     unpacking->runToCompletion();
     if (unpacking->getState() != TaskState::Succeeded) {
         setError(

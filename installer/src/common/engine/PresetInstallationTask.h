@@ -15,6 +15,7 @@ public:
 
     std::wstring getDescription() const override;
     std::wstring checkMissingFiles() const override;
+    bool putsSharedContent() const override { return true; }
 
 protected:
     TaskState doRun() override;

@@ -4,6 +4,7 @@
 #include "common/channel/CommandClient.h"
 #include "common/engine/Configuration.h"
 #include "common/engine/PluginRepository.h"
+#include "common/engine/SharedContentLast.h"
 #include "common/screens/ButtonBar.h"
 #include "common/screens/EdgeScrollbar.h"
 #include "common/screens/PlugContainerWrapper.h"
@@ -371,14 +372,18 @@ bool MainScreen::startInstall(SuperSoaker& owner)
         }
         version = latest->version;
         owner.installEngine(version);
+    }
+    const auto steps = makePtr<SharedContentLast>(executor);
+    if (installedVersion == 0) {
         // The installed products follow the new engine.
         for (const ptr<Plugin>& plugin : repository->getPlugins()) {
             if (plugin->isInstalled())
-                plugin->install(version, executor, repository, commandClient, dataLoader, errorHandler);
+                plugin->install(version, steps, repository, commandClient, dataLoader, errorHandler);
         }
     }
     for (const ptr<Plugin>& plugin : selectedInCatalogueOrder())
-        plugin->install(version, executor, repository, commandClient, dataLoader, errorHandler);
+        plugin->install(version, steps, repository, commandClient, dataLoader, errorHandler);
+    steps->submitHeldBack();
     return true;
 }
 

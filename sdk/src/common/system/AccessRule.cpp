@@ -82,6 +82,9 @@ const std::vector<std::string>& sharedFoldersOfTheDataFolder()
 {
     static const std::vector<std::string> folders = [] {
         std::vector<std::string> names(sharedFolders.begin(), sharedFolders.end());
+        // After "presets", which it lies in: made with it, it is whoever made
+        // the data folder's, and so no user's who happened to save first.
+        names.emplace_back("presets/user");
         names.emplace_back("dependencies");
         return names;
     }();

@@ -32,8 +32,9 @@ struct AccessRule {
     bool ownerOnlyRemoval = false;
 };
 
-// The folders directly in the data folder that every account writes in: made
-// together with the data folder, before any other account can take their names.
+// The folders of the data folder that every account writes in, each after the
+// folder it lies in ("presets/user" after "presets"): made together with the
+// data folder, before any other account can take their names.
 const std::vector<std::string>& sharedFoldersOfTheDataFolder();
 
 AccessRule accessRuleFor(const boost::filesystem::path& path, bool isFolder, const boost::filesystem::path& dataFolder);

@@ -1,0 +1,124 @@
+// What a user's install puts into the data folder for every account (the
+// folder all users save their presets in, a product's presets folder, its
+// factory presets, a bank) is root's from the first install on, wherever that
+// install has root's client running anyway, and costs no more prompts: the
+// first user neither owns what the next one loads nor may remove what the
+// next one saves. Where the prompt is declined, the install puts it down as
+// the user's, as without rights at all.
+
+#include "installer/linux/SharedDataFolder.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace vld;
+using namespace vld::test;
+namespace fs = boost::filesystem;
+
+namespace {
+
+constexpr unsigned secondUser = third;
+
+// Everything the install puts into the data folder for every account.
+const std::vector<const char*> sharedContent { "presets/user", "presets/comp", "presets/comp/Factory Presets",
+    "presets/comp/Factory Presets/Warm.preset", "banks/Bank1.bank" };
+
+enum class Machine {
+    // Only the server's address lies in the data folder, which is root's and open to nobody:
+    // the user's start asks for rights to open it up.
+    fresh,
+    // Root's start made the data folder and the folders in it.
+    rootStarted,
+};
+
+struct SharedContentCase {
+    const char* label;
+    Machine machine;
+    // In this order; the plug-in folder is root's, so Comp's install asks for rights.
+    const char* products;
+    // As many as the install asked before its content became root's.
+    std::size_t elevations;
+};
+
+void PrintTo(const SharedContentCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class SharedContentTest : public SharedDataFolderTest {
+protected:
+    void SetUp() override
+    {
+        SharedDataFolderTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        serveCompWithPresets();
+        addProduct("bank1", "Bank1", "bank", { { "Bank1.bank", "bank one" } });
+    }
+
+    // What a host program of the account saves where the user's presets go.
+    fs::path savePreset(unsigned account, const std::string& name)
+    {
+        const fs::path preset = dataFolder / "presets/user" / (name + ".preset");
+        EXPECT_EQ(actAs(account, { "/bin/sh", "-c", "printf %s \"$2\" > \"$1\"", "sh", preset.string(), name }), 0)
+            << preset;
+        return preset;
+    }
+
+    void expectContentInstalled()
+    {
+        EXPECT_EQ(readFile(dataFolder / "presets/comp/Factory Presets/Warm.preset"), "warm") << log();
+        EXPECT_EQ(readFile(dataFolder / "banks/Bank1.bank"), "bank one") << log();
+    }
+};
+
+class RootsSharedContentTest : public SharedContentTest, public testing::WithParamInterface<SharedContentCase> { };
+
+TEST_P(RootsSharedContentTest, IsRootsWithNoMorePromptsAndKeepsWhatTheNextUserSaves)
+{
+    const SharedContentCase& c = GetParam();
+    if (c.machine == Machine::rootStarted)
+        rootStartedFirst();
+
+    ASSERT_EQ(install(user, c.products), 0) << log();
+
+    EXPECT_EQ(elevations().size(), c.elevations) << log();
+    expectContentInstalled();
+    for (const char* name : sharedContent)
+        EXPECT_EQ(statusOf(dataFolder / name).st_uid, rootAccount) << name;
+    for (const char* name : { "presets/user", "presets/comp" })
+        EXPECT_EQ(statusOf(dataFolder / name).st_mode & 07777, 01777u) << name;
+
+    const fs::path saved = savePreset(secondUser, "second user's");
+    EXPECT_NE(actAs(user, { "/bin/rm", "-f", saved.string() }), 0);
+    EXPECT_TRUE(fs::exists(saved));
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstInstall, RootsSharedContentTest,
+    testing::Values(SharedContentCase { "freshMachine", Machine::fresh, "comp,bank1", 1 },
+        SharedContentCase { "rootStarted", Machine::rootStarted, "comp,bank1", 1 },
+        // The bank's own step needs no rights: it waits for Comp's, which asks.
+        SharedContentCase { "rootStartedBankFirst", Machine::rootStarted, "bank1,comp", 1 }),
+    [](const testing::TestParamInfo<SharedContentCase>& info) { return std::string(info.param.label); });
+
+// Declined, the prompt costs the user none of what installs without rights.
+TEST_F(SharedContentTest, ADeclinedPromptLeavesTheContentInstalledAsTheUsers)
+{
+    rootStartedFirst();
+
+    EXPECT_NE(runAs(user, { "--skipUpdate", "--quiet", "install", "--plugins", "bank1,comp" },
+                  rightsVariables(refusalFolder)),
+        0);
+
+    EXPECT_EQ(elevations().size(), 1u) << log();
+    expectContentInstalled();
+    for (const char* name : sharedContent)
+        expectOfRootOrUser(dataFolder / name);
+}
+
+} // namespace
