@@ -122,16 +122,66 @@ void makeSharedFoldersIn(const FolderHandle& dataFolder)
     }
 }
 
-// A folder of the data folder that every account writes in, but that
-// another account than root holds: it could fill it or close it to the
-// others as it liked.
-bool isTakenSharedFolder(const fs::path& folder, unsigned account)
+// A folder of the data folder that every account writes in, other than the data folder itself.
+bool isSharedFolder(const fs::path& folder)
 {
     const fs::path dataFolder = PathLayout::get().dataFolder;
-    if (dataFolder.empty() || isDataFolder(folder) || !accessRuleFor(folder, true, dataFolder).ownerOnlyRemoval)
-        return false;
-    const std::optional<unsigned> owner = ownerOf(folder);
+    return !dataFolder.empty() && !isDataFolder(folder) && accessRuleFor(folder, true, dataFolder).ownerOnlyRemoval;
+}
+
+bool isAnotherAccounts(const std::optional<unsigned>& owner, unsigned account)
+{
     return owner && *owner != 0 && *owner != account;
+}
+
+// A shared folder that another account than root holds: it could fill it or
+// close it to the others as it liked.
+bool isTakenSharedFolder(const fs::path& folder, unsigned account)
+{
+    return isSharedFolder(folder) && isAnotherAccounts(ownerOf(folder), account);
+}
+
+// Whether the name of a shared folder changed hands after it was given back:
+// the create opened another account's folder there, or met another
+// account's entry that kept it from opening one.
+bool takenAgain(const fs::path& folder, const std::optional<FolderHandle>& created, unsigned account)
+{
+    if (!created)
+        return isTakenSharedFolder(folder, account);
+    return isSharedFolder(folder) && isAnotherAccounts(ownerOf(*created), account);
+}
+
+bool giveBack(const fs::path& folder, CommandResult& result, std::wstring& message)
+{
+    logInfoLine(L"Giving ", folder, L" back to all users: another user took the folder that all users share");
+    boost::system::error_code error;
+    giveBackToRoot(folder, error);
+    if (!error)
+        return true;
+    result = fileSystemFailure(message, L"Could not set permissions on '" + folder.wstring() + L"': ", error,
+        { errc::permission_denied, errc::operation_not_permitted });
+    return false;
+}
+
+// How often a create gives a shared folder's name back. Once given back the
+// folder is root's, so another account can take the name again only through
+// what it began before: a few rounds outlast that.
+constexpr int giveBackRounds = 4;
+
+// The folder made or opened; a shared folder that another account holds is
+// given back to root first, and again where its name changes hands before
+// the open, a bounded number of times.
+std::optional<FolderHandle> createGivenBack(
+    const fs::path& folder, unsigned account, CommandResult& result, std::wstring& message)
+{
+    for (int round = 1;; ++round) {
+        if (isTakenSharedFolder(folder, account) && !giveBack(folder, result, message))
+            return std::nullopt;
+        std::optional<FolderHandle> created = createFolder(folder, result, message);
+        if (round == giveBackRounds || !takenAgain(folder, created, account))
+            return created;
+        message.clear();
+    }
 }
 
 CommandResult executeCreate(const Tokens& tokens, unsigned account, std::wstring& message)
@@ -143,19 +193,11 @@ CommandResult executeCreate(const Tokens& tokens, unsigned account, std::wstring
         return CommandResult::Failed;
     if (!deepEnough(folder, L"Cannot create folder in root. Please check installation folders.", message))
         return CommandResult::Failed;
-    boost::system::error_code error;
-    if (isTakenSharedFolder(folder, account)) {
-        logInfoLine(L"Giving ", folder, L" back to all users: another user took the folder that all users share");
-        giveBackToRoot(folder, error);
-        if (error) {
-            return fileSystemFailure(message, L"Could not set permissions on '" + folder.wstring() + L"': ", error,
-                { errc::permission_denied, errc::operation_not_permitted });
-        }
-    }
     CommandResult result = CommandResult::Ok;
-    const std::optional<FolderHandle> created = createFolder(folder, result, message);
+    const std::optional<FolderHandle> created = createGivenBack(folder, account, result, message);
     if (!created)
         return result;
+    boost::system::error_code error;
     created->grantUsersFullAccess({}, folder, error);
     if (error) {
         return fileSystemFailure(message, L"Could not set permissions on '" + folder.wstring() + L"': ", error,

@@ -71,6 +71,9 @@ bool belongsToAnotherAccount(const boost::filesystem::path& path);
 class FileHandle;
 class FolderHandle;
 
+// The account that owns the folder held open; none when it cannot be looked at.
+std::optional<unsigned> ownerOf(const FolderHandle& folder);
+
 // Whether the entry of that name in the folder (a link not followed) is the
 // very file the C file is open on: in a folder that every account may write,
 // a name can have been given to another file meanwhile.

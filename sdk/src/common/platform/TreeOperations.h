@@ -75,7 +75,10 @@ void removeTreeIn(const FolderHandle& folder, const std::string& name, boost::sy
 // link or file at its name gives way to a new folder, as putInPlace puts it,
 // but a folder that the new one displaces stays under the fresh name. Where
 // the name changes hands meanwhile it looks again, a bounded number of times,
-// and then puts a new folder there all the same.
+// and then puts a new folder there all the same. The look that finds the
+// folder still at its name follows a create of root's in the parent, which
+// waits for every rename that another account began there while the folder
+// was still its own: none of them lands after a give-back that succeeded.
 void giveBackToRoot(const boost::filesystem::path& path, boost::system::error_code& error);
 
 // The access rule applied to each folder before its contents, depth first;

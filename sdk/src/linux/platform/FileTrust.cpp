@@ -255,6 +255,14 @@ std::optional<unsigned> ownerOf(const fs::path& path)
     return status.st_uid;
 }
 
+std::optional<unsigned> ownerOf(const FolderHandle& folder)
+{
+    struct stat status { };
+    if (::fstat(folder.nativeHandle(), &status) != 0)
+        return std::nullopt;
+    return status.st_uid;
+}
+
 bool belongsToAnotherAccount(const fs::path& path)
 {
     const std::optional<unsigned> owner = ownerOf(path);

@@ -539,6 +539,25 @@ void replaceWithNewFolder(
         removeDisplacedUnlessFolder(parent, fresh);
 }
 
+// An owner change does not stop a rename already under way: the kernel
+// checks the sticky rule before it locks the entries it moves, so an
+// exchange that passed that check while the folder was still the other
+// account's can land after the change. Such a rename holds the parent
+// folder's lock from before its check until it lands, and a create in the
+// parent takes that lock: once one is done, every such rename has landed.
+void awaitRenamesUnderWay(const FolderHandle& parent, const std::string& name, boost::system::error_code& error)
+{
+    const std::string fresh = freshNameFor(name);
+    if (::mkdirat(parent.nativeHandle(), fresh.c_str(), 0700) != 0) {
+        fail(error, errno);
+        return;
+    }
+    if (::unlinkat(parent.nativeHandle(), fresh.c_str(), AT_REMOVEDIR) != 0) {
+        const boost::system::error_code removal(errno, boost::system::system_category());
+        logWarningLine("Could not remove '", parent.path() / fresh, "': ", removal.message());
+    }
+}
+
 bool standsAt(const FolderHandle& parent, const std::string& name, const struct stat& held)
 {
     struct stat named { };
@@ -566,10 +585,12 @@ bool giveBackOnce(
         return true;
     }
     // Its owner can move it until it is root's: once moved away it is no
-    // longer the shared folder, and gets its owner back.
-    if (!standsAt(parent, name, held)) {
+    // longer the shared folder, and gets its owner back. Where the wait for
+    // such moves fails, nobody can tell where it stands, so it gets it back too.
+    awaitRenamesUnderWay(parent, name, error);
+    if (error || !standsAt(parent, name, held)) {
         ::fchownat(folder.nativeHandle(), "", held.st_uid, held.st_gid, AT_EMPTY_PATH);
-        return false;
+        return static_cast<bool>(error);
     }
     folder.grantUsersFullAccess({}, path, error);
     return true;
