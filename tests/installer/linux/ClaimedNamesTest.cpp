@@ -4,12 +4,10 @@
 // wrote, wherever that went.
 
 #include "installer/linux/SharedDataFolder.h"
-#include "support/PipedProcess.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -56,11 +54,9 @@ class ClaimedNameTest : public SharedDataFolderTest, public testing::WithParamIn
 protected:
     void standBy(const ClaimedNameCase& c)
     {
-        watcher = std::make_unique<PipedProcess>("/usr/bin/setpriv",
-            asAccount(other,
-                { programFor(testHelpers / "watching_intruder").string(), "claim", (dataFolder / "cache").string(),
-                    c.trigger, c.name, "another account's file" }));
-        ASSERT_EQ(watcher->readLine(), "armed");
+        ASSERT_EQ(
+            watchAsOther({ "claim", (dataFolder / "cache").string(), c.trigger, c.name, "another account's file" }),
+            "armed");
     }
 
     // As before the first install: the other account's file is gone, and so is the plug-in.
@@ -73,17 +69,7 @@ protected:
         fs::remove_all(vst3Folder / "Comp.vst3");
     }
 
-    void TearDown() override
-    {
-        if (watcher) {
-            watcher->closeInput();
-            watcher->waitForExit();
-        }
-        SharedDataFolderTest::TearDown();
-    }
-
     const fs::path offlineProgram = root / "download" / fs::path(VLD_INSTALLER_EXECUTABLE).filename();
-    std::unique_ptr<PipedProcess> watcher;
 };
 
 TEST_P(ClaimedNameTest, TheInstallEndsWellWithThePlugin)

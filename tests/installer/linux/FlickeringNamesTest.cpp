@@ -5,12 +5,10 @@
 // it was asked to, from the copy it wrote, wherever that went.
 
 #include "installer/linux/SharedDataFolder.h"
-#include "support/PipedProcess.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,25 +40,13 @@ protected:
     // The catalogue's and every package's name in the cache, with the suffix.
     void flicker(const FlickeringNameCase& c)
     {
-        std::vector<std::string> command { programFor(testHelpers / "watching_intruder").string(), "flicker",
-            (dataFolder / "cache").string() };
+        std::vector<std::string> arguments { "flicker", (dataFolder / "cache").string() };
         for (const auto& [name, content] : demoReleaseFiles())
-            command.push_back(name + c.suffix);
-        intruder = std::make_unique<PipedProcess>("/usr/bin/setpriv", asAccount(other, command));
-        ASSERT_EQ(intruder->readLine(), "armed");
-    }
-
-    void TearDown() override
-    {
-        if (intruder) {
-            intruder->closeInput();
-            intruder->waitForExit();
-        }
-        SharedDataFolderTest::TearDown();
+            arguments.push_back(name + c.suffix);
+        ASSERT_EQ(watchAsOther(arguments), "armed");
     }
 
     const fs::path offlineProgram = root / "download" / fs::path(VLD_INSTALLER_EXECUTABLE).filename();
-    std::unique_ptr<PipedProcess> intruder;
 };
 
 TEST_P(FlickeringNameTest, EveryInstallEndsWellWithThePlugin)

@@ -7,7 +7,6 @@
 // name never becomes the installed copy.
 
 #include "installer/linux/SharedDataFolder.h"
-#include "support/PipedProcess.h"
 #include "support/ScriptedHttpServer.h"
 
 #include "common/system/VersionInfo.h"
@@ -18,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -116,23 +114,10 @@ protected:
     {
         const fs::path held = dataFolder / "installer.old";
         place(held, other, 0644, "another account's program");
-        watcher = std::make_unique<PipedProcess>("/usr/bin/setpriv",
-            asAccount(other,
-                { programFor(testHelpers / "watching_intruder").string(), "remake", dataFolder.string(),
-                    held.filename().string(), "another account's program" }));
-        ASSERT_EQ(watcher->readLine(), "armed");
+        ASSERT_EQ(
+            watchAsOther({ "remake", dataFolder.string(), held.filename().string(), "another account's program" }),
+            "armed");
     }
-
-    void TearDown() override
-    {
-        if (watcher) {
-            watcher->closeInput();
-            watcher->waitForExit();
-        }
-        SharedDataFolderTest::TearDown();
-    }
-
-    std::unique_ptr<PipedProcess> watcher;
 };
 
 TEST_P(HandedOverCopyTest, ChangesHandsOnceAndKeepsTheNewest)

@@ -5,14 +5,12 @@
 // like any other, with the installed plug-in kept whole when root's part fails.
 
 #include "installer/linux/SharedDataFolder.h"
-#include "support/PipedProcess.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -53,17 +51,7 @@ protected:
     // The other account, waiting for the name to leave its folder.
     void standBy(const fs::path& entry)
     {
-        watcher = std::make_unique<PipedProcess>("/usr/bin/setpriv",
-            asAccount(other,
-                { programFor(testHelpers / "watching_intruder").string(), "remake", entry.parent_path().string(),
-                    entry.filename().string() }));
-        ASSERT_EQ(watcher->readLine(), "armed");
-    }
-
-    void stopStandingBy()
-    {
-        watcher->closeInput();
-        watcher->waitForExit();
+        ASSERT_EQ(watchAsOther({ "remake", entry.parent_path().string(), entry.filename().string() }), "armed");
     }
 
     // Uses of the stand-in by one install of the user's.
@@ -73,8 +61,6 @@ protected:
         EXPECT_EQ(install(user, "comp"), 0) << log();
         return elevations().size() - before;
     }
-
-    std::unique_ptr<PipedProcess> watcher;
 };
 
 TEST_P(RemadeNameTest, NeverFindsTheNameFree)
@@ -90,7 +76,7 @@ TEST_P(RemadeNameTest, NeverFindsTheNameFree)
     EXPECT_EQ(trustedTree(dataFolder / c.name), c.installed) << log();
 
     const std::size_t whileStandingBy = rightsAskedByAnInstall();
-    stopStandingBy();
+    stopWatching();
     EXPECT_LE(whileStandingBy, rightsAskedByAnInstall()) << log();
     EXPECT_EQ(trustedTree(dataFolder / c.name), c.installed) << log();
 }

@@ -5,6 +5,7 @@
 
 #include "installer/linux/QuietRun.h"
 #include "support/DefaultAcl.h"
+#include "support/PipedProcess.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -214,10 +216,37 @@ protected:
         place(dataFolder / "Tess.core_64", rootAccount, 0644, engineFile(65536));
     }
 
+    // The other account acting, through watching_intruder with these
+    // arguments, while the user's runs go on; its first line, "armed" once it
+    // watches. It acts until stopWatching or the end of the test.
+    std::string watchAsOther(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> command { programFor(testHelpers / "watching_intruder").string() };
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        watcher = std::make_unique<PipedProcess>("/usr/bin/setpriv", asAccount(other, command));
+        return watcher->readLine();
+    }
+
+    void stopWatching()
+    {
+        if (!watcher)
+            return;
+        watcher->closeInput();
+        watcher->waitForExit();
+        watcher.reset();
+    }
+
+    void TearDown() override
+    {
+        stopWatching();
+        QuietRun::TearDown();
+    }
+
     const boost::filesystem::path elevationFolder = root / "elevation";
     // Where the stand-in that refuses rights lies.
     const boost::filesystem::path refusalFolder = root / "refusal";
     const boost::filesystem::path elevationRecord = root / "elevations.txt";
+    std::unique_ptr<PipedProcess> watcher;
 };
 
 } // namespace vld::test

@@ -6,14 +6,12 @@
 // by root's elevated client.
 
 #include "installer/linux/SharedDataFolder.h"
-#include "support/PipedProcess.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -114,23 +112,6 @@ protected:
         moveAsOther(own, target);
     }
 
-    // The other account acting while the user's runs go on, until they are over.
-    void watchAsOther(const std::vector<std::string>& arguments)
-    {
-        std::vector<std::string> command { programFor(testHelpers / "watching_intruder").string() };
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        watcher = std::make_unique<PipedProcess>("/usr/bin/setpriv", asAccount(other, command));
-        watcher->readLine();
-    }
-
-    void stopWatching()
-    {
-        if (!watcher)
-            return;
-        watcher->closeInput();
-        watcher->waitForExit();
-    }
-
     // Quiet starts that update the program first, and then one of the copy
     // installed, as a script goes on after the exit code 2.
     void updatingRuns(int runs)
@@ -217,7 +198,6 @@ protected:
     const fs::path installedCopy = dataFolder / "Vostrelind Installer.exe";
     // The other account's own server, on the loopback too.
     std::optional<ScriptedHttpServer> othersServer;
-    std::unique_ptr<PipedProcess> watcher;
     // The installed engine's bytes before the other account's attempt.
     std::string engine;
     int exitCode = 0;
