@@ -97,7 +97,9 @@ struct Outcome {
 Outcome awaitResponse(CommandClient& client, std::uint32_t id)
 {
     Outcome outcome;
-    EXPECT_TRUE(waitUntil([&] { return client.receiveResponse(id, outcome.success, outcome.message); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return client.receiveResponse(id, outcome.success, outcome.message) != CommandClient::Reply::Open;
+    }));
     return outcome;
 }
 
@@ -268,7 +270,7 @@ TEST(CommandClientTest, AProcessOtherThanTheLaunchedClientCannotAnswer)
 
     bool success = true;
     std::wstring message;
-    EXPECT_FALSE(client.receiveResponse(id, success, message));
+    EXPECT_EQ(client.receiveResponse(id, success, message), CommandClient::Reply::Open);
     EXPECT_TRUE(logContains(L"Refused a peer of pipe"));
 }
 

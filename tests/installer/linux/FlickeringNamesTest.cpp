@@ -80,3 +80,38 @@ INSTANTIATE_TEST_SUITE_P(ByAnotherAccount, FlickeringNameTest,
     [](const testing::TestParamInfo<FlickeringNameCase>& info) { return std::string(info.param.label); });
 
 } // namespace
+
+namespace {
+
+// How many first installs meet the other account's file at the product's
+// presets folder: the name is free at some of root's looks and taken at others.
+constexpr int firstInstalls = 12;
+
+class FlickeringPresetsFolderTest : public SharedDataFolderTest { };
+
+// Root's client makes the folder under a name of its own and puts it in place
+// in one step, so that the folder at the name is root's, whatever comes and
+// goes there, and every install ends well.
+TEST_F(FlickeringPresetsFolderTest, EveryFirstInstallEndsWithRootsFolder)
+{
+    serveCompWithPresets();
+    sharedFoldersAlone();
+    place(dataFolder / "presets/user", rootAccount, 01777, std::nullopt);
+
+    for (int round = 1; round <= firstInstalls; ++round) {
+        SCOPED_TRACE("install " + std::to_string(round));
+        // The name free again, and the other account back at it.
+        stopWatching();
+        for (const char* name : { "presets/comp", "presets/.flicker-comp" })
+            fs::remove_all(dataFolder / name);
+        ASSERT_EQ(watchAsOther({ "flicker", (dataFolder / "presets").string(), "comp" }), "armed");
+
+        ASSERT_EQ(install(user, "comp"), 0) << log();
+        const fs::path folder = dataFolder / "presets/comp";
+        EXPECT_EQ(statusOf(folder).st_uid, rootAccount) << log();
+        EXPECT_EQ(statusOf(folder).st_mode & (S_IFMT | 07777), S_IFDIR | 01777u);
+        EXPECT_EQ(readFile(folder / "Factory Presets/Warm.preset"), "warm") << log();
+    }
+}
+
+} // namespace

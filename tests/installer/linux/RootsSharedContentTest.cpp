@@ -106,6 +106,24 @@ INSTANTIATE_TEST_SUITE_P(FirstInstall, RootsSharedContentTest,
         SharedContentCase { "rootStartedBankFirst", Machine::rootStarted, "bank1,comp", 1 }),
     [](const testing::TestParamInfo<SharedContentCase>& info) { return std::string(info.param.label); });
 
+// A data folder of an earlier layout, without the folder all users save
+// their presets in: the user's start leaves it to the install, which makes
+// it through root's client.
+TEST_F(SharedContentTest, AMissingUserPresetsFolderIsMadeByTheFirstInstallThatAsks)
+{
+    sharedFoldersAlone();
+
+    ASSERT_EQ(start(user), 0) << log();
+    ASSERT_EQ(install(user, "comp"), 0) << log();
+
+    EXPECT_EQ(elevations().size(), 1u) << log();
+    EXPECT_EQ(statusOf(dataFolder / "presets/user").st_uid, rootAccount) << log();
+    EXPECT_EQ(statusOf(dataFolder / "presets/user").st_mode & 07777, 01777u);
+    const fs::path saved = savePreset(secondUser, "second user's");
+    EXPECT_NE(actAs(user, { "/bin/rm", "-f", saved.string() }), 0);
+    EXPECT_EQ(readFile(saved), "second user's");
+}
+
 // Declined, the prompt costs the user none of what installs without rights.
 TEST_F(SharedContentTest, ADeclinedPromptLeavesTheContentInstalledAsTheUsers)
 {

@@ -103,8 +103,10 @@ public:
     void onConfigurationChanged(Configuration configuration);
     // At the installed release (or the highest installed version without an engine).
     void installPlugins(const std::set<ptr<Plugin>>& products);
-    // False when the catalogue has no engine.
+    // False when the catalogue has no engine. As an install of its own, or
+    // with the steps of the install it is part of.
     bool installEngine(std::uint32_t version);
+    bool installEngine(std::uint32_t version, const ptr<TaskExecutor>& steps);
     bool uninstallEngine();
     // In the repository's order: the installed products in that release, and
     // the products new in it.

@@ -4,7 +4,7 @@
 
 #include "common/engine/Configuration.h"
 #include "common/engine/PluginRepository.h"
-#include "common/engine/SharedContentLast.h"
+#include "common/engine/RightsFirst.h"
 #include "common/screens/ConfigurationScreen.h"
 #include "common/screens/DiagScreen.h"
 #include "common/screens/EulaScreen.h"
@@ -205,8 +205,10 @@ void SuperSoaker::onConfigurationChanged(Configuration applied)
     goToMain();
     if (!move)
         return;
+    const auto steps = makePtr<RightsFirst>(executor, commandClient);
     for (const ptr<Plugin>& plugin : toMove)
-        plugin->install(version, executor, repository, commandClient, dataLoader, errorHandler);
+        plugin->install(version, steps, repository, commandClient, dataLoader, errorHandler);
+    steps->submitHeldBack();
     showScreen(InstallerMode::Progress);
 }
 
@@ -218,7 +220,7 @@ void SuperSoaker::installPlugins(const std::set<ptr<Plugin>>& products)
         for (const ptr<Plugin>& plugin : repository->getPlugins())
             version = std::max(version, plugin->installedVersion);
     }
-    const auto steps = makePtr<SharedContentLast>(executor);
+    const auto steps = makePtr<RightsFirst>(executor, commandClient);
     for (const ptr<Plugin>& plugin : products)
         plugin->install(version, steps, repository, commandClient, dataLoader, errorHandler);
     steps->submitHeldBack();
@@ -227,10 +229,18 @@ void SuperSoaker::installPlugins(const std::set<ptr<Plugin>>& products)
 
 bool SuperSoaker::installEngine(std::uint32_t version)
 {
+    const auto steps = makePtr<RightsFirst>(executor, commandClient);
+    const bool found = installEngine(version, steps);
+    steps->submitHeldBack();
+    return found;
+}
+
+bool SuperSoaker::installEngine(std::uint32_t version, const ptr<TaskExecutor>& steps)
+{
     const ptr<Plugin> engine = repository->findPlugin(enginePluginId);
     if (!engine)
         return false;
-    engine->install(version, executor, repository, commandClient, dataLoader, errorHandler);
+    engine->install(version, steps, repository, commandClient, dataLoader, errorHandler);
     return true;
 }
 
@@ -268,9 +278,9 @@ std::vector<ptr<Plugin>> SuperSoaker::pluginsMissingFromRelease(std::uint32_t ve
 
 void SuperSoaker::switchRelease(std::uint32_t version)
 {
-    if (!installEngine(version))
+    const auto steps = makePtr<RightsFirst>(executor, commandClient);
+    if (!installEngine(version, steps))
         return;
-    const auto steps = makePtr<SharedContentLast>(executor);
     for (const ptr<Plugin>& plugin : pluginsInRelease(version))
         plugin->install(version, steps, repository, commandClient, dataLoader, errorHandler);
     steps->submitHeldBack();

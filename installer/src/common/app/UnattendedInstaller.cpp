@@ -1,6 +1,6 @@
 #include "common/app/UnattendedInstaller.h"
 
-#include "common/engine/SharedContentLast.h"
+#include "common/engine/RightsFirst.h"
 #include "common/system/Log.h"
 #include "common/system/Session.h"
 #include "common/system/TextHelpers.h"
@@ -155,7 +155,7 @@ int UnattendedInstaller::install(const ptr<PluginRepository>& repository, std::v
         return 1;
     }
     plugins.push_back(engine);
-    const auto steps = makePtr<SharedContentLast>(reportingExecutor);
+    const auto steps = makePtr<RightsFirst>(reportingExecutor, commandClient);
     for (const ptr<Plugin>& plugin : plugins) {
         plugin->install(version, steps, repository, commandClient, dataLoader, errorHandler);
         if (fatal)

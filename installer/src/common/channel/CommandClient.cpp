@@ -106,9 +106,15 @@ std::uint32_t CommandClient::sendCommand(const std::vector<std::wstring>& tokens
 std::uint32_t CommandClient::sendToRunningClient(const std::vector<std::wstring>& tokens)
 {
     std::lock_guard lock(mutex);
-    if (!clientProcess || clientProcess->getState() != stateRunning)
+    if (!isClientRunning())
         return 0;
     return sendRequest(tokens);
+}
+
+bool CommandClient::isClientRunning()
+{
+    std::lock_guard lock(mutex);
+    return clientProcess && clientProcess->getState() == stateRunning;
 }
 
 std::uint32_t CommandClient::sendRequest(const std::vector<std::wstring>& tokens)
@@ -121,21 +127,18 @@ std::uint32_t CommandClient::sendRequest(const std::vector<std::wstring>& tokens
     return id;
 }
 
-bool CommandClient::receiveResponse(std::uint32_t requestId, bool& success, std::wstring& message)
+CommandClient::Reply CommandClient::receiveResponse(std::uint32_t requestId, bool& success, std::wstring& message)
 {
     std::lock_guard lock(mutex);
-    if (!clientProcess || clientProcess->getState() != stateRunning) {
-        success = false;
-        message = L"Could not execute command. Please try again.";
-        return true;
-    }
+    // A client that answered and ended since has answered all the same.
+    const bool running = isClientRunning();
     std::wstring text;
     while (pipes.readMessage(text)) {
         const std::vector<std::wstring> pieces = splitMessage(text);
         if (pieces.size() != 3) {
             success = false;
             message = L"Received broken response: " + commandListForm(pieces);
-            return true;
+            return Reply::Settled;
         }
         const std::uint32_t id = parseRequestId(pieces[0]);
         // The reply to a request whose task ended before it arrived: it answers nobody now.
@@ -146,18 +149,23 @@ bool CommandClient::receiveResponse(std::uint32_t requestId, bool& success, std:
         if (id != requestId) {
             success = false;
             message = L"Command queue out of sync: " + commandListForm(pieces);
-            return true;
+            return Reply::Settled;
         }
         success = pieces[1] == L"success";
         message = pieces[2];
-        return true;
+        return Reply::Settled;
+    }
+    if (!running) {
+        success = false;
+        message = L"Could not execute command. Please try again.";
+        return Reply::NoClient;
     }
     const std::wstring errors = pipes.errorText();
     if (errors.empty())
-        return false;
+        return Reply::Open;
     success = false;
     message = L"Pipe error: " + errors;
-    return true;
+    return Reply::Settled;
 }
 
 void CommandClient::ensureProcess()

@@ -44,11 +44,21 @@ public:
 
     // The request id, or 0 when nothing could be sent.
     std::uint32_t sendCommand(const std::vector<std::wstring>& tokens);
-    // True once the request's outcome is settled, with success and message; false while open.
-    bool receiveResponse(std::uint32_t requestId, bool& success, std::wstring& message);
+    // How far the reply to a request has come.
+    enum class Reply {
+        Open,
+        // By the client's answer, or by a pipe or message that broke.
+        Settled,
+        // As failed without an answer: no client runs (declined, not started or ended).
+        NoClient,
+    };
+    // Once settled, with success and message.
+    Reply receiveResponse(std::uint32_t requestId, bool& success, std::wstring& message);
     // As sendCommand, to a client that this run started and that still runs;
     // 0 where there is none, and none is started.
     std::uint32_t sendToRunningClient(const std::vector<std::wstring>& tokens);
+    // Whether a client that this run started runs now.
+    bool isClientRunning();
     void ensureProcess();
     // Forgets a client that is not running, so the next escalation starts (and asks) anew.
     void dropExitedHelper();

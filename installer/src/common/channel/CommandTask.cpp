@@ -32,6 +32,7 @@ TaskState CommandTask::doRun()
         std::wstring message;
         switch (executeCommand(tokens, message, currentAccount())) {
         case CommandResult::Ok:
+            doneByRoot = currentAccount() == 0;
             return TaskState::Succeeded;
         case CommandResult::Failed:
             setError(Error(message));
@@ -50,11 +51,16 @@ TaskState CommandTask::doRun()
     }
     bool success = false;
     std::wstring message;
-    if (!client->receiveResponse(requestId, success, message))
+    const CommandClient::Reply reply = client->receiveResponse(requestId, success, message);
+    if (reply == CommandClient::Reply::Open)
         return TaskState::Running;
-    if (success)
+    if (success) {
+        doneByRoot = true;
         return TaskState::Succeeded;
-    if (onRunningClient)
+    }
+    // What root's client answered with an error stays undone: done with the
+    // user's rights instead, it would become the user's in a place every account shares.
+    if (onRunningClient && reply == CommandClient::Reply::NoClient)
         return runAsNeeded(message);
     setError(Error(message));
     return TaskState::Failed;

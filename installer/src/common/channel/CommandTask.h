@@ -20,8 +20,9 @@ class CommandClient;
 // down must become root's, the one owner that every account trusts.
 // WhereRunning goes to the client where this run has it running already, and
 // else runs as AsNeeded: what an install puts into the data folder for every
-// account to read becomes root's wherever the user granted rights anyway,
-// without asking once more for it.
+// account becomes root's wherever the user granted rights anyway, without
+// asking once more for it. Only a client that no longer runs sends such a
+// command on to AsNeeded; one that the client answered with an error fails.
 enum class Rights { AsNeeded, Elevated, WhereRunning };
 
 class CommandTask : public Task {
@@ -30,12 +31,14 @@ public:
     CommandTask(CommandClient* client, std::vector<std::wstring> tokens, Rights commandRights = Rights::AsNeeded);
 
     const std::vector<std::wstring>& getTokens() const { return tokens; }
+    // Once succeeded: whether root did it, through the client or as this process.
+    bool wasDoneByRoot() const { return doneByRoot; }
 
 protected:
     TaskState doRun() override;
 
 private:
-    // Logs why the running client did not do it, and goes on without it.
+    // Logs that the running client ended before it did it, and goes on without it.
     TaskState runAsNeeded(const std::wstring& clientFailure);
 
     CommandClient* client;
@@ -43,10 +46,11 @@ private:
     Rights rights;
     std::uint32_t requestId = 0;
     bool escalated = false;
-    // Sent to a client that was running already; its failure sends the
-    // command down the AsNeeded path, so that it fails nowhere it would
-    // have succeeded without the client.
+    // Sent to a client that was running already; where it ends before it
+    // answers, the command goes down the AsNeeded path, so that it fails
+    // nowhere it would have succeeded without the client.
     bool onRunningClient = false;
+    bool doneByRoot = false;
 };
 
 // Runs the task to its end: nothing when it succeeded, otherwise its error.

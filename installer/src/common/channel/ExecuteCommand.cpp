@@ -104,24 +104,6 @@ bool isDataFolder(const fs::path& folder)
     return !dataFolder.empty() && folder == dataFolder.lexically_normal();
 }
 
-// Made with the data folder by whoever makes or opens it up, root above all,
-// so that they are root's wherever root's rights were needed for it.
-void makeSharedFoldersIn(const FolderHandle& dataFolder)
-{
-    for (const std::string& name : sharedFoldersOfTheDataFolder()) {
-        boost::system::error_code logged;
-        // One element at a time, so that no link on the way is followed.
-        FolderHandle folder;
-        const FolderHandle* parent = &dataFolder;
-        for (const fs::path& element : fs::path(name)) {
-            folder = parent->folder(element.string(), true, logged);
-            if (logged)
-                break;
-            parent = &folder;
-        }
-    }
-}
-
 // A folder of the data folder that every account writes in, other than the data folder itself.
 bool isSharedFolder(const fs::path& folder)
 {
@@ -153,7 +135,6 @@ bool takenAgain(const fs::path& folder, const std::optional<FolderHandle>& creat
 
 bool giveBack(const fs::path& folder, CommandResult& result, std::wstring& message)
 {
-    logInfoLine(L"Giving ", folder, L" back to all users: another user took the folder that all users share");
     boost::system::error_code error;
     giveBackToRoot(folder, error);
     if (!error)
@@ -161,6 +142,11 @@ bool giveBack(const fs::path& folder, CommandResult& result, std::wstring& messa
     result = fileSystemFailure(message, L"Could not set permissions on '" + folder.wstring() + L"': ", error,
         { errc::permission_denied, errc::operation_not_permitted });
     return false;
+}
+
+void logGivingBack(const fs::path& folder)
+{
+    logInfoLine(L"Giving ", folder, L" back to all users: another user took the folder that all users share");
 }
 
 // How often a create gives a shared folder's name back. Once given back the
@@ -175,12 +161,65 @@ std::optional<FolderHandle> createGivenBack(
     const fs::path& folder, unsigned account, CommandResult& result, std::wstring& message)
 {
     for (int round = 1;; ++round) {
-        if (isTakenSharedFolder(folder, account) && !giveBack(folder, result, message))
-            return std::nullopt;
+        if (isTakenSharedFolder(folder, account)) {
+            logGivingBack(folder);
+            if (!giveBack(folder, result, message))
+                return std::nullopt;
+        }
         std::optional<FolderHandle> created = createFolder(folder, result, message);
         if (round == giveBackRounds || !takenAgain(folder, created, account))
             return created;
         message.clear();
+    }
+}
+
+bool isRootsFolder(const fs::path& folder)
+{
+    boost::system::error_code error;
+    return fs::symlink_status(folder, error).type() == fs::directory_file && ownerOf(folder) == 0u;
+}
+
+// Root's folder at the name of a shared folder, and at those on the way to
+// it. Wherever anything else stands there, or nothing, root makes the folder
+// under a fresh name and puts it in place in one step, or gives another
+// account's folder back in place with what it holds: a plain create would
+// fail, or make the folder the very moment another account takes the name.
+std::optional<FolderHandle> rootsSharedFolder(const fs::path& folder, CommandResult& result, std::wstring& message)
+{
+    const fs::path parent = folder.parent_path();
+    const bool parentMade = isSharedFolder(parent) ? rootsSharedFolder(parent, result, message).has_value()
+                                                   : createFolder(parent, result, message).has_value();
+    if (!parentMade)
+        return std::nullopt;
+    for (int round = 1; round <= giveBackRounds; ++round) {
+        boost::system::error_code error;
+        if (!isRootsFolder(folder)) {
+            if (isAnotherAccounts(ownerOf(folder), 0))
+                logGivingBack(folder);
+            giveBackToRoot(folder, error);
+        }
+        FolderHandle opened;
+        if (!error)
+            opened = FolderHandle::open(folder, false, error);
+        if (!error && ownerOf(opened) == 0u)
+            return opened;
+        if (round == giveBackRounds) {
+            result = fileSystemFailure(message, L"Could not create directory '" + folder.wstring() + L"': ",
+                error ? error : errc::make_error_code(errc::resource_unavailable_try_again), {});
+        }
+    }
+    return std::nullopt;
+}
+
+// The shared folders of the data folder, made or given back by root alone:
+// made by a user's start, they would be that user's.
+void makeSharedFoldersIn(const fs::path& dataFolder)
+{
+    for (const std::string& name : sharedFoldersOfTheDataFolder()) {
+        CommandResult result = CommandResult::Ok;
+        std::wstring message;
+        if (!rootsSharedFolder(dataFolder / name, result, message))
+            logWarningLine(message);
     }
 }
 
@@ -194,7 +233,10 @@ CommandResult executeCreate(const Tokens& tokens, unsigned account, std::wstring
     if (!deepEnough(folder, L"Cannot create folder in root. Please check installation folders.", message))
         return CommandResult::Failed;
     CommandResult result = CommandResult::Ok;
-    const std::optional<FolderHandle> created = createGivenBack(folder, account, result, message);
+    const bool asRoot = currentAccount() == 0;
+    const std::optional<FolderHandle> created = asRoot && isSharedFolder(folder)
+        ? rootsSharedFolder(folder, result, message)
+        : createGivenBack(folder, account, result, message);
     if (!created)
         return result;
     boost::system::error_code error;
@@ -203,8 +245,8 @@ CommandResult executeCreate(const Tokens& tokens, unsigned account, std::wstring
         return fileSystemFailure(message, L"Could not set permissions on '" + folder.wstring() + L"': ", error,
             { errc::permission_denied, errc::operation_not_permitted });
     }
-    if (isDataFolder(folder))
-        makeSharedFoldersIn(*created);
+    if (asRoot && isDataFolder(folder))
+        makeSharedFoldersIn(folder);
     return CommandResult::Ok;
 }
 

@@ -58,9 +58,9 @@ void prepareDataFolder(CommandClient& commandClient, bool relaxPermissions)
     // them is given back to all users once, before anything is written there.
     for (const std::string& shared : sharedFoldersOfTheDataFolder()) {
         const std::wstring folder = (fs::path(dataFolder) / shared).wstring();
-        // Made by a user's start, it would be that user's: an install makes
-        // it, through the elevated client wherever that runs anyway.
-        if (folder == PathLayout::get().presetsFolder && currentAccount() != 0)
+        // Made by a user's start, it would be that user's: the first install
+        // that has root's client running makes it through the client.
+        if (currentAccount() != 0 && !ownerOf(folder))
             continue;
         const ptr<CommandTask> made = commandClient.createFolder(folder);
         made->runToCompletion();

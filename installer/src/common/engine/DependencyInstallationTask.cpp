@@ -63,24 +63,33 @@ std::wstring DependencyInstallationTask::checkMissingFiles() const
     return L"Some additional files (" + id + L") are missing.";
 }
 
+bool DependencyInstallationTask::needsRights() const
+{
+    // "dependencies" that another account took is given back first.
+    if (belongsToAnotherUser(fs::path(dependencyFolder()).parent_path()))
+        return true;
+    if (!belongsToAnotherAccount(dependencyFolder()) && !belongsToAnotherAccount(markerPath()))
+        return false;
+    std::wstring whyNot;
+    return untrustedEntry(whyNot) || !somethingExistsAt(dependencyFolder()) || markedPackage(whyNot) != package;
+}
+
 TaskState DependencyInstallationTask::doRun()
 {
     const TaskState fetched = fetchPackage(L"Could not load additional files (" + id + L").");
     if (fetched != TaskState::Succeeded)
         return fetched;
 
-    const fs::path dataFolder = PathLayout::get().dataFolder;
     const std::wstring folder = dependencyFolder();
     const std::wstring marker = markerPath();
-    Rights rights = Rights::AsNeeded;
+    // Every account loads it: root's wherever this run has root's client anyway.
+    Rights rights = Rights::WhereRunning;
     if (somethingExistsAt(folder) || somethingExistsAt(marker)) {
         std::wstring whyNot;
-        std::optional<fs::path> untrusted;
-        if (somethingExistsAt(folder))
-            untrusted = firstUntrustedEntryInTree(dataFolder, folder, whyNot);
-        if (!untrusted && somethingExistsAt(marker))
-            untrusted = firstUntrustedEntry(dataFolder, marker, whyNot);
-        if (!untrusted && somethingExistsAt(folder) && isUpToDate())
+        const std::optional<fs::path> untrusted = untrustedEntry(whyNot);
+        // The user's own copy becomes root's wherever root's client runs anyway.
+        const bool handedOver = isOwnCopy() && commandClient->isClientRunning();
+        if (!untrusted && somethingExistsAt(folder) && isUpToDate() && !handedOver)
             return TaskState::Succeeded;
         if (untrusted)
             logWarningLine(L"Installing ", id, L" afresh: ", *untrusted, L": ", whyNot);
@@ -94,7 +103,8 @@ TaskState DependencyInstallationTask::doRun()
 
     // "dependencies" is every user's: one that another account took is given
     // back before anything is put in it, as that account could move anything there.
-    const Result<> shared = runCommand(commandClient->createFolder(fs::path(folder).parent_path().wstring()));
+    const Result<> shared
+        = runCommand(commandClient->createFolder(fs::path(folder).parent_path().wstring(), Rights::WhereRunning));
     if (!shared)
         return fail(Error(L"Could not install additional files (" + id + L").").withCause(shared.error()));
 
@@ -106,29 +116,52 @@ TaskState DependencyInstallationTask::doRun()
         logWarning(getError().toString().c_str());
     }
     if (unpacking->getState() == TaskState::Succeeded)
-        writeMarker(rights);
+        writeMarker(unpacking->wasDoneByRoot() && currentAccount() != 0);
     return unpacking->getState();
+}
+
+std::optional<fs::path> DependencyInstallationTask::untrustedEntry(std::wstring& whyNot) const
+{
+    const fs::path dataFolder = PathLayout::get().dataFolder;
+    std::optional<fs::path> untrusted;
+    if (somethingExistsAt(dependencyFolder()))
+        untrusted = firstUntrustedEntryInTree(dataFolder, dependencyFolder(), whyNot);
+    if (!untrusted && somethingExistsAt(markerPath()))
+        untrusted = firstUntrustedEntry(dataFolder, markerPath(), whyNot);
+    return untrusted;
+}
+
+bool DependencyInstallationTask::isOwnCopy() const
+{
+    const unsigned account = currentAccount();
+    return account != 0 && (ownerOf(dependencyFolder()) == account || ownerOf(markerPath()) == account);
+}
+
+std::optional<std::wstring> DependencyInstallationTask::markedPackage(std::wstring& whyNot) const
+{
+    const std::optional<TrustedContent> content = readTrustedFile(markerPath(), currentAccount(), whyNot);
+    if (!content)
+        return std::nullopt;
+    return fromUtf8(content->bytes);
 }
 
 bool DependencyInstallationTask::isUpToDate() const
 {
-    const std::wstring marker = markerPath();
     std::wstring whyNot;
-    const std::optional<TrustedContent> content = readTrustedFile(marker, currentAccount(), whyNot);
-    if (!content) {
-        logWarningLine(L"Could not load \"", marker, L"\".\n", whyNot);
+    const std::optional<std::wstring> marked = markedPackage(whyNot);
+    if (!marked) {
+        logWarningLine(L"Could not load \"", markerPath(), L"\".\n", whyNot);
         return false;
     }
-    return fromUtf8(content->bytes) == package;
+    return *marked == package;
 }
 
-void DependencyInstallationTask::writeMarker(Rights rights) const
+void DependencyInstallationTask::writeMarker(bool throughClient) const
 {
     // Written with the access rule applied: the folder's inherited defaults
     // would leave the record writable by every user.
     const std::wstring marker = markerPath();
-    const Result<> written
-        = rights == Rights::AsNeeded ? writeFileAtomically(marker, toUtf8(package)) : copyMarkerAsRoot(marker);
+    const Result<> written = throughClient ? copyMarkerAsRoot(marker) : writeFileAtomically(marker, toUtf8(package));
     if (!written)
         logWarningLine(L"Could not save \"", marker, L"\".\n", written.error().toString());
 }
@@ -146,7 +179,8 @@ Result<> DependencyInstallationTask::copyMarkerAsRoot(const std::wstring& marker
     const Result<> written = writeFileAtomically(draft, toUtf8(package));
     if (!written)
         return written;
-    const Result<> copied = runCommand(commandClient->copy(draft.wstring(), marker, Rights::Elevated));
+    // Where the client has ended since the unpack, the user's marker beside root's copy is trusted too.
+    const Result<> copied = runCommand(commandClient->copy(draft.wstring(), marker, Rights::WhereRunning));
     boost::system::error_code ignored;
     fs::remove(draft, ignored);
     return copied;

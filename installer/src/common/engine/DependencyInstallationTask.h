@@ -12,10 +12,16 @@
 // package is unpacked afresh, and the new copy takes the place of what stands
 // there in one step; code that replaces another account's is unpacked, and
 // its marker written, through the elevated client, so that it is root's and
-// every account's.
+// every account's. So is any copy wherever this run has root's client
+// running anyway, the user's own current one included.
 
 #include "common/channel/CommandClient.h"
 #include "common/engine/PackageTask.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <optional>
+#include <string>
 
 namespace vld {
 
@@ -28,6 +34,7 @@ public:
     // Only whether the folder, all it holds, and the marker are there and
     // trusted counts, not the marker's content.
     std::wstring checkMissingFiles() const override;
+    bool needsRights() const override;
 
     std::wstring dependencyFolder() const;
     std::wstring markerPath() const;
@@ -36,8 +43,16 @@ protected:
     TaskState doRun() override;
 
 private:
+    // The first entry of the installed copy that is not trusted; none where
+    // all of it is, or nothing is there.
+    std::optional<boost::filesystem::path> untrustedEntry(std::wstring& whyNot) const;
+    // Whether the folder or the marker is this account's, and this account is not root.
+    bool isOwnCopy() const;
+    // What the marker names; none with the reason where it cannot be read.
+    std::optional<std::wstring> markedPackage(std::wstring& whyNot) const;
+    // Logs why where the marker cannot be read.
     bool isUpToDate() const;
-    void writeMarker(Rights rights) const;
+    void writeMarker(bool throughClient) const;
     Result<> copyMarkerAsRoot(const std::wstring& marker) const;
 
     std::wstring id;

@@ -114,7 +114,7 @@ Result<std::vector<ptr<PluginTask>>> Plugin::generateInstallTasks(std::uint32_t 
     for (const FormatSetting& row : configuration->formatSettings) {
         if (row.enabled && versionData.formats.contains(row.name))
             tasks.push_back(makePtr<PluginInstallationTask>(
-                commandClient, dataLoader, displayName, fileName, versionData.packageWindows, row));
+                commandClient, dataLoader, displayName, fileName, versionData.packageWindows, row, version));
     }
     for (const std::wstring& dependency : versionData.dependencies) {
         const auto package = release.dependencies.find(dependency);
@@ -124,8 +124,7 @@ Result<std::vector<ptr<PluginTask>>> Plugin::generateInstallTasks(std::uint32_t 
         }
         tasks.push_back(makePtr<DependencyInstallationTask>(commandClient, dataLoader, dependency, package->second));
     }
-    // Last, after the steps that may need rights: the presets are root's
-    // wherever one of them started the elevated client.
+    // Last, once the product's files are in place.
     if (!versionData.packagePresets.empty())
         tasks.push_back(makePtr<PresetInstallationTask>(commandClient, dataLoader, displayName,
             versionData.packagePresets, PathLayout::get().factoryPresetsFolder(id).wstring()));

@@ -2,10 +2,12 @@
 
 #include "common/channel/CommandTask.h"
 #include "common/engine/PackageCheck.h"
+#include "common/engine/PluginFileVersion.h"
 #include "common/engine/PluginUninstallationTask.h"
 #include "common/platform/FileTrust.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
+#include "common/system/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -25,14 +27,21 @@ bool somethingExistsAt(const fs::path& path)
     return !error && status.type() != fs::file_not_found && status.type() != fs::status_error;
 }
 
+bool liesIn(const fs::path& path, const fs::path& folder)
+{
+    const fs::path relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
+    return !folder.empty() && !relative.empty() && *relative.begin() != "..";
+}
+
 } // namespace
 
 PluginInstallationTask::PluginInstallationTask(ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader,
-    std::wstring displayName, std::wstring fileName, std::wstring package, FormatSetting format)
+    std::wstring displayName, std::wstring fileName, std::wstring package, FormatSetting format, std::uint32_t release)
     : PackageTask(std::move(dataLoader), std::move(package), true)
     , displayName(std::move(displayName))
     , fileName(std::move(fileName))
     , format(std::move(format))
+    , release(release)
     , commandClient(std::move(commandClient))
 {
 }
@@ -51,9 +60,20 @@ std::wstring PluginInstallationTask::checkMissingFiles() const
     return displayName + L" is missing " + format.displayName + L" files.";
 }
 
-bool PluginInstallationTask::putsSharedContent() const
+bool PluginInstallationTask::needsRights() const
 {
-    return format.id == bankId;
+    if (format.id != engineId)
+        return !mayPutInPlace(targetPath());
+    // Another account's engine is replaced through root's client, unless it
+    // holds this release: one whose version cannot be read (a folder of
+    // files) tells that only once the package is there.
+    if (!belongsToAnotherAccount(targetPath()))
+        return false;
+    std::wstring whyNot;
+    if (firstUntrustedEntryInTree(format.folder, targetPath(), whyNot))
+        return true;
+    const std::uint32_t installed = pluginFileVersion(targetPath());
+    return installed != 0 && installed != release;
 }
 
 std::wstring PluginInstallationTask::targetPath() const
@@ -72,8 +92,10 @@ TaskState PluginInstallationTask::doRun()
 
     const std::wstring prefix = fileName + L"." + format.packageName;
     // A trusted engine with the package's very bytes stays, one file or a
-    // folder of them, and asks for no rights (see rightsForUnpack).
-    if (format.id == engineId && isTrustedCopyOf(future->getFilePath(), prefix))
+    // folder of them, and asks for no rights (see rightsForUnpack); but the
+    // user's own copy becomes root's wherever root's client runs anyway.
+    if (format.id == engineId && isTrustedCopyOf(future->getFilePath(), prefix)
+        && !(isOwnCopy() && commandClient->isClientRunning()))
         logInfoLine(L"Keeping ", targetPath(), L": it holds the package's files already");
     else {
         // A damaged package must not cost the user the version that is
@@ -85,16 +107,29 @@ TaskState PluginInstallationTask::doRun()
         if (unpacked != TaskState::Succeeded)
             return unpacked;
     }
-    // After the engine, whose unpack may have started the elevated client:
-    // where it runs, the folder that every user saves presets in is root's.
-    if (format.id == engineId) {
-        const ptr<CommandTask> presets
-            = commandClient->createFolder(PathLayout::get().presetsFolder, Rights::WhereRunning);
-        presets->runToCompletion();
-        if (presets->getState() != TaskState::Succeeded)
-            logWarning(presets->getError().toString().c_str());
-    }
+    if (format.id == engineId)
+        makePresetsFolder();
     return TaskState::Succeeded;
+}
+
+void PluginInstallationTask::makePresetsFolder() const
+{
+    const PathLayout& layout = PathLayout::get();
+    const fs::path presets = layout.presetsFolder;
+    // The user's own, in its documents: made with its rights alone, and
+    // one that is there keeps the mode its user gave it.
+    if (!liesIn(presets, layout.dataFolder)) {
+        boost::system::error_code error;
+        fs::create_directories(presets, error);
+        if (error)
+            logWarningLine(L"Could not create ", presets, L": ", fromUtf8(error.message()));
+        return;
+    }
+    // The folder that every user saves presets in is root's where root's client runs.
+    const ptr<CommandTask> made = commandClient->createFolder(presets.wstring(), Rights::WhereRunning);
+    made->runToCompletion();
+    if (made->getState() != TaskState::Succeeded)
+        logWarning(made->getError().toString().c_str());
 }
 
 Rights PluginInstallationTask::rightsForUnpack() const
@@ -105,8 +140,9 @@ Rights PluginInstallationTask::rightsForUnpack() const
     // account's, which the next account would replace again.
     if (format.id == engineId && belongsToAnotherAccount(targetPath()))
         return Rights::Elevated;
-    // A bank is what every account loads: root's wherever this run has root's client anyway.
-    return putsSharedContent() ? Rights::WhereRunning : Rights::AsNeeded;
+    // The engine and a bank are what every account loads: root's wherever
+    // this run has root's client anyway.
+    return format.id == engineId || format.id == bankId ? Rights::WhereRunning : Rights::AsNeeded;
 }
 
 TaskState PluginInstallationTask::unpack(const std::wstring& package, const std::wstring& prefix)
@@ -123,6 +159,11 @@ TaskState PluginInstallationTask::unpack(const std::wstring& package, const std:
     if (removal->getState() != TaskState::Succeeded)
         return fail(removal->getError());
     return TaskState::Succeeded;
+}
+
+bool PluginInstallationTask::isOwnCopy() const
+{
+    return currentAccount() != 0 && ownerOf(targetPath()) == currentAccount();
 }
 
 bool PluginInstallationTask::isTrustedCopyOf(const std::wstring& package, const std::wstring& prefix) const

@@ -4,7 +4,8 @@
 // entries through, and unpacks the entries under "<fileName>.<packageName>"
 // to "<folder>/<fileName>.<extension>", which they replace in one step; then
 // removes what else is installed of the format. An engine that is the
-// package's already stays as it is.
+// package's already stays as it is, but for the user's own copy where root's
+// client runs. After the engine, the presets folder is made.
 
 #include "common/channel/CommandClient.h"
 #include "common/engine/FormatSetting.h"
@@ -15,12 +16,11 @@ namespace vld {
 class PluginInstallationTask : public PackageTask {
 public:
     PluginInstallationTask(ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, std::wstring displayName,
-        std::wstring fileName, std::wstring package, FormatSetting format);
+        std::wstring fileName, std::wstring package, FormatSetting format, std::uint32_t release);
 
     std::wstring getDescription() const override;
     std::wstring checkMissingFiles() const override;
-    // A bank: its format folder is the data folder's "banks".
-    bool putsSharedContent() const override;
+    bool needsRights() const override;
 
 protected:
     TaskState doRun() override;
@@ -33,10 +33,17 @@ private:
     // Whether the installed file is the package's entry under prefix, and
     // nobody but root and this account could have put it there.
     bool isTrustedCopyOf(const std::wstring& package, const std::wstring& prefix) const;
+    // Whether what is installed is this account's, and this account is not root.
+    bool isOwnCopy() const;
+    // The folder the user's presets go to: in the data folder every user's,
+    // root's where root's client runs; in the user's documents the user's own.
+    void makePresetsFolder() const;
 
     std::wstring displayName;
     std::wstring fileName;
     FormatSetting format;
+    // The release the package belongs to, which the engine's version tells.
+    std::uint32_t release;
     ptr<CommandClient> commandClient;
 };
 

@@ -15,9 +15,10 @@ public:
     // sentence for the user. Looks only at the file system; the task need
     // never have run.
     virtual std::wstring checkMissingFiles() const = 0;
-    // Whether the task puts into the data folder what every account reads
-    // (factory presets, a bank) and needs no rights of its own for it.
-    virtual bool putsSharedContent() const { return false; }
+    // Whether running the task would ask for rights, as far as the file
+    // system tells before its package is there: a target folder that this
+    // account may not write in, or an entry of another account to replace.
+    virtual bool needsRights() const { return false; }
 
 protected:
     // Keeps the error, logs it as a warning and ends the task as failed.

@@ -2,6 +2,7 @@
 
 #include "common/channel/CommandTask.h"
 #include "common/engine/PackageCheck.h"
+#include "common/platform/FileTrust.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -30,6 +31,12 @@ std::wstring PresetInstallationTask::checkMissingFiles() const
     if (!error && fs::exists(status))
         return {};
     return displayName + L" presets are missing.";
+}
+
+bool PresetInstallationTask::needsRights() const
+{
+    // A product's presets folder that another account took is given back first.
+    return belongsToAnotherUser(fs::path(targetFolder).parent_path()) || !mayPutInPlace(targetFolder);
 }
 
 TaskState PresetInstallationTask::doRun()

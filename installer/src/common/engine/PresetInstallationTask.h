@@ -15,7 +15,7 @@ public:
 
     std::wstring getDescription() const override;
     std::wstring checkMissingFiles() const override;
-    bool putsSharedContent() const override { return true; }
+    bool needsRights() const override;
 
 protected:
     TaskState doRun() override;

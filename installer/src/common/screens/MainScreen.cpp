@@ -4,7 +4,7 @@
 #include "common/channel/CommandClient.h"
 #include "common/engine/Configuration.h"
 #include "common/engine/PluginRepository.h"
-#include "common/engine/SharedContentLast.h"
+#include "common/engine/RightsFirst.h"
 #include "common/screens/ButtonBar.h"
 #include "common/screens/EdgeScrollbar.h"
 #include "common/screens/PlugContainerWrapper.h"
@@ -371,10 +371,10 @@ bool MainScreen::startInstall(SuperSoaker& owner)
             return false;
         }
         version = latest->version;
-        owner.installEngine(version);
     }
-    const auto steps = makePtr<SharedContentLast>(executor);
+    const auto steps = makePtr<RightsFirst>(executor, commandClient);
     if (installedVersion == 0) {
+        owner.installEngine(version, steps);
         // The installed products follow the new engine.
         for (const ptr<Plugin>& plugin : repository->getPlugins()) {
             if (plugin->isInstalled())

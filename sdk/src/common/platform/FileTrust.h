@@ -67,6 +67,14 @@ std::optional<unsigned> ownerOf(const boost::filesystem::path& path);
 // Whether an entry stands at the path that another account than this
 // process's owns, root included.
 bool belongsToAnotherAccount(const boost::filesystem::path& path);
+// The same, root not included.
+bool belongsToAnotherUser(const boost::filesystem::path& path);
+
+// Whether this process may put an entry at the path with its own rights: the
+// nearest folder on the way that exists is one it may write in, and what
+// stands at the path, if anything, is one it may replace there (its own, or
+// in a folder without the sticky bit or of its own).
+bool mayPutInPlace(const boost::filesystem::path& path);
 
 class FileHandle;
 class FolderHandle;

@@ -9,6 +9,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
@@ -267,6 +268,35 @@ bool belongsToAnotherAccount(const fs::path& path)
 {
     const std::optional<unsigned> owner = ownerOf(path);
     return owner && *owner != currentAccount();
+}
+
+bool belongsToAnotherUser(const fs::path& path)
+{
+    const std::optional<unsigned> owner = ownerOf(path);
+    return owner && *owner != 0 && *owner != currentAccount();
+}
+
+bool mayPutInPlace(const fs::path& path)
+{
+    const uid_t account = ::geteuid();
+    if (account == 0)
+        return true;
+    fs::path folder = path.parent_path();
+    struct stat folderStatus { };
+    while (::stat(folder.c_str(), &folderStatus) != 0) {
+        if (errno != ENOENT || !folder.has_parent_path() || folder == folder.parent_path())
+            return false;
+        folder = folder.parent_path();
+    }
+    if (!S_ISDIR(folderStatus.st_mode) || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    // The folder is still to be made, and nothing can stand in it yet.
+    if (folder != path.parent_path())
+        return true;
+    struct stat entry { };
+    if (::lstat(path.c_str(), &entry) != 0)
+        return errno == ENOENT;
+    return (folderStatus.st_mode & S_ISVTX) == 0 || entry.st_uid == account || folderStatus.st_uid == account;
 }
 
 bool holdsOpenFile(const FolderHandle& folder, const std::string& name, std::FILE* file)

@@ -136,18 +136,19 @@ bool placeEntry(const FolderHandle& sourceParent, const std::string& sourceName,
     const int from = sourceParent.nativeHandle();
     const int to = targetParent.nativeHandle();
     for (int attempt = 0; attempt < maximumAttempts; ++attempt) {
-        if (::renameat2(from, sourceName.c_str(), to, targetName.c_str(), RENAME_NOREPLACE) == 0)
-            return false;
-        if (errno != EEXIST) {
-            fail(error, errno);
-            return false;
-        }
-        if (::renameat2(from, sourceName.c_str(), to, targetName.c_str(), RENAME_EXCHANGE) == 0)
-            return true;
-        // Taken away since: the name is free again.
-        if (errno != ENOENT) {
-            fail(error, errno);
-            return false;
+        // The two in either order by turns: a name that comes and goes in
+        // step with these calls (each waits for the folder's lock, as every
+        // rename in it does) would meet each of them in the wrong state.
+        const bool exchangeFirst = attempt % 2 == 1;
+        for (const bool exchange : { exchangeFirst, !exchangeFirst }) {
+            const unsigned flags = exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+            if (::renameat2(from, sourceName.c_str(), to, targetName.c_str(), flags) == 0)
+                return exchange;
+            // Taken, or taken away since: the other call fits now.
+            if (errno != (exchange ? ENOENT : EEXIST)) {
+                fail(error, errno);
+                return false;
+            }
         }
     }
     fail(error, EAGAIN);
