@@ -423,4 +423,31 @@ INSTANTIATE_TEST_SUITE_P(Clients, WhereRunningTest,
         WhereRunningCase { "none", false, nobodyUserId, "launches 0" }),
     [](const testing::TestParamInfo<WhereRunningCase>& info) { return std::string(info.param.label); });
 
+// What root's client refused is not done again with the user's rights: here
+// a link in the user's own folder, which the user's walk follows and root's
+// does not.
+TEST(WhereRunningTest, ACommandTheClientAnsweredWithAnErrorFails)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the installer's side as another user";
+    const fs::path machine = makeScratchFolder("where-running-refused");
+    openToEveryone(machine);
+    const fs::path refused = machine / "plugins" / "old";
+    fs::create_directories(refused);
+    const fs::path own = machine / "own";
+    fs::create_directories(own / "target");
+    fs::create_directory_symlink(own / "target", own / "link");
+    for (const fs::path& entry : { own, own / "target", own / "link" })
+        ASSERT_EQ(::lchown(entry.c_str(), nobodyUserId, nobodyUserId), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
+
+    const std::vector<std::string> lines
+        = runEscalation("create-where-running", { refused.string(), (own / "link/presets").string() });
+
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].substr(0, 2), "3 ") << lines[1];
+    EXPECT_EQ(lines[2], "launches 1");
+    EXPECT_FALSE(fs::exists(own / "target/presets"));
+}
+
 } // namespace

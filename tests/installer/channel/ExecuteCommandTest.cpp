@@ -5,6 +5,7 @@
 #include "common/system/PathLayout.h"
 #include "installer/support/AsNobody.h"
 #include "installer/support/PackageFixtures.h"
+#include "support/DefaultAcl.h"
 #include "support/TemporaryRoot.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -15,6 +16,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,24 +154,68 @@ TEST_F(ExecuteCommandTest, CreateMakesParentsAndAcceptsAnExistingFolder)
     EXPECT_EQ(message, L"");
 }
 
-// A data folder of an earlier start gets the folders that all users write in
-// from the create that opens it up, "presets/user" in "presets" among them,
-// so that they are whoever runs the create's, root's above all.
-TEST_F(ExecuteCommandTest, CreateOfAnExistingDataFolderMakesTheFoldersAllUsersWriteIn)
+// A data folder of an earlier layout gets the folders that all users write
+// in ("presets/user" in "presets" among them) from root's create alone, and
+// one that a user holds, the one the command is done for included, back
+// with all it holds; a user's own create makes none of them, as made by a
+// user's start they would be that user's.
+struct DataFolderCreateCase {
+    const char* label;
+    bool byRoot;
+};
+
+void PrintTo(const DataFolderCreateCase& c, std::ostream* out)
 {
+    *out << c.label;
+}
+
+class DataFolderCreateTest : public ExecuteCommandTest, public testing::WithParamInterface<DataFolderCreateCase> { };
+
+TEST_P(DataFolderCreateTest, MakesTheFoldersAllUsersWriteInOnlyAsRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act for another account";
+    const DataFolderCreateCase& c = GetParam();
     const fs::path data = PathLayout::get().dataFolder;
     fs::remove_all(data);
-    fs::create_directories(data);
+    fs::create_directories(data / "presets");
+    writeFile(data / "presets/Mine.preset", "the user's");
+    ASSERT_EQ(::chmod(data.c_str(), 01777), 0);
+    setReadOnlyDefaultAcl(data);
+    ASSERT_EQ(::chown((data / "presets").c_str(), nobodyUserId, nobodyUserId), 0);
+    fs::permissions(processRoot().path(), fs::perms(0711));
+    for (fs::path folder = data.parent_path(); folder != processRoot().path(); folder = folder.parent_path())
+        fs::permissions(folder, fs::perms(0755));
 
-    EXPECT_EQ(run({ L"create", data.wstring() }), CommandResult::Ok) << message;
+    CommandResult result = CommandResult::Failed;
+    {
+        std::optional<AsNobody> asNobody;
+        if (!c.byRoot)
+            asNobody.emplace();
+        result = executeCommand({ L"create", data.wstring() }, message, nobodyUserId);
+    }
 
+    EXPECT_EQ(result, CommandResult::Ok) << message;
+    EXPECT_EQ(readFile(data / "presets/Mine.preset"), "the user's");
     for (const char* name : { "cache", "banks", "presets", "presets/user", "dependencies" }) {
         struct stat status { };
-        ASSERT_EQ(::lstat((data / name).c_str(), &status), 0) << name;
-        EXPECT_TRUE(S_ISDIR(status.st_mode)) << name;
-        EXPECT_EQ(status.st_mode & 07777, 01777u) << name << std::oct << ": " << (status.st_mode & 07777);
+        const bool there = ::lstat((data / name).c_str(), &status) == 0;
+        if (std::string(name) == "presets") {
+            EXPECT_EQ(status.st_uid, c.byRoot ? 0u : nobodyUserId);
+        } else {
+            EXPECT_EQ(there, c.byRoot) << name;
+        }
+        if (c.byRoot) {
+            EXPECT_TRUE(S_ISDIR(status.st_mode)) << name;
+            EXPECT_EQ(status.st_uid, 0u) << name;
+            EXPECT_EQ(status.st_mode & 07777, 01777u) << name << std::oct << ": " << (status.st_mode & 07777);
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DataFolder, DataFolderCreateTest,
+    testing::Values(DataFolderCreateCase { "byRootsClient", true }, DataFolderCreateCase { "byTheUser", false }),
+    [](const testing::TestParamInfo<DataFolderCreateCase>& info) { return std::string(info.param.label); });
 
 // A copy takes the place of what stood at the target, as a whole and only
 // once complete.

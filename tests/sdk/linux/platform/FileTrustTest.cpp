@@ -1,5 +1,6 @@
 #include "common/platform/FileTrust.h"
 
+#include "installer/support/AsNobody.h"
 #include "support/FileContent.h"
 #include "support/TemporaryRoot.h"
 
@@ -248,5 +249,60 @@ INSTANTIATE_TEST_SUITE_P(Trees, TreeTrustTest,
         TreeCase { "missing", [](const fs::path& dependency) { fs::remove_all(dependency); }, false, "dep",
             L"it cannot be read" }),
     [](const testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.label); });
+
+// Whether an install may put an entry in place with the user's own rights,
+// or will have to ask for root's: the folder it would write in, the nearest
+// one that exists where those on the way are missing, and in a sticky folder
+// the owner of what stands at the name.
+struct PutInPlaceCase {
+    const char* label;
+    uid_t folderOwner;
+    unsigned folderMode;
+    // Below the folder; missing folders on the way lead to it.
+    const char* target;
+    // Who owns a file planted at the target, if anyone.
+    std::optional<uid_t> entryOwner;
+    bool mayPut;
+};
+
+void PrintTo(const PutInPlaceCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class PutInPlaceTest : public testing::TestWithParam<PutInPlaceCase> { };
+
+TEST_P(PutInPlaceTest, TellsWhetherTheAccountsOwnRightsDo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another account";
+    const PutInPlaceCase& c = GetParam();
+    const fs::path folder = makeScratchFolder("put-in-place") / "folder";
+    fs::create_directories(folder);
+    const fs::path target = folder / c.target;
+    if (c.entryOwner) {
+        writeFile(target, "installed");
+        ASSERT_EQ(::chown(target.c_str(), *c.entryOwner, *c.entryOwner), 0);
+    }
+    ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    for (fs::path above = folder.parent_path(); above != processRoot().path(); above = above.parent_path())
+        ASSERT_EQ(::chmod(above.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(processRoot().path().c_str(), 0711), 0);
+
+    const AsAccount asNobody(nobody);
+    EXPECT_EQ(mayPutInPlace(target), c.mayPut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, PutInPlaceTest,
+    testing::Values(PutInPlaceCase { "freeNameInOwnFolder", nobody, 0755, "Comp.vst3", std::nullopt, true },
+        PutInPlaceCase { "freeNameInRootsFolder", 0, 0755, "Comp.vst3", std::nullopt, false },
+        PutInPlaceCase { "missingFoldersBelowRootsFolder", 0, 0755, "vst3/Vostrelind/Comp.vst3", std::nullopt, false },
+        PutInPlaceCase { "missingFoldersBelowSharedFolder", 0, 01777, "presets/comp/Factory Presets", std::nullopt,
+            true },
+        PutInPlaceCase { "ownEntryInSharedFolder", 0, 01777, "Bank1.bank", nobody, true },
+        PutInPlaceCase { "rootsEntryInSharedFolder", 0, 01777, "Bank1.bank", 0, false },
+        PutInPlaceCase { "rootsEntryInOwnFolder", nobody, 0755, "Comp.vst3", 0, true }),
+    [](const testing::TestParamInfo<PutInPlaceCase>& info) { return std::string(info.param.label); });
 
 } // namespace
