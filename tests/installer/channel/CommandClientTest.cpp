@@ -97,9 +97,8 @@ struct Outcome {
 Outcome awaitResponse(CommandClient& client, std::uint32_t id)
 {
     Outcome outcome;
-    EXPECT_TRUE(waitUntil([&] {
-        return client.receiveResponse(id, outcome.success, outcome.message) != CommandClient::Reply::Open;
-    }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return client.receiveResponse(id, outcome.success, outcome.message) != CommandClient::Reply::Open; }));
     return outcome;
 }
 
