@@ -8,6 +8,7 @@
 #include "support/ChildProcess.h"
 
 #include "common/app/UsageTester.h"
+#include "common/engine/RightsFirstTask.h"
 #include "common/screens/ButtonBar.h"
 #include "common/screens/MainScreen.h"
 #include "common/screens/PlugContainerWrapper.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace vld;
@@ -262,6 +264,11 @@ TEST_F(MainScreenTest, InstallWithoutEngineInstallsItFirstAtTheNewestRelease)
     test::clickButton(*screen->getActionButton());
 
     EXPECT_EQ(queuedProducts(), (std::vector<std::wstring> { L"core", L"twinA", L"comp10", L"twinB" }));
+    // One install, the engine in it: its rights are settled once, before any of its steps.
+    const auto settlesRights
+        = [](const ptr<InstallerTask>& task) { return dynamic_cast<RightsFirstTask*>(task.get()) != nullptr; };
+    EXPECT_TRUE(settlesRights(executor->submitted.front()));
+    EXPECT_EQ(std::count_if(executor->submitted.begin(), executor->submitted.end(), settlesRights), 1);
     EXPECT_EQ(controller->getMode(), InstallerMode::Progress);
     EXPECT_TRUE(screen->getSelection().empty());
     EXPECT_EQ(screen->getActionButton()->getVisibility(), Visibility::collapsed);
