@@ -11,6 +11,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -107,22 +108,37 @@ INSTANTIATE_TEST_SUITE_P(FirstInstall, RootsSharedContentTest,
     [](const testing::TestParamInfo<SharedContentCase>& info) { return std::string(info.param.label); });
 
 // A data folder of an earlier layout, without the folder all users save
-// their presets in: the user's start leaves it to the install, which makes
-// it through root's client.
-TEST_F(SharedContentTest, AMissingUserPresetsFolderIsMadeByTheFirstInstallThatAsks)
+// their presets in, or with the one that the user's own start made there: the
+// first install that asks makes it, or gives it back with what it holds,
+// through root's client, and the user's start no longer makes it.
+class UserPresetsFolderTest : public SharedContentTest, public testing::WithParamInterface<bool> { };
+
+TEST_P(UserPresetsFolderTest, IsRootsAfterTheFirstInstallThatAsks)
 {
+    const bool usersOwn = GetParam();
     sharedFoldersAlone();
+    const fs::path folder = dataFolder / "presets/user";
+    if (usersOwn) {
+        place(folder, user, 01777, std::nullopt);
+        place(folder / "Mine.preset", user, 0644, "mine");
+    }
 
     ASSERT_EQ(start(user), 0) << log();
     ASSERT_EQ(install(user, "comp"), 0) << log();
 
     EXPECT_EQ(elevations().size(), 1u) << log();
-    EXPECT_EQ(statusOf(dataFolder / "presets/user").st_uid, rootAccount) << log();
-    EXPECT_EQ(statusOf(dataFolder / "presets/user").st_mode & 07777, 01777u);
+    EXPECT_EQ(statusOf(folder).st_uid, rootAccount) << log();
+    EXPECT_EQ(statusOf(folder).st_mode & 07777, 01777u);
+    if (usersOwn) {
+        EXPECT_EQ(readFile(folder / "Mine.preset"), "mine");
+    }
     const fs::path saved = savePreset(secondUser, "second user's");
     EXPECT_NE(actAs(user, { "/bin/rm", "-f", saved.string() }), 0);
     EXPECT_EQ(readFile(saved), "second user's");
 }
+
+INSTANTIATE_TEST_SUITE_P(EarlierLayout, UserPresetsFolderTest, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "usersOwn" : "missing"); });
 
 // Declined, the prompt costs the user none of what installs without rights.
 TEST_F(SharedContentTest, ADeclinedPromptLeavesTheContentInstalledAsTheUsers)
