@@ -182,8 +182,8 @@ bool isRootsFolder(const fs::path& folder)
 // Root's folder at the name of a shared folder, and at those on the way to
 // it. Wherever anything else stands there, or nothing, root makes the folder
 // under a fresh name and puts it in place in one step, or gives another
-// account's folder back in place with what it holds: a plain create would
-// fail, or make the folder the very moment another account takes the name.
+// account's folder back in place with what it holds: a plain create fails on
+// another account's entry that comes and goes at the name.
 std::optional<FolderHandle> rootsSharedFolder(const fs::path& folder, CommandResult& result, std::wstring& message)
 {
     const fs::path parent = folder.parent_path();
