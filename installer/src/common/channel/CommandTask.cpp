@@ -32,7 +32,6 @@ TaskState CommandTask::doRun()
         std::wstring message;
         switch (executeCommand(tokens, message, currentAccount())) {
         case CommandResult::Ok:
-            doneByRoot = currentAccount() == 0;
             return TaskState::Succeeded;
         case CommandResult::Failed:
             setError(Error(message));
@@ -54,16 +53,19 @@ TaskState CommandTask::doRun()
     const CommandClient::Reply reply = client->receiveResponse(requestId, success, message);
     if (reply == CommandClient::Reply::Open)
         return TaskState::Running;
-    if (success) {
-        doneByRoot = true;
+    if (success)
         return TaskState::Succeeded;
-    }
     // What root's client answered with an error stays undone: done with the
     // user's rights instead, it would become the user's in a place every account shares.
     if (onRunningClient && reply == CommandClient::Reply::NoClient)
         return runAsNeeded(message);
     setError(Error(message));
     return TaskState::Failed;
+}
+
+bool CommandTask::wasDoneByRoot() const
+{
+    return getState() == TaskState::Succeeded && (escalated || currentAccount() == 0);
 }
 
 TaskState CommandTask::runAsNeeded(const std::wstring& clientFailure)

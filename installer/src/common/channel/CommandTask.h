@@ -32,7 +32,7 @@ public:
 
     const std::vector<std::wstring>& getTokens() const { return tokens; }
     // Once succeeded: whether root did it, through the client or as this process.
-    bool wasDoneByRoot() const { return doneByRoot; }
+    bool wasDoneByRoot() const;
 
 protected:
     TaskState doRun() override;
@@ -50,7 +50,6 @@ private:
     // answers, the command goes down the AsNeeded path, so that it fails
     // nowhere it would have succeeded without the client.
     bool onRunningClient = false;
-    bool doneByRoot = false;
 };
 
 // Runs the task to its end: nothing when it succeeded, otherwise its error.

@@ -88,7 +88,8 @@ TaskState DependencyInstallationTask::doRun()
         std::wstring whyNot;
         const std::optional<fs::path> untrusted = untrustedEntry(whyNot);
         // The user's own copy becomes root's wherever root's client runs anyway.
-        const bool handedOver = isOwnCopy() && commandClient->isClientRunning();
+        const bool handedOver
+            = (belongsToThisUser(folder) || belongsToThisUser(marker)) && commandClient->isClientRunning();
         if (!untrusted && somethingExistsAt(folder) && isUpToDate() && !handedOver)
             return TaskState::Succeeded;
         if (untrusted)
@@ -129,12 +130,6 @@ std::optional<fs::path> DependencyInstallationTask::untrustedEntry(std::wstring&
     if (!untrusted && somethingExistsAt(markerPath()))
         untrusted = firstUntrustedEntry(dataFolder, markerPath(), whyNot);
     return untrusted;
-}
-
-bool DependencyInstallationTask::isOwnCopy() const
-{
-    const unsigned account = currentAccount();
-    return account != 0 && (ownerOf(dependencyFolder()) == account || ownerOf(markerPath()) == account);
 }
 
 std::optional<std::wstring> DependencyInstallationTask::markedPackage(std::wstring& whyNot) const

@@ -46,8 +46,6 @@ private:
     // The first entry of the installed copy that is not trusted; none where
     // all of it is, or nothing is there.
     std::optional<boost::filesystem::path> untrustedEntry(std::wstring& whyNot) const;
-    // Whether the folder or the marker is this account's, and this account is not root.
-    bool isOwnCopy() const;
     // What the marker names; none with the reason where it cannot be read.
     std::optional<std::wstring> markedPackage(std::wstring& whyNot) const;
     // Logs why where the marker cannot be read.

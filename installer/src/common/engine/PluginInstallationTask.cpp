@@ -27,12 +27,6 @@ bool somethingExistsAt(const fs::path& path)
     return !error && status.type() != fs::file_not_found && status.type() != fs::status_error;
 }
 
-bool liesIn(const fs::path& path, const fs::path& folder)
-{
-    const fs::path relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
-    return !folder.empty() && !relative.empty() && *relative.begin() != "..";
-}
-
 } // namespace
 
 PluginInstallationTask::PluginInstallationTask(ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader,
@@ -95,7 +89,7 @@ TaskState PluginInstallationTask::doRun()
     // folder of them, and asks for no rights (see rightsForUnpack); but the
     // user's own copy becomes root's wherever root's client runs anyway.
     if (format.id == engineId && isTrustedCopyOf(future->getFilePath(), prefix)
-        && !(isOwnCopy() && commandClient->isClientRunning()))
+        && !(belongsToThisUser(targetPath()) && commandClient->isClientRunning()))
         logInfoLine(L"Keeping ", targetPath(), L": it holds the package's files already");
     else {
         // A damaged package must not cost the user the version that is
@@ -118,7 +112,7 @@ void PluginInstallationTask::makePresetsFolder() const
     const fs::path presets = layout.presetsFolder;
     // The user's own, in its documents: made with its rights alone, and
     // one that is there keeps the mode its user gave it.
-    if (!liesIn(presets, layout.dataFolder)) {
+    if (presets != fs::path(layout.dataFolder) / "presets" / "user") {
         boost::system::error_code error;
         fs::create_directories(presets, error);
         if (error)
@@ -159,11 +153,6 @@ TaskState PluginInstallationTask::unpack(const std::wstring& package, const std:
     if (removal->getState() != TaskState::Succeeded)
         return fail(removal->getError());
     return TaskState::Succeeded;
-}
-
-bool PluginInstallationTask::isOwnCopy() const
-{
-    return currentAccount() != 0 && ownerOf(targetPath()) == currentAccount();
 }
 
 bool PluginInstallationTask::isTrustedCopyOf(const std::wstring& package, const std::wstring& prefix) const

@@ -33,8 +33,6 @@ private:
     // Whether the installed file is the package's entry under prefix, and
     // nobody but root and this account could have put it there.
     bool isTrustedCopyOf(const std::wstring& package, const std::wstring& prefix) const;
-    // Whether what is installed is this account's, and this account is not root.
-    bool isOwnCopy() const;
     // The folder the user's presets go to: in the data folder every user's,
     // root's where root's client runs; in the user's documents the user's own.
     void makePresetsFolder() const;

@@ -69,6 +69,9 @@ std::optional<unsigned> ownerOf(const boost::filesystem::path& path);
 bool belongsToAnotherAccount(const boost::filesystem::path& path);
 // The same, root not included.
 bool belongsToAnotherUser(const boost::filesystem::path& path);
+// Whether an entry stands at the path that this process's account owns, and
+// that account is not root: a user's own copy of what root may hold instead.
+bool belongsToThisUser(const boost::filesystem::path& path);
 
 // Whether this process may put an entry at the path with its own rights: the
 // nearest folder on the way that exists is one it may write in, and what

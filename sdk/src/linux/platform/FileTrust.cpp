@@ -276,6 +276,12 @@ bool belongsToAnotherUser(const fs::path& path)
     return owner && *owner != 0 && *owner != currentAccount();
 }
 
+bool belongsToThisUser(const fs::path& path)
+{
+    const unsigned account = currentAccount();
+    return account != 0 && ownerOf(path) == account;
+}
+
 bool mayPutInPlace(const fs::path& path)
 {
     const uid_t account = ::geteuid();
