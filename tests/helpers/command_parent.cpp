@@ -18,10 +18,10 @@
 //     The same with one copy request that asks for rights from the start, as
 //     the copies of the installed program and of a marker do.
 //
-//   command_parent create-where-running <runtime folder> <client program> <refused path or -> <folder>
+//   command_parent create-shared <runtime folder> <client program> <refused path or -> <folder>
 //     The same with the deletion of the refused path, which starts the
-//     client, unless it is "-", and then a create of the folder that goes to
-//     the client only where it runs.
+//     client, unless it is "-", and then a create of the folder with root's
+//     rights alone, which goes to the client only where it runs.
 
 #include "common/channel/CommandClient.h"
 #include "common/channel/CommandPipes.h"
@@ -146,12 +146,12 @@ int main(int argc, char** argv)
                 fromUtf8(argv[4]), fromUtf8(argv[5]), Rights::Elevated) };
         });
     }
-    if (role == "create-where-running" && argc == 6) {
+    if (role == "create-shared" && argc == 6) {
         return escalate(argv, [argv](CommandClient& client) {
             std::vector<ptr<CommandTask>> tasks;
             if (std::string(argv[4]) != "-")
                 tasks.push_back(client.remove(fromUtf8(argv[4])));
-            tasks.push_back(client.createFolder(fromUtf8(argv[5]), Rights::WhereRunning));
+            tasks.push_back(client.createFolder(fromUtf8(argv[5]), Rights::Shared));
             return tasks;
         });
     }

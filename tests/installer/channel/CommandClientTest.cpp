@@ -343,6 +343,7 @@ TEST(CommandEscalationTest, TheClientUnpacksAPackageOfTheUserItServes)
     const fs::path package = cache / "comp.zip";
     writeZip(package, { { "Comp.vst3_64/Contents/x86_64-linux/Comp.so", "comp" } });
     ASSERT_EQ(::chown(package.c_str(), nobodyUserId, nobodyUserId), 0);
+    closeToEveryone(machine);
     const fs::path plugins = machine / "plugins";
     fs::create_directories(plugins);
     closeToEveryone(plugins);
@@ -373,6 +374,7 @@ TEST(CommandEscalationTest, TheClientCopiesAFileTheUserReachesThroughItsOwnLink)
     writeFile(kept / "draft", "draft");
     ASSERT_EQ(::chown((kept / "draft").c_str(), nobodyUserId, nobodyUserId), 0);
     ASSERT_EQ(::chmod((kept / "draft").c_str(), 0644), 0);
+    closeToEveryone(machine);
     const fs::path plugins = machine / "plugins";
     fs::create_directories(plugins);
     closeToEveryone(plugins);
@@ -382,54 +384,60 @@ TEST(CommandEscalationTest, TheClientCopiesAFileTheUserReachesThroughItsOwnLink)
     EXPECT_EQ(readFile(plugins / "copy"), "draft");
 }
 
-// A command for root's client where it runs anyway: it goes there where an
-// earlier command of the run started the client, and else runs as the user,
-// without starting one.
-struct WhereRunningCase {
+// A command with root's rights alone: it goes to the client where an earlier
+// command of the run started it, and else fails without starting one and
+// without making anything with the user's rights.
+struct SharedCommandCase {
     const char* label;
     bool clientStarted;
-    uid_t owner;
-    const char* launches;
+    const char* outcome;
 };
 
-class WhereRunningTest : public testing::TestWithParam<WhereRunningCase> { };
+class SharedCommandTest : public testing::TestWithParam<SharedCommandCase> { };
 
-TEST_P(WhereRunningTest, GoesToTheClientOnlyWhereItRunsAlready)
+TEST_P(SharedCommandTest, GoesToTheClientOnlyWhereItRunsAlready)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to run the installer's side as another user";
-    const WhereRunningCase& c = GetParam();
-    const fs::path machine = makeScratchFolder("where-running");
-    openToEveryone(machine);
+    const SharedCommandCase& c = GetParam();
+    const fs::path machine = makeScratchFolder("shared-command");
     const fs::path refused = machine / "plugins" / "old";
     fs::create_directories(refused);
     const fs::path shared = machine / "shared";
     fs::create_directories(shared);
     openToEveryone(shared);
+    closeToEveryone(machine);
+    closeToEveryone(shared);
 
-    std::vector<std::string> lines = runEscalation(
-        "create-where-running", { c.clientStarted ? refused.string() : "-", (shared / "presets").string() });
+    const std::vector<std::string> lines
+        = runEscalation("create-shared", { c.clientStarted ? refused.string() : "-", (shared / "presets").string() });
 
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), c.launches);
+    EXPECT_EQ(lines.back(), c.clientStarted ? "launches 1" : "launches 0");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind(c.outcome, 0), 0u) << lines[lines.size() - 2];
     struct stat status { };
-    ASSERT_EQ(::lstat((shared / "presets").c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, c.owner);
+    if (c.clientStarted) {
+        ASSERT_EQ(::lstat((shared / "presets").c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, 0u);
+    } else {
+        EXPECT_FALSE(fs::exists(shared / "presets"));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clients, WhereRunningTest,
-    testing::Values(WhereRunningCase { "startedByAnEarlierCommand", true, 0, "launches 1" },
-        WhereRunningCase { "none", false, nobodyUserId, "launches 0" }),
-    [](const testing::TestParamInfo<WhereRunningCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Clients, SharedCommandTest,
+    testing::Values(SharedCommandCase { "startedByAnEarlierCommand", true, "2 " },
+        SharedCommandCase { "none", false, "3 Administrator rights were not granted: an administrator must allow" }),
+    [](const testing::TestParamInfo<SharedCommandCase>& info) { return std::string(info.param.label); });
 
 // What root's client refused is not done again with the user's rights: here
 // a link in the user's own folder, which the user's walk follows and root's
 // does not.
-TEST(WhereRunningTest, ACommandTheClientAnsweredWithAnErrorFails)
+TEST(SharedCommandTest, ACommandTheClientAnsweredWithAnErrorFails)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to run the installer's side as another user";
-    const fs::path machine = makeScratchFolder("where-running-refused");
+    const fs::path machine = makeScratchFolder("shared-command-refused");
     openToEveryone(machine);
     const fs::path refused = machine / "plugins" / "old";
     fs::create_directories(refused);
@@ -441,7 +449,7 @@ TEST(WhereRunningTest, ACommandTheClientAnsweredWithAnErrorFails)
     ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
 
     const std::vector<std::string> lines
-        = runEscalation("create-where-running", { refused.string(), (own / "link/presets").string() });
+        = runEscalation("create-shared", { refused.string(), (own / "link/presets").string() });
 
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1].substr(0, 2), "3 ") << lines[1];

@@ -198,11 +198,10 @@ TEST_F(QuietRunTest, AVst2FolderDirectlyBelowTheRootTakesInstallsAndRemovals)
 }
 
 // A machine where root ran the program first, so the data folder is root's
-// and shared, and then an ordinary user installs a content bank into it.
-class SharedMachineTest : public QuietRunTest {
-protected:
-    SharedMachineTest() { addProduct("pads", "Pads", "bank", { { "Pads.bank", "pads" } }); }
-};
+// and shared, the engine and the runtime root's and current, and then an
+// ordinary user installs a product into its own plug-in folder: nothing
+// shared to write, so nothing to ask.
+class SharedMachineTest : public QuietRunTest { };
 
 TEST_F(SharedMachineTest, AnotherUserInstallsWithoutAskingForRights)
 {
@@ -212,6 +211,7 @@ TEST_F(SharedMachineTest, AnotherUserInstallsWithoutAskingForRights)
     served["/files/Vostrelind%20Installer.exe"] = programBytes(VLD_INSTALLER_EXECUTABLE);
     run({ "--quiet", "install", "--plugins", "comp" });
     ASSERT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 0) << log();
+    ASSERT_EQ(::chown(vst3Folder.c_str(), nobody, nobody), 0);
     const std::size_t rootsLines = log().size();
     // Confirmed an hour ago, so a run that took root's catalogue for its own
     // would ask whether it changed and stamp its side file.
@@ -222,10 +222,10 @@ TEST_F(SharedMachineTest, AnotherUserInstallsWithoutAskingForRights)
     const std::string rootsCatalogue = readFile(catalogue);
     const std::string rootsMeta = readFile(meta);
 
-    EXPECT_EQ(runAsNobody({ "--skipUpdate", "--quiet", "install", "--plugins", "pads" }), 0) << log();
+    EXPECT_EQ(runAsNobody({ "--skipUpdate", "--quiet", "install", "--plugins", "verb" }), 0) << log();
 
     const std::string lines = log().substr(rootsLines);
-    EXPECT_EQ(readFile(dataFolder / "banks/Pads.bank"), "pads") << lines;
+    EXPECT_EQ(readFile(vst3Folder / "Verb.vst3/Contents/x86_64-linux/Verb.so"), demoProductFile("Verb")) << lines;
     for (const char* unwanted : { "Launching process", "Could not set permissions", "failed on", "Unexpected error",
              "Could not execute command" })
         EXPECT_FALSE(contains(lines, unwanted)) << unwanted << "\n" << lines;

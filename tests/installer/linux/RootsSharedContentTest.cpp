@@ -1,10 +1,9 @@
 // What a user's install puts into the data folder for every account (the
 // folder all users save their presets in, a product's presets folder, its
-// factory presets, a bank) is root's from the first install on, wherever that
-// install has root's client running anyway, and costs no more prompts: the
-// first user neither owns what the next one loads nor may remove what the
-// next one saves. Where the prompt is declined, the install puts it down as
-// the user's, as without rights at all.
+// factory presets, a bank) is root's from the first install on, and costs no
+// more prompts: the first user neither owns what the next one loads nor may
+// remove what the next one saves. Where the prompt is declined, none of it is
+// installed, and none of it becomes the user's.
 
 #include "installer/linux/SharedDataFolder.h"
 
@@ -140,19 +139,25 @@ TEST_P(UserPresetsFolderTest, IsRootsAfterTheFirstInstallThatAsks)
 INSTANTIATE_TEST_SUITE_P(EarlierLayout, UserPresetsFolderTest, testing::Bool(),
     [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "usersOwn" : "missing"); });
 
-// Declined, the prompt costs the user none of what installs without rights.
-TEST_F(SharedContentTest, ADeclinedPromptLeavesTheContentInstalledAsTheUsers)
+// Declined, the prompt leaves what stood: the shared content is not
+// installed, and nothing of it becomes the user's.
+TEST_F(SharedContentTest, ADeclinedPromptMakesNothingSharedTheUsers)
 {
     rootStartedFirst();
 
-    EXPECT_NE(runAs(user, { "--skipUpdate", "--quiet", "install", "--plugins", "bank1,comp" },
+    EXPECT_EQ(runAs(user, { "--skipUpdate", "--quiet", "install", "--plugins", "bank1,comp" },
                   rightsVariables(refusalFolder)),
-        0);
+        1);
 
     EXPECT_EQ(elevations().size(), 1u) << log();
-    expectContentInstalled();
-    for (const char* name : sharedContent)
-        expectOfRootOrUser(dataFolder / name);
+    EXPECT_TRUE(contains(log(), "an administrator must allow")) << log();
+    for (const char* name : { "presets/comp/Factory Presets", "banks/Bank1.bank", "Tess.core_64", runtimeFile })
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dataFolder / name))) << name;
+    for (const char* top : { "presets", "banks", "dependencies" }) {
+        EXPECT_EQ(statusOf(dataFolder / top).st_uid, rootAccount) << top;
+        for (fs::recursive_directory_iterator entry(dataFolder / top), end; entry != end; ++entry)
+            EXPECT_NE(statusOf(entry->path()).st_uid, user) << entry->path();
+    }
 }
 
 } // namespace

@@ -42,7 +42,8 @@ TEST_F(SharedDataFolderTest, AnotherAccountCannotMoveOrReplaceWhatTheUserInstall
     rootStartedFirst();
     pluginFolderOf(user);
     ASSERT_EQ(install(user, "comp"), 0) << log();
-    EXPECT_EQ(elevations(), std::vector<std::string> {});
+    // The engine and the runtime are root's: one prompt puts them in place.
+    EXPECT_EQ(elevations().size(), 1u) << log();
     const fs::path intruder = root / "intruder";
     place(intruder, other, 0700, std::nullopt);
 
@@ -154,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(ByAnotherAccount, PlantedInTheDataFolderTest,
 TEST_F(SharedDataFolderTest, ANewerDependencyFromAThirdAccountServesTheUserWithoutRights)
 {
     rootStartedFirst();
-    pluginFolderOf(user);
+    // A plug-in folder that both users may write in, each its own entries only.
+    place(vst3Folder, rootAccount, 01777, std::nullopt);
     ASSERT_EQ(install(user, "comp"), 0) << log();
     std::string& catalogue = served["/files/releases/index.json"];
     const std::string current = R"("runtime": "runtime-1.zip")";

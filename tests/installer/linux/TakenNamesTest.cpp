@@ -49,8 +49,9 @@ enum class UserRun {
     // An install of Comp into the user's own plug-in folder from that copy.
     offlineInstall,
     compInstall,
-    // With a stand-in for pkexec that records its use and refuses.
-    padsInstallWithoutRights,
+    // An install of Verb into the user's own plug-in folder, with a stand-in
+    // for pkexec that records its use and refuses.
+    verbInstallWithoutRights,
 };
 
 // An entry that another account makes where the name is free: a folder, a
@@ -100,7 +101,8 @@ protected:
             linkProgram(VLD_INSTALLER_EXECUTABLE, offlineProgram);
             writeZip(offlineProgram.parent_path() / "payload.dat", demoReleaseFiles());
         }
-        if (kind == UserRun::compInstall || kind == UserRun::offlineInstall)
+        if (kind == UserRun::compInstall || kind == UserRun::offlineInstall
+            || kind == UserRun::verbInstallWithoutRights)
             pluginFolderOf(user);
         switch (machine) {
         case Machine::rootStarted:
@@ -113,7 +115,6 @@ protected:
             sharedFoldersAlone();
             break;
         case Machine::rootInstalledFolderEngine:
-            addProduct("pads", "Pads", "bank", { { "Pads.bank", "pads" } });
             served["/files/releases/core-1.0.0.zip"] = zipBytes(
                 { { "Tess.core_64/Tess.so", engineFile(65536) }, { "Tess.core_64/resources/voices.dat", "voices" } });
             ASSERT_EQ(run({ "--skipUpdate", "--quiet", "install", "--plugins", "comp" }), 0) << log();
@@ -154,9 +155,9 @@ protected:
             return runWithRights(user, { "--skipUpdate", "--quiet", "install", "--plugins", "comp" }, offlineProgram);
         case UserRun::compInstall:
             return install(user, "comp");
-        case UserRun::padsInstallWithoutRights:
+        case UserRun::verbInstallWithoutRights:
             return runAs(
-                user, { "--skipUpdate", "--quiet", "install", "--plugins", "pads" }, rightsVariables(refusalFolder));
+                user, { "--skipUpdate", "--quiet", "install", "--plugins", "verb" }, rightsVariables(refusalFolder));
         }
         return -1;
     }
@@ -239,16 +240,16 @@ INSTANTIATE_TEST_SUITE_P(ByAnotherAccount, TakenNameTest,
         TakenNameCase { "cacheOffline", Machine::dataFolderAlone, { { "cache", 0755, std::nullopt } },
             UserRun::offlineStart, { 0, 0, 0 }, 1, "cache" },
         TakenNameCase { "catalogueOfTheOfflinePayload", Machine::sharedFoldersAlone,
-            { { "cache/index.json", 0644, R"({"releases": []})" } }, UserRun::offlineInstall, { 0, 0, 0 }, 0, "cache" },
+            { { "cache/index.json", 0644, R"({"releases": []})" } }, UserRun::offlineInstall, { 0, 0, 0 }, 1, "cache" },
         TakenNameCase { "sideFileOfAPayloadPackage", Machine::sharedFoldersAlone,
             { { "cache/comp-1.0.zip.meta", 0644, "\"another account's tag\"\n" } }, UserRun::offlineInstall,
-            { 0, 0, 0 }, 0, "cache" },
+            { 0, 0, 0 }, 1, "cache" },
         // A data folder of an earlier start, without the folder: root's start makes it with the others.
         TakenNameCase { "userPresets", Machine::sharedFoldersAlone, { { "presets/user", 0755, std::nullopt } },
             UserRun::compInstall, { 0, 0, 0 }, 1, "presets/user" },
-        // Nothing taken: root's engine of many files must not make a user's install ask for rights.
-        TakenNameCase { "bankBesideAnEngineFolder", Machine::rootInstalledFolderEngine, {},
-            UserRun::padsInstallWithoutRights, { 0 }, 0, "banks/Pads.bank" }),
+        // Nothing taken: root's current engine of many files must not make a user's install ask for rights.
+        TakenNameCase { "ownPluginBesideAnEngineFolder", Machine::rootInstalledFolderEngine, {},
+            UserRun::verbInstallWithoutRights, { 0 }, 0, "Tess.core_64" }),
     [](const testing::TestParamInfo<TakenNameCase>& info) { return std::string(info.param.label); });
 
 } // namespace

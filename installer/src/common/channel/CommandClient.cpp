@@ -86,9 +86,9 @@ ptr<CommandTask> CommandClient::move(const std::wstring& source, const std::wstr
     return makeTask({ L"move", source, target }, rights);
 }
 
-ptr<CommandTask> CommandClient::remove(const std::wstring& path)
+ptr<CommandTask> CommandClient::remove(const std::wstring& path, Rights rights)
 {
-    return makeTask({ L"delete", path });
+    return makeTask({ L"delete", path }, rights);
 }
 
 ptr<CommandTask> CommandClient::relax(const std::wstring& path)

@@ -39,7 +39,7 @@ public:
         Rights rights = Rights::AsNeeded);
     ptr<CommandTask> copy(const std::wstring& source, const std::wstring& target, Rights rights = Rights::AsNeeded);
     ptr<CommandTask> move(const std::wstring& source, const std::wstring& target, Rights rights = Rights::AsNeeded);
-    ptr<CommandTask> remove(const std::wstring& path);
+    ptr<CommandTask> remove(const std::wstring& path, Rights rights = Rights::AsNeeded);
     ptr<CommandTask> relax(const std::wstring& path);
 
     // The request id, or 0 when nothing could be sent.

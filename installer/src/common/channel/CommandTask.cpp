@@ -3,50 +3,38 @@
 #include "common/channel/CommandClient.h"
 #include "common/channel/ExecuteCommand.h"
 #include "common/platform/FileTrust.h"
-#include "common/system/Log.h"
 
 namespace vld {
+
+const wchar_t* const administratorMustAllow
+    = L"Administrator rights were not granted: an administrator must allow this change, which is made for all "
+      L"users of the machine.";
 
 CommandTask::CommandTask(CommandClient* owner, std::vector<std::wstring> commandTokens, Rights commandRights)
     : client(owner)
     , tokens(std::move(commandTokens))
     , rights(commandRights)
-    // Root's own process has the rights already.
-    , escalated(commandRights == Rights::Elevated && currentAccount() != 0)
 {
 }
 
 TaskState CommandTask::doRun()
 {
-    if (rights == Rights::WhereRunning) {
-        // Looked at when the command runs: a client that an earlier step of
-        // this run started counts.
-        rights = Rights::AsNeeded;
-        if (currentAccount() != 0) {
-            requestId = client->sendToRunningClient(tokens);
-            onRunningClient = requestId != 0;
-            escalated = onRunningClient;
+    if (!sentToClient) {
+        // Root's own process has the rights already.
+        const bool asRoot = currentAccount() == 0;
+        if (asRoot || rights == Rights::AsNeeded || rights == Rights::Own) {
+            std::wstring message;
+            const CommandResult result = executeCommand(tokens, message, currentAccount());
+            if (result == CommandResult::Ok)
+                return TaskState::Succeeded;
+            if (result == CommandResult::Failed || asRoot || rights == Rights::Own) {
+                setError(Error(message));
+                return TaskState::Failed;
+            }
         }
-    }
-    if (!escalated) {
-        std::wstring message;
-        switch (executeCommand(tokens, message, currentAccount())) {
-        case CommandResult::Ok:
-            return TaskState::Succeeded;
-        case CommandResult::Failed:
-            setError(Error(message));
-            return TaskState::Failed;
-        case CommandResult::PermissionDenied:
-            escalated = true;
-            break;
-        }
-    }
-    if (requestId == 0) {
-        requestId = client->sendCommand(tokens);
-        if (requestId == 0) {
-            setError(Error(L"Failed to send command message. " + client->pipeErrorText()));
-            return TaskState::Failed;
-        }
+        const TaskState sent = send();
+        if (sent != TaskState::Running)
+            return sent;
     }
     bool success = false;
     std::wstring message;
@@ -55,27 +43,29 @@ TaskState CommandTask::doRun()
         return TaskState::Running;
     if (success)
         return TaskState::Succeeded;
-    // What root's client answered with an error stays undone: done with the
-    // user's rights instead, it would become the user's in a place every account shares.
-    if (onRunningClient && reply == CommandClient::Reply::NoClient)
-        return runAsNeeded(message);
-    setError(Error(message));
+    // What root's client answered with an error stays undone, and so does
+    // what it ended before doing: no second prompt, and never the user's rights instead.
+    setError(
+        Error(rights == Rights::Shared && reply == CommandClient::Reply::NoClient ? administratorMustAllow : message));
     return TaskState::Failed;
+}
+
+TaskState CommandTask::send()
+{
+    // Looked at when the command runs: the client that the install's first step started counts.
+    requestId = rights == Rights::Shared ? client->sendToRunningClient(tokens) : client->sendCommand(tokens);
+    if (requestId == 0) {
+        setError(Error(rights == Rights::Shared ? std::wstring(administratorMustAllow)
+                                                : L"Failed to send command message. " + client->pipeErrorText()));
+        return TaskState::Failed;
+    }
+    sentToClient = true;
+    return TaskState::Running;
 }
 
 bool CommandTask::wasDoneByRoot() const
 {
-    return getState() == TaskState::Succeeded && (escalated || currentAccount() == 0);
-}
-
-TaskState CommandTask::runAsNeeded(const std::wstring& clientFailure)
-{
-    logWarningLine(
-        L"The command client did not run ", commandListForm(tokens), L" (", clientFailure, L"): running it without it");
-    onRunningClient = false;
-    escalated = false;
-    requestId = 0;
-    return TaskState::Running;
+    return getState() == TaskState::Succeeded && (sentToClient || currentAccount() == 0);
 }
 
 Result<> runCommand(const ptr<CommandTask>& task)

@@ -1,7 +1,7 @@
 #pragma once
-// One file command as a task: run in this process first and, only when that
-// is refused for lack of rights, once through the elevated command client,
-// whose reply the later steps wait for. Run it with runToCompletion.
+// One file command as a task, run in this process or through the elevated
+// command client as its Rights say; the task waits for the client's reply.
+// Run it with runToCompletion.
 
 #include "common/system/Ptr.h"
 #include "common/system/Result.h"
@@ -15,15 +15,27 @@ namespace vld {
 
 class CommandClient;
 
-// Whether a command runs in this process first, or goes straight to the
-// elevated command client: code that replaces what another account put
-// down must become root's, the one owner that every account trusts.
-// WhereRunning goes to the client where this run has it running already, and
-// else runs as AsNeeded: what an install puts into the data folder for every
-// account becomes root's wherever the user granted rights anyway, without
-// asking once more for it. Only a client that no longer runs sends such a
-// command on to AsNeeded; one that the client answered with an error fails.
-enum class Rights { AsNeeded, Elevated, WhereRunning };
+// Whose rights a command runs with.
+enum class Rights {
+    // This process's first, and the elevated command client's (started where
+    // none runs) only where that is refused for lack of rights.
+    AsNeeded,
+    // Straight to the elevated command client, started where none runs: code
+    // that replaces what another account put down must become root's, the
+    // one owner that every account trusts.
+    Elevated,
+    // This process's alone: a folder of the user's own, where nothing may become root's.
+    Own,
+    // Root's alone, for what every account loads or saves into: through the
+    // client that the install's first step started, never a new one, which
+    // would ask a second time. Where none runs (the prompt was declined, or
+    // the client ended) the command fails: done with the user's rights, it
+    // would become the user's in a place every account shares.
+    Shared,
+};
+
+// The reason a Shared command failed without a client to run it.
+extern const wchar_t* const administratorMustAllow;
 
 class CommandTask : public Task {
 public:
@@ -38,18 +50,14 @@ protected:
     TaskState doRun() override;
 
 private:
-    // Logs that the running client ended before it did it, and goes on without it.
-    TaskState runAsNeeded(const std::wstring& clientFailure);
+    // Sends the command to the client, which Shared commands never start.
+    TaskState send();
 
     CommandClient* client;
     std::vector<std::wstring> tokens;
     Rights rights;
     std::uint32_t requestId = 0;
-    bool escalated = false;
-    // Sent to a client that was running already; where it ends before it
-    // answers, the command goes down the AsNeeded path, so that it fails
-    // nowhere it would have succeeded without the client.
-    bool onRunningClient = false;
+    bool sentToClient = false;
 };
 
 // Runs the task to its end: nothing when it succeeded, otherwise its error.

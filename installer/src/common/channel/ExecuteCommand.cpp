@@ -86,6 +86,34 @@ bool deepEnough(const fs::path& clean, const wchar_t* rootMessage, std::wstring&
     return false;
 }
 
+bool liesInDataFolder(const fs::path& path)
+{
+    const fs::path dataFolder = fs::path(PathLayout::get().dataFolder).lexically_normal();
+    if (dataFolder.empty())
+        return false;
+    auto element = path.begin();
+    for (const fs::path& part : dataFolder) {
+        if (element == path.end() || *element != part)
+            return false;
+        ++element;
+    }
+    return true;
+}
+
+// Root's client works for another account in the data folder and, outside
+// it, only in root's places: a folder that another account could have made,
+// moved or linked would lead root's write wherever that account liked, and
+// what root put into a user's folder would be taken from that user.
+bool mayActIn(const fs::path& folder, unsigned account, std::wstring& message)
+{
+    if (currentAccount() != 0 || account == 0 || liesInDataFolder(folder) || isRootsPlace(folder))
+        return true;
+    message = L"'" + folder.wstring()
+        + L"' belongs to another account: administrator rights act only in folders that root alone may change. "
+          L"Please check installation folders.";
+    return false;
+}
+
 // Creating what already exists counts as done.
 std::optional<FolderHandle> createFolder(const fs::path& folder, CommandResult& result, std::wstring& message)
 {
@@ -230,7 +258,8 @@ CommandResult executeCreate(const Tokens& tokens, unsigned account, std::wstring
     fs::path folder;
     if (!cleanPath(tokens[1], folder, message))
         return CommandResult::Failed;
-    if (!deepEnough(folder, L"Cannot create folder in root. Please check installation folders.", message))
+    if (!deepEnough(folder, L"Cannot create folder in root. Please check installation folders.", message)
+        || !mayActIn(folder, account, message))
         return CommandResult::Failed;
     CommandResult result = CommandResult::Ok;
     const bool asRoot = currentAccount() == 0;
@@ -252,7 +281,7 @@ CommandResult executeCreate(const Tokens& tokens, unsigned account, std::wstring
 
 enum class Transfer { Copy, Move };
 
-CommandResult executeTransfer(Transfer kind, const Tokens& tokens, std::wstring& message)
+CommandResult executeTransfer(Transfer kind, const Tokens& tokens, unsigned account, std::wstring& message)
 {
     const wchar_t* name = kind == Transfer::Copy ? L"copy" : L"move";
     if (tokens.size() != 3)
@@ -269,6 +298,9 @@ CommandResult executeTransfer(Transfer kind, const Tokens& tokens, std::wstring&
     // A move takes its source away, so the source must be as deep as any target.
     if (kind == Transfer::Move
         && !deepEnough(source, L"Cannot move files from root. Please check installation folders.", message))
+        return CommandResult::Failed;
+    if (!mayActIn(target.parent_path(), account, message)
+        || (kind == Transfer::Move && !mayActIn(source.parent_path(), account, message)))
         return CommandResult::Failed;
 
     CommandResult result = CommandResult::Ok;
@@ -301,7 +333,8 @@ CommandResult executeUnzip(const Tokens& tokens, unsigned account, std::wstring&
     fs::path target;
     if (!cleanPath(tokens[3], target, message))
         return CommandResult::Failed;
-    if (!deepEnough(target, L"Cannot unzip into root. Please check installation folders.", message))
+    if (!deepEnough(target, L"Cannot unzip into root. Please check installation folders.", message)
+        || !mayActIn(target.parent_path(), account, message))
         return CommandResult::Failed;
     try {
         unzip(zipFile, account, tokens[2], target, false);
@@ -312,14 +345,15 @@ CommandResult executeUnzip(const Tokens& tokens, unsigned account, std::wstring&
     return CommandResult::Ok;
 }
 
-CommandResult executeDelete(const Tokens& tokens, std::wstring& message)
+CommandResult executeDelete(const Tokens& tokens, unsigned account, std::wstring& message)
 {
     if (tokens.size() != 2)
         return brokenCommand(L"delete", tokens, message);
     fs::path path;
     if (!cleanPath(tokens[1], path, message))
         return CommandResult::Failed;
-    if (!deepEnough(path, L"Cannot remove files from root. Please check installation folders.", message))
+    if (!deepEnough(path, L"Cannot remove files from root. Please check installation folders.", message)
+        || !mayActIn(path.parent_path(), account, message))
         return CommandResult::Failed;
     boost::system::error_code error;
     removeTree(path, error);
@@ -329,14 +363,15 @@ CommandResult executeDelete(const Tokens& tokens, std::wstring& message)
         { errc::permission_denied, errc::operation_not_permitted, errc::directory_not_empty });
 }
 
-CommandResult executeRelax(const Tokens& tokens, std::wstring& message)
+CommandResult executeRelax(const Tokens& tokens, unsigned account, std::wstring& message)
 {
     if (tokens.size() != 2)
         return brokenCommand(L"relax", tokens, message);
     fs::path path;
     if (!cleanPath(tokens[1], path, message))
         return CommandResult::Failed;
-    if (!deepEnough(path, L"Cannot set permissions in root. Please check installation folders.", message))
+    if (!deepEnough(path, L"Cannot set permissions in root. Please check installation folders.", message)
+        || !mayActIn(path, account, message))
         return CommandResult::Failed;
     boost::system::error_code error;
     relaxPermissionsRecursive(path, error);
@@ -352,15 +387,15 @@ CommandResult dispatch(const Tokens& tokens, unsigned account, std::wstring& mes
     if (name == L"create")
         return executeCreate(tokens, account, message);
     if (name == L"copy")
-        return executeTransfer(Transfer::Copy, tokens, message);
+        return executeTransfer(Transfer::Copy, tokens, account, message);
     if (name == L"move")
-        return executeTransfer(Transfer::Move, tokens, message);
+        return executeTransfer(Transfer::Move, tokens, account, message);
     if (name == L"unzip")
         return executeUnzip(tokens, account, message);
     if (name == L"delete")
-        return executeDelete(tokens, message);
+        return executeDelete(tokens, account, message);
     if (name == L"relax")
-        return executeRelax(tokens, message);
+        return executeRelax(tokens, account, message);
     return failure(message, L"Unknown command received: " + commandListForm(tokens));
 }
 

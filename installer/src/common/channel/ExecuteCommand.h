@@ -4,7 +4,9 @@
 // others are its paths. The same code runs in the installer's own process and
 // in the elevated command client, so every path is checked here: it must be
 // absolute, free of ".." and at least two levels below the root, so that a
-// wrong folder setting can never reach "/" or "/usr".
+// wrong folder setting can never reach "/" or "/usr". Root working for
+// another account acts only in the data folder and in root's places
+// (common/platform/FileTrust.h): any account may choose a plug-in folder.
 
 #include "common/channel/CommandResult.h"
 

@@ -65,13 +65,17 @@ std::wstring DependencyInstallationTask::checkMissingFiles() const
 
 bool DependencyInstallationTask::needsRights() const
 {
-    // "dependencies" that another account took is given back first.
-    if (belongsToAnotherUser(fs::path(dependencyFolder()).parent_path()))
-        return true;
-    if (!belongsToAnotherAccount(dependencyFolder()) && !belongsToAnotherAccount(markerPath()))
-        return false;
+    // A step whose package did not come fails without writing anything.
+    const ptr<FileFuture> future = fetchedPackage();
+    return future && future->getState() == TaskState::Succeeded && !keepsInstalledCopy();
+}
+
+bool DependencyInstallationTask::keepsInstalledCopy() const
+{
+    const std::wstring folder = dependencyFolder();
     std::wstring whyNot;
-    return untrustedEntry(whyNot) || !somethingExistsAt(dependencyFolder()) || markedPackage(whyNot) != package;
+    return ownerOf(fs::path(folder).parent_path()) == 0u && ownerOf(folder) == 0u && ownerOf(markerPath()) == 0u
+        && !untrustedEntry(whyNot) && markedPackage(whyNot) == package;
 }
 
 TaskState DependencyInstallationTask::doRun()
@@ -79,38 +83,33 @@ TaskState DependencyInstallationTask::doRun()
     const TaskState fetched = fetchPackage(L"Could not load additional files (" + id + L").");
     if (fetched != TaskState::Succeeded)
         return fetched;
+    if (keepsInstalledCopy())
+        return TaskState::Succeeded;
 
     const std::wstring folder = dependencyFolder();
     const std::wstring marker = markerPath();
-    // Every account loads it: root's wherever this run has root's client anyway.
-    Rights rights = Rights::WhereRunning;
     if (somethingExistsAt(folder) || somethingExistsAt(marker)) {
         std::wstring whyNot;
-        const std::optional<fs::path> untrusted = untrustedEntry(whyNot);
-        // The user's own copy becomes root's wherever root's client runs anyway.
-        const bool handedOver
-            = (belongsToThisUser(folder) || belongsToThisUser(marker)) && commandClient->isClientRunning();
-        if (!untrusted && somethingExistsAt(folder) && isUpToDate() && !handedOver)
-            return TaskState::Succeeded;
-        if (untrusted)
+        if (const std::optional<fs::path> untrusted = untrustedEntry(whyNot))
             logWarningLine(L"Installing ", id, L" afresh: ", *untrusted, L": ", whyNot);
-        // Only root can put a copy in place of another account's in the sticky folder.
-        if (belongsToAnotherAccount(folder) || belongsToAnotherAccount(marker))
-            rights = Rights::Elevated;
-        // A damaged package is refused before it could cost a confirmation.
+        else if (!markedPackage(whyNot))
+            logWarningLine(L"Could not load \"", marker, L"\".\n", whyNot);
+        // A damaged package must not cost the user the copy that works.
         if (const Result<> checked = checkPackage(fetchedPackage()->getFilePath(), L""); !checked)
             return fail(Error(L"Could not install additional files (" + id + L").").withCause(checked.error()));
     }
 
-    // "dependencies" is every user's: one that another account took is given
-    // back before anything is put in it, as that account could move anything there.
+    // Every account loads it: root's alone, and so is "dependencies", which
+    // is given back first where another account took it, as that account
+    // could move anything there.
     const Result<> shared
-        = runCommand(commandClient->createFolder(fs::path(folder).parent_path().wstring(), Rights::WhereRunning));
+        = runCommand(commandClient->createFolder(fs::path(folder).parent_path().wstring(), Rights::Shared));
     if (!shared)
         return fail(Error(L"Could not install additional files (" + id + L").").withCause(shared.error()));
 
     // The new copy takes the place of the old one in one step.
-    const ptr<CommandTask> unpacking = commandClient->unzip(fetchedPackage()->getFilePath(), L"", folder, rights);
+    const ptr<CommandTask> unpacking
+        = commandClient->unzip(fetchedPackage()->getFilePath(), L"", folder, Rights::Shared);
     unpacking->runToCompletion();
     if (!unpacking->getError().isEmpty()) {
         setError(Error(L"Could not install additional files (" + id + L").").withCause(unpacking->getError()));
@@ -140,17 +139,6 @@ std::optional<std::wstring> DependencyInstallationTask::markedPackage(std::wstri
     return fromUtf8(content->bytes);
 }
 
-bool DependencyInstallationTask::isUpToDate() const
-{
-    std::wstring whyNot;
-    const std::optional<std::wstring> marked = markedPackage(whyNot);
-    if (!marked) {
-        logWarningLine(L"Could not load \"", markerPath(), L"\".\n", whyNot);
-        return false;
-    }
-    return *marked == package;
-}
-
 void DependencyInstallationTask::writeMarker(bool throughClient) const
 {
     // Written with the access rule applied: the folder's inherited defaults
@@ -174,8 +162,7 @@ Result<> DependencyInstallationTask::copyMarkerAsRoot(const std::wstring& marker
     const Result<> written = writeFileAtomically(draft, toUtf8(package));
     if (!written)
         return written;
-    // Where the client has ended since the unpack, the user's marker beside root's copy is trusted too.
-    const Result<> copied = runCommand(commandClient->copy(draft.wstring(), marker, Rights::WhereRunning));
+    const Result<> copied = runCommand(commandClient->copy(draft.wstring(), marker, Rights::Shared));
     boost::system::error_code ignored;
     fs::remove(draft, ignored);
     return copied;

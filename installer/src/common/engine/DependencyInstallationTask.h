@@ -10,10 +10,9 @@
 // while nobody but root and this account can change any entry of its tree,
 // its marker, or a folder on the way from the data folder. Otherwise the
 // package is unpacked afresh, and the new copy takes the place of what stands
-// there in one step; code that replaces another account's is unpacked, and
-// its marker written, through the elevated client, so that it is root's and
-// every account's. So is any copy wherever this run has root's client
-// running anyway, the user's own current one included.
+// there in one step. The copy, its marker and "dependencies" are root's
+// alone, written through the client that the install's first step started;
+// the user's own copy, current or not, is handed to root so.
 
 #include "common/channel/CommandClient.h"
 #include "common/engine/PackageTask.h"
@@ -48,8 +47,9 @@ private:
     std::optional<boost::filesystem::path> untrustedEntry(std::wstring& whyNot) const;
     // What the marker names; none with the reason where it cannot be read.
     std::optional<std::wstring> markedPackage(std::wstring& whyNot) const;
-    // Logs why where the marker cannot be read.
-    bool isUpToDate() const;
+    // Whether root's trusted copy, its marker and "dependencies" are in
+    // place, and the marker names this package: the step writes nothing.
+    bool keepsInstalledCopy() const;
     void writeMarker(bool throughClient) const;
     Result<> copyMarkerAsRoot(const std::wstring& marker) const;
 

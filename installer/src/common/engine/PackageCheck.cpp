@@ -80,7 +80,8 @@ bool holdsEntry(zip_t* archive, const zip_stat_t& entry, const fs::path& install
 // that only begins like prefix or would lead out of installed.
 std::optional<fs::path> installedPathOf(const std::string& name, const std::string& prefix, const fs::path& installed)
 {
-    const std::string rest = name.substr(prefix.size());
+    // Without a prefix, every entry lies inside installed.
+    const std::string rest = prefix.empty() ? "/" + name : name.substr(prefix.size());
     if (rest.empty())
         return installed;
     if (rest.front() != '/')

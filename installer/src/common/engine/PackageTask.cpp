@@ -22,10 +22,21 @@ ptr<FileFuture> PackageTask::fetchedPackage() const
     return boost::atomic_load(&future);
 }
 
+void PackageTask::startFetch()
+{
+    if (!fetchedPackage())
+        boost::atomic_store(&future, dataLoader->getFile(packageServerPath(package), package, true, reuse, false));
+}
+
+bool PackageTask::isFetching() const
+{
+    const ptr<FileFuture> fetch = fetchedPackage();
+    return fetch && !hasEnded(fetch->getState());
+}
+
 TaskState PackageTask::fetchPackage(const std::wstring& failureMessage)
 {
-    if (!future)
-        boost::atomic_store(&future, dataLoader->getFile(packageServerPath(package), package, true, reuse, false));
+    startFetch();
 
     const TaskState fetched = future->getState();
     if (fetched == TaskState::Failed || fetched == TaskState::Cancelled)

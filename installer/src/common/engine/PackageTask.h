@@ -14,6 +14,11 @@ class PackageTask : public PluginTask {
 public:
     // The fetch fills 0 to 0.9; the rest comes with the end of the task.
     float getProgress() const override;
+    // Starts the fetch ahead of the task's run, where it has not started: an
+    // install decides on rights once all its packages are there.
+    void startFetch();
+    // Whether the fetch has started and not ended.
+    bool isFetching() const;
 
 protected:
     // reuse shares a fetch of the same package that is still around.

@@ -2,6 +2,7 @@
 
 #include "common/channel/CommandTask.h"
 #include "common/engine/PackageCheck.h"
+#include "common/engine/PlaceRights.h"
 #include "common/engine/PluginFileVersion.h"
 #include "common/engine/PluginUninstallationTask.h"
 #include "common/platform/FileTrust.h"
@@ -56,18 +57,19 @@ std::wstring PluginInstallationTask::checkMissingFiles() const
 
 bool PluginInstallationTask::needsRights() const
 {
-    if (format.id != engineId)
-        return !mayPutInPlace(targetPath());
-    // Another account's engine is replaced through root's client, unless it
-    // holds this release: one whose version cannot be read (a folder of
-    // files) tells that only once the package is there.
-    if (!belongsToAnotherAccount(targetPath()))
+    if (!isSharedFormat())
+        return placeRightsFor(targetPath()) == PlaceRights::Root
+            || PluginUninstallationTask(commandClient, displayName, fileName, format, targetPath()).needsRights();
+    // A step whose package did not come fails without writing anything.
+    const ptr<FileFuture> future = fetchedPackage();
+    if (!future || future->getState() != TaskState::Succeeded || future->getDownloadTaskState() != TaskState::Succeeded)
         return false;
-    std::wstring whyNot;
-    if (firstUntrustedEntryInTree(format.folder, targetPath(), whyNot))
-        return true;
-    const std::uint32_t installed = pluginFileVersion(targetPath());
-    return installed != 0 && installed != release;
+    return !keepsInstalledCopy(future->getFilePath()) || (format.id == engineId && !presetsFolderIsRoots());
+}
+
+bool PluginInstallationTask::isSharedFormat() const
+{
+    return format.id == engineId || format.id == bankId;
 }
 
 std::wstring PluginInstallationTask::targetPath() const
@@ -85,25 +87,34 @@ TaskState PluginInstallationTask::doRun()
         return fail(Error(L"Could not fetch " + displayName + L".").withCause(future->getDownloadTaskError()));
 
     const std::wstring prefix = fileName + L"." + format.packageName;
-    // A trusted engine with the package's very bytes stays, one file or a
-    // folder of them, and asks for no rights (see rightsForUnpack); but the
-    // user's own copy becomes root's wherever root's client runs anyway.
-    if (format.id == engineId && isTrustedCopyOf(future->getFilePath(), prefix)
-        && !(belongsToThisUser(targetPath()) && commandClient->isClientRunning()))
+    if (isSharedFormat() && keepsInstalledCopy(future->getFilePath()))
         logInfoLine(L"Keeping ", targetPath(), L": it holds the package's files already");
     else {
+        const std::optional<Rights> rights = rightsForUnpack();
+        if (!rights)
+            return fail(Error(L"Could not install " + displayName + L".").withCause(nobodyMayWrite(targetPath())));
         // A damaged package must not cost the user the version that is
         // installed; a current engine was compared with the whole entry.
         const Result<> checked = checkPackage(future->getFilePath(), prefix);
         if (!checked)
             return fail(Error(L"Could not install " + displayName + L".").withCause(checked.error()));
-        const TaskState unpacked = unpack(future->getFilePath(), prefix);
+        const TaskState unpacked = unpack(future->getFilePath(), prefix, *rights);
         if (unpacked != TaskState::Succeeded)
             return unpacked;
     }
     if (format.id == engineId)
         makePresetsFolder();
     return TaskState::Succeeded;
+}
+
+bool PluginInstallationTask::presetsFolderIsRoots() const
+{
+    const PathLayout& layout = PathLayout::get();
+    const fs::path presets = layout.presetsFolder;
+    if (presets != fs::path(layout.dataFolder) / "presets" / "user")
+        return true;
+    boost::system::error_code error;
+    return fs::symlink_status(presets, error).type() == fs::directory_file && ownerOf(presets) == 0u;
 }
 
 void PluginInstallationTask::makePresetsFolder() const
@@ -119,31 +130,36 @@ void PluginInstallationTask::makePresetsFolder() const
             logWarningLine(L"Could not create ", presets, L": ", fromUtf8(error.message()));
         return;
     }
-    // The folder that every user saves presets in is root's where root's client runs.
-    const ptr<CommandTask> made = commandClient->createFolder(presets.wstring(), Rights::WhereRunning);
+    if (presetsFolderIsRoots())
+        return;
+    // The folder that every user saves presets in is root's alone.
+    const ptr<CommandTask> made = commandClient->createFolder(presets.wstring(), Rights::Shared);
     made->runToCompletion();
     if (made->getState() != TaskState::Succeeded)
         logWarning(made->getError().toString().c_str());
 }
 
-Rights PluginInstallationTask::rightsForUnpack() const
+std::optional<Rights> PluginInstallationTask::rightsForUnpack() const
 {
-    // Every user's plug-ins load the engine: one that replaces another
-    // account's (root's among them) is unpacked through the elevated client,
-    // so that it is root's, which every account trusts, rather than this
-    // account's, which the next account would replace again.
-    if (format.id == engineId && belongsToAnotherAccount(targetPath()))
-        return Rights::Elevated;
-    // The engine and a bank are what every account loads: root's wherever
-    // this run has root's client anyway.
-    return format.id == engineId || format.id == bankId ? Rights::WhereRunning : Rights::AsNeeded;
+    // The engine and a bank are what every account loads: root's alone.
+    if (isSharedFormat())
+        return Rights::Shared;
+    switch (placeRightsFor(targetPath())) {
+    case PlaceRights::User:
+        return Rights::Own;
+    case PlaceRights::Root:
+        return Rights::Shared;
+    case PlaceRights::Nobody:
+        break;
+    }
+    return std::nullopt;
 }
 
-TaskState PluginInstallationTask::unpack(const std::wstring& package, const std::wstring& prefix)
+TaskState PluginInstallationTask::unpack(const std::wstring& package, const std::wstring& prefix, Rights rights)
 {
     // The new files take the place of the installed ones in one step: until
     // then, whatever fails leaves the installed version as it is.
-    const ptr<CommandTask> unpacking = commandClient->unzip(package, prefix, targetPath(), rightsForUnpack());
+    const ptr<CommandTask> unpacking = commandClient->unzip(package, prefix, targetPath(), rights);
     unpacking->runToCompletion();
     setError(unpacking->getError());
     if (unpacking->getState() != TaskState::Succeeded)
@@ -155,11 +171,11 @@ TaskState PluginInstallationTask::unpack(const std::wstring& package, const std:
     return TaskState::Succeeded;
 }
 
-bool PluginInstallationTask::isTrustedCopyOf(const std::wstring& package, const std::wstring& prefix) const
+bool PluginInstallationTask::keepsInstalledCopy(const std::wstring& package) const
 {
     std::wstring whyNot;
-    return !firstUntrustedEntryInTree(format.folder, targetPath(), whyNot)
-        && holdsPackageFiles(package, prefix, targetPath());
+    return ownerOf(targetPath()) == 0u && !firstUntrustedEntryInTree(format.folder, targetPath(), whyNot)
+        && holdsPackageFiles(package, fileName + L"." + format.packageName, targetPath());
 }
 
 } // namespace vld

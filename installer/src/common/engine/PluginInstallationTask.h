@@ -3,13 +3,17 @@
 // package (all formats of a product share one fetch), reads the format's
 // entries through, and unpacks the entries under "<fileName>.<packageName>"
 // to "<folder>/<fileName>.<extension>", which they replace in one step; then
-// removes what else is installed of the format. An engine that is the
-// package's already stays as it is, but for the user's own copy where root's
-// client runs. After the engine, the presets folder is made.
+// removes what else is installed of the format. The engine and banks, which
+// every account loads, are root's alone: root's copy that is the package's
+// already stays as it is, and anything else is put in place by root's client.
+// A plug-in folder is written with the rights its place gives
+// (common/engine/PlaceRights.h). After the engine, the presets folder is made.
 
 #include "common/channel/CommandClient.h"
 #include "common/engine/FormatSetting.h"
 #include "common/engine/PackageTask.h"
+
+#include <optional>
 
 namespace vld {
 
@@ -26,15 +30,18 @@ protected:
     TaskState doRun() override;
 
 private:
+    // The engine and banks: what every account loads, root's alone.
+    bool isSharedFormat() const;
     std::wstring targetPath() const;
-    Rights rightsForUnpack() const;
+    // None where nobody may write the target.
+    std::optional<Rights> rightsForUnpack() const;
     // The package's entries under prefix in place of the installed ones.
-    TaskState unpack(const std::wstring& package, const std::wstring& prefix);
-    // Whether the installed file is the package's entry under prefix, and
-    // nobody but root and this account could have put it there.
-    bool isTrustedCopyOf(const std::wstring& package, const std::wstring& prefix) const;
-    // The folder the user's presets go to: in the data folder every user's,
-    // root's where root's client runs; in the user's documents the user's own.
+    TaskState unpack(const std::wstring& package, const std::wstring& prefix, Rights rights);
+    // Whether the installed copy stays: root's, trusted, and exactly the package's files.
+    bool keepsInstalledCopy(const std::wstring& package) const;
+    // Whether the folder the user's presets go to needs nothing: root's in
+    // the data folder, and the user's own business in its documents.
+    bool presetsFolderIsRoots() const;
     void makePresetsFolder() const;
 
     std::wstring displayName;

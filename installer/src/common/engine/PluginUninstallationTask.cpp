@@ -1,17 +1,31 @@
 #include "common/engine/PluginUninstallationTask.h"
 
 #include "common/channel/CommandTask.h"
+#include "common/engine/PlaceRights.h"
 #include "common/system/PathLayout.h"
 
-#include <vector>
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
 
 namespace fs = boost::filesystem;
 
 namespace vld {
 
 namespace {
+
 constexpr std::int32_t aaxId = 4;
+constexpr std::int32_t engineId = 5;
+constexpr std::int32_t bankId = 6;
+
+bool somethingExistsAt(const fs::path& path)
+{
+    boost::system::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    return !error && status.type() != fs::file_not_found && status.type() != fs::status_error;
 }
+
+} // namespace
 
 PluginUninstallationTask::PluginUninstallationTask(ptr<CommandClient> commandClient, std::wstring displayName,
     std::wstring fileName, FormatSetting format, std::wstring keptPath)
@@ -28,17 +42,59 @@ std::wstring PluginUninstallationTask::getDescription() const
     return L"Uninstalling " + displayName + L"...";
 }
 
-TaskState PluginUninstallationTask::doRun()
+std::vector<std::wstring> PluginUninstallationTask::removedPaths() const
 {
     const std::wstring itemName = fileName + L"." + format.extension;
-    std::vector<std::wstring> paths { (fs::path(format.folder) / itemName).wstring() };
-    if (format.id == aaxId)
-        paths.push_back((PathLayout::get().aaxFolder() / itemName).wstring());
+    std::vector<std::wstring> paths;
+    for (const fs::path& folder : { fs::path(format.folder), PathLayout::get().aaxFolder() }) {
+        if ((folder / itemName).wstring() != keptPath)
+            paths.push_back((folder / itemName).wstring());
+        if (format.id != aaxId)
+            break;
+    }
+    return paths;
+}
 
-    for (const std::wstring& path : paths) {
-        if (path == keptPath)
-            continue;
-        const ptr<CommandTask> removal = commandClient->remove(path);
+bool PluginUninstallationTask::needsRights() const
+{
+    const std::vector<std::wstring> paths = removedPaths();
+    return std::any_of(paths.begin(), paths.end(), [this](const std::wstring& path) {
+        return somethingExistsAt(path) && isPlugin() && placeRightsFor(path) == PlaceRights::Root;
+    });
+}
+
+bool PluginUninstallationTask::isPlugin() const
+{
+    return format.id != engineId && format.id != bankId;
+}
+
+std::optional<Rights> PluginUninstallationTask::rightsToRemove(const std::wstring& path) const
+{
+    // The engine and banks lie in the data folder, whose sticky folders
+    // decide who may remove what.
+    if (!isPlugin())
+        return Rights::AsNeeded;
+    // Nothing to remove: the command only checks the path.
+    if (!somethingExistsAt(path))
+        return Rights::Own;
+    switch (placeRightsFor(path)) {
+    case PlaceRights::User:
+        return Rights::Own;
+    case PlaceRights::Root:
+        return keptPath.empty() ? Rights::Elevated : Rights::Shared;
+    case PlaceRights::Nobody:
+        break;
+    }
+    return std::nullopt;
+}
+
+TaskState PluginUninstallationTask::doRun()
+{
+    for (const std::wstring& path : removedPaths()) {
+        const std::optional<Rights> rights = rightsToRemove(path);
+        if (!rights)
+            return fail(Error(L"Could not remove " + displayName + L".").withCause(nobodyMayWrite(path)));
+        const ptr<CommandTask> removal = commandClient->remove(path, *rights);
         removal->runToCompletion();
         if (removal->getState() == TaskState::Failed) {
             setError(Error(L"Could not remove " + displayName

@@ -3,6 +3,7 @@
 #include "common/channel/CommandTask.h"
 #include "common/engine/PackageCheck.h"
 #include "common/platform/FileTrust.h"
+#include "common/system/PathLayout.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -35,8 +36,19 @@ std::wstring PresetInstallationTask::checkMissingFiles() const
 
 bool PresetInstallationTask::needsRights() const
 {
-    // A product's presets folder that another account took is given back first.
-    return belongsToAnotherUser(fs::path(targetFolder).parent_path()) || !mayPutInPlace(targetFolder);
+    // A step whose package did not come fails without writing anything.
+    const ptr<FileFuture> future = fetchedPackage();
+    return future && future->getState() == TaskState::Succeeded && !keepsInstalledPresets(future->getFilePath());
+}
+
+bool PresetInstallationTask::keepsInstalledPresets(const std::wstring& packagePath) const
+{
+    const fs::path productFolder = fs::path(targetFolder).parent_path();
+    boost::system::error_code error;
+    std::wstring whyNot;
+    return fs::symlink_status(productFolder, error).type() == fs::directory_file && ownerOf(productFolder) == 0u
+        && ownerOf(targetFolder) == 0u && !firstUntrustedEntryInTree(PathLayout::get().dataFolder, targetFolder, whyNot)
+        && holdsPackageFiles(packagePath, L"", targetFolder);
 }
 
 TaskState PresetInstallationTask::doRun()
@@ -45,19 +57,20 @@ TaskState PresetInstallationTask::doRun()
     if (fetched != TaskState::Succeeded)
         return fetched;
 
-    // The presets in place stay until a package is known to be whole.
     const std::wstring packagePath = fetchedPackage()->getFilePath();
+    if (keepsInstalledPresets(packagePath))
+        return TaskState::Succeeded;
+    // The presets in place stay until a package is known to be whole.
     const Result<> checked = checkPackage(packagePath, L"");
     if (!checked)
         return fail(Error(L"Could not install factory presets for " + displayName + L".").withCause(checked.error()));
 
     // The product's presets folder is every user's: one that another account
     // took is given back before anything is put in it. It and the presets
-    // are root's wherever this run has root's client anyway, so that the
-    // first user to install neither owns what the next one loads nor may
-    // remove what the next one saves.
+    // are root's alone, so that the first user to install neither owns what
+    // the next one loads nor may remove what the next one saves.
     const ptr<CommandTask> productFolder
-        = commandClient->createFolder(fs::path(targetFolder).parent_path().wstring(), Rights::WhereRunning);
+        = commandClient->createFolder(fs::path(targetFolder).parent_path().wstring(), Rights::Shared);
     productFolder->runToCompletion();
     if (productFolder->getState() != TaskState::Succeeded) {
         setError(
@@ -66,7 +79,7 @@ TaskState PresetInstallationTask::doRun()
     }
 
     // The new presets take the place of the installed ones in one step.
-    const ptr<CommandTask> unpacking = commandClient->unzip(packagePath, L"", targetFolder, Rights::WhereRunning);
+    const ptr<CommandTask> unpacking = commandClient->unzip(packagePath, L"", targetFolder, Rights::Shared);
     unpacking->runToCompletion();
     if (unpacking->getState() != TaskState::Succeeded) {
         setError(

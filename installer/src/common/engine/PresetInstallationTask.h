@@ -1,7 +1,8 @@
 #pragma once
 // Installs a product's factory presets: the whole presets package replaces
 // the product's factory presets folder. A package that only the cache could
-// deliver is installed all the same.
+// deliver is installed all the same. The presets and the product's presets
+// folder are root's alone; root's presets that are the package's already stay.
 
 #include "common/channel/CommandClient.h"
 #include "common/engine/PackageTask.h"
@@ -21,6 +22,10 @@ protected:
     TaskState doRun() override;
 
 private:
+    // Whether root's trusted presets are exactly the package's files, in
+    // root's presets folder of the product: the step writes nothing.
+    bool keepsInstalledPresets(const std::wstring& packagePath) const;
+
     std::wstring displayName;
     std::wstring targetFolder;
     ptr<CommandClient> commandClient;

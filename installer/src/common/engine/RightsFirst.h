@@ -1,10 +1,10 @@
 #pragma once
 // Hands an install's steps on to the executor behind a first step that
-// settles the install's rights (RightsFirstTask): where one of the steps will
-// ask for rights, the install asks before any of them writes, so that what it
-// puts into the data folder for every account (the engine, the dependencies,
-// factory presets, banks) goes through root's client and is root's, also
-// where the step that asks comes later. The steps are held until
+// settles the install's rights (RightsFirstTask): once the packages are
+// there, where one of the steps will write with root's rights, the install
+// asks once, before any of them writes, so that what it puts into the data
+// folder for every account (the engine, the dependencies, factory presets,
+// banks) goes through root's client and is root's. The steps are held until
 // submitHeldBack. Main thread only, as the executor it wraps.
 
 #include "common/channel/CommandClient.h"

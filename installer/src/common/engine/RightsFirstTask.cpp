@@ -1,7 +1,7 @@
 #include "common/engine/RightsFirstTask.h"
 
 #include "common/channel/CommandTask.h"
-#include "common/engine/PluginTask.h"
+#include "common/engine/PackageTask.h"
 #include "common/platform/FileTrust.h"
 #include "common/system/Log.h"
 #include "common/system/PathLayout.h"
@@ -18,7 +18,27 @@ RightsFirstTask::RightsFirstTask(ptr<CommandClient> commandClient, std::vector<p
 
 std::wstring RightsFirstTask::getDescription() const
 {
+    for (const ptr<InstallerTask>& step : steps) {
+        const auto* packageStep = dynamic_cast<const PackageTask*>(step.get());
+        if (packageStep && packageStep->isFetching())
+            return step->getDescription();
+    }
     return steps.empty() ? std::wstring() : steps.front()->getDescription();
+}
+
+bool RightsFirstTask::fetching()
+{
+    bool underWay = false;
+    for (const ptr<InstallerTask>& step : steps) {
+        auto* packageStep = dynamic_cast<PackageTask*>(step.get());
+        if (!packageStep)
+            continue;
+        if (!fetchesStarted)
+            packageStep->startFetch();
+        underWay = underWay || packageStep->isFetching();
+    }
+    fetchesStarted = true;
+    return underWay;
 }
 
 bool RightsFirstTask::anyStepNeedsRights() const
@@ -31,16 +51,17 @@ bool RightsFirstTask::anyStepNeedsRights() const
 
 TaskState RightsFirstTask::doRun()
 {
+    if (fetching())
+        return TaskState::Running;
     const std::wstring dataFolder = PathLayout::get().dataFolder;
     // Root's own run has the rights already.
     if (currentAccount() == 0 || dataFolder.empty())
         return TaskState::Succeeded;
-    // Looked at when the install begins: the steps queued before it have ended.
-    const bool asks = anyStepNeedsRights();
-    if (!asks && !commandClient->isClientRunning())
+    // Looked at once the packages are there and the steps queued before have
+    // ended: whether a step writes follows from what it would put in place.
+    if (!anyStepNeedsRights())
         return TaskState::Succeeded;
-    const ptr<CommandTask> made
-        = commandClient->createFolder(dataFolder, asks ? Rights::Elevated : Rights::WhereRunning);
+    const ptr<CommandTask> made = commandClient->createFolder(dataFolder, Rights::Elevated);
     made->runToCompletion();
     if (made->getState() != TaskState::Succeeded)
         logWarningLine(L"Could not prepare the data folder through the command client: ", made->getError().toString());

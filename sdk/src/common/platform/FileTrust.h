@@ -79,6 +79,15 @@ bool belongsToThisUser(const boost::filesystem::path& path);
 // in a folder without the sticky bit or of its own).
 bool mayPutInPlace(const boost::filesystem::path& path);
 
+// Whether the folder is one of root's places, where nothing that another
+// account could have put or changed can lead root astray: the folder, or
+// where it is still to be made the nearest folder above it, is root's, no
+// link and writable by no other account, and so is every folder from the top
+// down to it, but that a sticky folder of root's (as the machine's temporary
+// folder) may be open to all on the way, since no other account can move
+// root's folder in it.
+bool isRootsPlace(const boost::filesystem::path& folder);
+
 class FileHandle;
 class FolderHandle;
 

@@ -305,6 +305,39 @@ bool mayPutInPlace(const fs::path& path)
     return (folderStatus.st_mode & S_ISVTX) == 0 || entry.st_uid == account || folderStatus.st_uid == account;
 }
 
+namespace {
+
+// The group counts as another account unless it is root's.
+bool othersMayWrite(const struct stat& folder)
+{
+    return (folder.st_mode & S_IWOTH) != 0 || ((folder.st_mode & S_IWGRP) != 0 && folder.st_gid != 0);
+}
+
+} // namespace
+
+bool isRootsPlace(const fs::path& folder)
+{
+    if (!folder.is_absolute())
+        return false;
+    fs::path walked;
+    std::optional<struct stat> deepest;
+    for (const fs::path& element : folder) {
+        walked /= element;
+        struct stat status { };
+        if (::lstat(walked.c_str(), &status) != 0) {
+            if (errno != ENOENT)
+                return false;
+            break;
+        }
+        if (!S_ISDIR(status.st_mode) || status.st_uid != 0)
+            return false;
+        if (deepest && othersMayWrite(*deepest) && (deepest->st_mode & S_ISVTX) == 0)
+            return false;
+        deepest = status;
+    }
+    return deepest && !othersMayWrite(*deepest);
+}
+
 bool holdsOpenFile(const FolderHandle& folder, const std::string& name, std::FILE* file)
 {
     struct stat held { };

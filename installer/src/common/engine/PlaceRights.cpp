@@ -1,0 +1,21 @@
+#include "common/engine/PlaceRights.h"
+
+#include "common/platform/FileTrust.h"
+
+namespace vld {
+
+PlaceRights placeRightsFor(const boost::filesystem::path& path)
+{
+    if (mayPutInPlace(path))
+        return PlaceRights::User;
+    return isRootsPlace(path.parent_path()) ? PlaceRights::Root : PlaceRights::Nobody;
+}
+
+Error nobodyMayWrite(const boost::filesystem::path& path)
+{
+    return Error(L"'" + path.parent_path().wstring()
+        + L"' belongs to another account: neither this user nor an administrator may change it from here. Please "
+          L"check installation folders.");
+}
+
+} // namespace vld

@@ -1,0 +1,22 @@
+#pragma once
+// Whose rights write into a plug-in folder, which every account may choose:
+// the user's own where the user may put the entry there, so that nothing in a
+// folder of the user's becomes root's; root's client's in root's places
+// (common/platform/FileTrust.h); and nobody's in a folder of another account,
+// where root would otherwise act on that account's files.
+
+#include "common/system/Error.h"
+
+#include <boost/filesystem/path.hpp>
+
+namespace vld {
+
+enum class PlaceRights { User, Root, Nobody };
+
+// For an entry at the path; root's own process writes everywhere itself.
+PlaceRights placeRightsFor(const boost::filesystem::path& path);
+
+// Why nobody writes the entry at the path: its folder, named, is another account's.
+Error nobodyMayWrite(const boost::filesystem::path& path);
+
+} // namespace vld
