@@ -3,6 +3,7 @@
 
 #include "common/system/FileOperations.h"
 #include "common/system/PathLayout.h"
+#include "common/system/Utf8.h"
 #include "installer/support/AsNobody.h"
 #include "installer/support/PackageFixtures.h"
 #include "support/DefaultAcl.h"
@@ -327,5 +328,131 @@ TEST_F(ExecuteCommandTest, RelaxAsksForRightsOverRootsEntry)
 
     EXPECT_EQ(result, CommandResult::PermissionDenied) << message;
 }
+
+} // namespace
+
+namespace {
+
+// Where root acts for another account outside the data folder: only below
+// folders that root alone could have made or changed.
+enum class Place {
+    rootsFolder,
+    anotherUsersFolder,
+    missingBelowAnotherUsersFolder,
+    openFolderOnTheWay,
+    stickyFolderOnTheWay,
+    missingBelowAStickyFolder,
+    linkOnTheWay,
+    groupOfAnotherAccount,
+    dataFolder,
+};
+
+struct RootsPlaceCase {
+    const char* label;
+    Place place;
+    // The account the command is done for: root's own run acts everywhere.
+    unsigned account;
+    bool allowed;
+};
+
+void PrintTo(const RootsPlaceCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class RootsPlaceTest : public ExecuteCommandTest, public testing::WithParamInterface<RootsPlaceCase> {
+protected:
+    // The folder the commands write in, made as the case says.
+    fs::path arrange(Place place)
+    {
+        const auto made = [](const fs::path& folder, unsigned owner, unsigned group, unsigned mode) {
+            fs::create_directories(folder);
+            EXPECT_EQ(::chown(folder.c_str(), owner, group), 0) << folder;
+            EXPECT_EQ(::chmod(folder.c_str(), mode), 0) << folder;
+            return folder;
+        };
+        switch (place) {
+        case Place::rootsFolder:
+            return made(work / "plugins", 0, 0, 0755);
+        case Place::anotherUsersFolder:
+            return made(work / "home" / "plugins", 65533, 65533, 0755);
+        case Place::missingBelowAnotherUsersFolder:
+            return made(work / "home", 65533, 65533, 0755) / "plugins";
+        case Place::openFolderOnTheWay:
+            made(work / "open", 0, 0, 0777);
+            return made(work / "open" / "plugins", 0, 0, 0755);
+        case Place::stickyFolderOnTheWay:
+            made(work / "sticky", 0, 0, 01777);
+            return made(work / "sticky" / "plugins", 0, 0, 0755);
+        case Place::missingBelowAStickyFolder:
+            return made(work / "sticky", 0, 0, 01777) / "plugins";
+        case Place::linkOnTheWay:
+            made(work / "target" / "plugins", 0, 0, 0755);
+            fs::create_directory_symlink(work / "target", work / "link");
+            return work / "link" / "plugins";
+        case Place::groupOfAnotherAccount:
+            return made(work / "plugins", 0, 65533, 0775);
+        case Place::dataFolder: {
+            const fs::path data = PathLayout::get().dataFolder;
+            fs::remove_all(data);
+            return made(data, 0, 0, 01777);
+        }
+        }
+        return {};
+    }
+};
+
+TEST_P(RootsPlaceTest, RootActsForAnotherAccountOnlyInRootsPlaces)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act for another account";
+    const RootsPlaceCase& c = GetParam();
+    const fs::path folder = arrange(c.place);
+    const fs::path victim = folder / "Comp.so";
+    const bool folderThere = fs::is_directory(folder);
+    if (folderThere)
+        writeFile(victim, "installed");
+    const fs::path package = base / "comp.zip";
+    writeZip(package, { { "Comp.so", "new" } });
+
+    const std::vector<std::vector<std::wstring>> commands { { L"create", (folder / "made").wstring() },
+        { L"unzip", package.wstring(), L"Comp.so", (folder / "Unpacked.so").wstring() },
+        { L"copy", package.wstring(), (folder / "copy.zip").wstring() }, { L"delete", victim.wstring() } };
+    for (const std::vector<std::wstring>& command : commands) {
+        message.clear();
+        const CommandResult result = executeCommand(command, message, c.account);
+        SCOPED_TRACE(toUtf8(command.front()));
+        if (c.allowed) {
+            EXPECT_EQ(result, CommandResult::Ok) << toUtf8(message);
+        } else {
+            EXPECT_EQ(result, CommandResult::Failed);
+            EXPECT_NE(message.find(L"belongs to another account"), std::wstring::npos) << toUtf8(message);
+        }
+    }
+
+    EXPECT_EQ(fs::exists(folder / "made"), c.allowed);
+    EXPECT_EQ(fs::exists(folder / "Unpacked.so"), c.allowed);
+    EXPECT_EQ(fs::exists(folder / "copy.zip"), c.allowed);
+    if (folderThere) {
+        EXPECT_EQ(fs::exists(victim), !c.allowed);
+    }
+    if (!c.allowed) {
+        EXPECT_EQ(fs::is_directory(folder), folderThere);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, RootsPlaceTest,
+    testing::Values(RootsPlaceCase { "rootsFolder", Place::rootsFolder, nobodyUserId, true },
+        RootsPlaceCase { "anotherUsersFolder", Place::anotherUsersFolder, nobodyUserId, false },
+        RootsPlaceCase { "theServedUsersOwnFolder", Place::anotherUsersFolder, 65533, false },
+        RootsPlaceCase { "missingBelowAnotherUsersFolder", Place::missingBelowAnotherUsersFolder, nobodyUserId, false },
+        RootsPlaceCase { "openFolderOnTheWay", Place::openFolderOnTheWay, nobodyUserId, false },
+        RootsPlaceCase { "stickyFolderOnTheWay", Place::stickyFolderOnTheWay, nobodyUserId, true },
+        RootsPlaceCase { "missingBelowAStickyFolder", Place::missingBelowAStickyFolder, nobodyUserId, false },
+        RootsPlaceCase { "linkOnTheWay", Place::linkOnTheWay, nobodyUserId, false },
+        RootsPlaceCase { "groupOfAnotherAccount", Place::groupOfAnotherAccount, nobodyUserId, false },
+        RootsPlaceCase { "dataFolder", Place::dataFolder, nobodyUserId, true },
+        RootsPlaceCase { "rootsOwnRun", Place::anotherUsersFolder, 0, true }),
+    [](const testing::TestParamInfo<RootsPlaceCase>& info) { return std::string(info.param.label); });
 
 } // namespace
