@@ -108,6 +108,11 @@ ScriptedHttpServer::ScriptedHttpServer(Handler handler)
 
 ScriptedHttpServer::~ScriptedHttpServer()
 {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    heldChanged.notify_all();
     const char stop = 1;
     (void)::write(stopPipe[1], &stop, 1);
     thread.join();
@@ -132,6 +137,38 @@ std::vector<RecordedRequest> ScriptedHttpServer::requests() const
 {
     std::lock_guard lock(mutex);
     return recorded;
+}
+
+void ScriptedHttpServer::hold(const std::string& target)
+{
+    std::lock_guard lock(mutex);
+    heldTargets.insert(target);
+}
+
+bool ScriptedHttpServer::waitForHeldRequest(std::chrono::milliseconds patience) const
+{
+    std::unique_lock lock(mutex);
+    return heldChanged.wait_for(lock, patience, [this] { return heldRequestCame; });
+}
+
+void ScriptedHttpServer::releaseHeld()
+{
+    {
+        std::lock_guard lock(mutex);
+        heldReleased = true;
+    }
+    heldChanged.notify_all();
+}
+
+bool ScriptedHttpServer::waitWhileHeld(const std::string& target)
+{
+    std::unique_lock lock(mutex);
+    if (heldTargets.count(target) == 0)
+        return true;
+    heldRequestCame = true;
+    heldChanged.notify_all();
+    heldChanged.wait(lock, [this] { return heldReleased || stopping; });
+    return !stopping;
 }
 
 bool ScriptedHttpServer::waitOrStop(std::chrono::milliseconds delay) const
@@ -197,6 +234,8 @@ void ScriptedHttpServer::answer(int connection)
     if (!request)
         return;
     const ScriptedReply reply = replyFor(*request);
+    if (!waitWhileHeld(request->target))
+        return;
     if (reply.delay.count() > 0 && !waitOrStop(reply.delay))
         return;
     std::string head = reply.statusLine + "\r\n";

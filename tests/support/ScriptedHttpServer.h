@@ -4,12 +4,14 @@
 // or wait before answering, and records every request it receives.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -61,12 +63,21 @@ public:
     std::string baseUrl() const;
     std::vector<RecordedRequest> requests() const;
 
+    // Every request for that target is recorded at once and answered only
+    // after releaseHeld(): a download that lasts as long as the test wants.
+    void hold(const std::string& target);
+    // Whether a request for a held target has come, waiting for it up to the time given.
+    bool waitForHeldRequest(std::chrono::milliseconds patience) const;
+    void releaseHeld();
+
 private:
     void serve();
     void answer(int connection);
     ScriptedReply replyFor(const RecordedRequest& request);
     bool waitOrStop(std::chrono::milliseconds delay) const;
     void waitForClientToClose(int connection) const;
+    // False when the server stops before the reply is released.
+    bool waitWhileHeld(const std::string& target);
 
     Handler handler;
     int listener = -1;
@@ -75,6 +86,11 @@ private:
     mutable std::mutex mutex;
     std::deque<ScriptedReply> scripted;
     std::vector<RecordedRequest> recorded;
+    std::set<std::string> heldTargets;
+    bool heldRequestCame = false;
+    bool heldReleased = false;
+    bool stopping = false;
+    mutable std::condition_variable heldChanged;
     std::thread thread;
 };
 

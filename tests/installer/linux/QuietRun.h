@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,13 @@ protected:
     int runAs(unsigned account, const std::vector<std::string>& arguments,
         const std::map<std::string, std::string>& variables = {}, const boost::filesystem::path& copy = {})
     {
+        return startAs(account, arguments, variables, copy)->wait();
+    }
+
+    // The same run, left going: for a test that acts while the program runs.
+    std::unique_ptr<ProgramProcess> startAs(unsigned account, const std::vector<std::string>& arguments,
+        const std::map<std::string, std::string>& variables = {}, const boost::filesystem::path& copy = {})
+    {
         const boost::filesystem::path program = copy.empty() ? programFor(VLD_INSTALLER_EXECUTABLE) : copy;
         const boost::filesystem::path runtime = runtimeFolderOf(account);
         ::chown(runtime.c_str(), account, account);
@@ -96,8 +104,7 @@ protected:
             environment[name] = value;
         std::vector<std::string> command { program.string() };
         command.insert(command.end(), arguments.begin(), arguments.end());
-        ProgramProcess process("/usr/bin/setpriv", asAccount(account, command), environment);
-        return process.wait();
+        return std::make_unique<ProgramProcess>("/usr/bin/setpriv", asAccount(account, command), environment);
     }
 
     // Where an account's runs download what another account's names keep out of the shared cache.

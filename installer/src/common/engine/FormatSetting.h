@@ -28,6 +28,10 @@ struct FormatSetting {
     std::wstring extension;
     std::wstring folder;
     bool enabled;
+
+    // The engine and banks: what every account loads, in the data folder,
+    // rather than a plug-in in a folder that an account chose.
+    bool isSharedContent() const { return id == 5 || id == 6; }
 };
 
 } // namespace vld

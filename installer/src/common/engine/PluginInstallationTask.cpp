@@ -57,7 +57,7 @@ std::wstring PluginInstallationTask::checkMissingFiles() const
 
 bool PluginInstallationTask::needsRights() const
 {
-    if (!isSharedFormat())
+    if (!format.isSharedContent())
         return placeRightsFor(targetPath()) == PlaceRights::Root
             || PluginUninstallationTask(commandClient, displayName, fileName, format, targetPath()).needsRights();
     // A step whose package did not come fails without writing anything.
@@ -65,11 +65,6 @@ bool PluginInstallationTask::needsRights() const
     if (!future || future->getState() != TaskState::Succeeded || future->getDownloadTaskState() != TaskState::Succeeded)
         return false;
     return !keepsInstalledCopy(future->getFilePath()) || (format.id == engineId && !presetsFolderIsRoots());
-}
-
-bool PluginInstallationTask::isSharedFormat() const
-{
-    return format.id == engineId || format.id == bankId;
 }
 
 std::wstring PluginInstallationTask::targetPath() const
@@ -87,7 +82,7 @@ TaskState PluginInstallationTask::doRun()
         return fail(Error(L"Could not fetch " + displayName + L".").withCause(future->getDownloadTaskError()));
 
     const std::wstring prefix = fileName + L"." + format.packageName;
-    if (isSharedFormat() && keepsInstalledCopy(future->getFilePath()))
+    if (format.isSharedContent() && keepsInstalledCopy(future->getFilePath()))
         logInfoLine(L"Keeping ", targetPath(), L": it holds the package's files already");
     else {
         const std::optional<Rights> rights = rightsForUnpack();
@@ -142,7 +137,7 @@ void PluginInstallationTask::makePresetsFolder() const
 std::optional<Rights> PluginInstallationTask::rightsForUnpack() const
 {
     // The engine and a bank are what every account loads: root's alone.
-    if (isSharedFormat())
+    if (format.isSharedContent())
         return Rights::Shared;
     switch (placeRightsFor(targetPath())) {
     case PlaceRights::User:

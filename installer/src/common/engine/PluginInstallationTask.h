@@ -30,8 +30,6 @@ protected:
     TaskState doRun() override;
 
 private:
-    // The engine and banks: what every account loads, root's alone.
-    bool isSharedFormat() const;
     std::wstring targetPath() const;
     // None where nobody may write the target.
     std::optional<Rights> rightsForUnpack() const;

@@ -2,9 +2,8 @@
 
 #include "common/channel/CommandTask.h"
 #include "common/engine/PlaceRights.h"
+#include "common/platform/FileTrust.h"
 #include "common/system/PathLayout.h"
-
-#include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
 
@@ -13,19 +12,8 @@ namespace fs = boost::filesystem;
 namespace vld {
 
 namespace {
-
 constexpr std::int32_t aaxId = 4;
-constexpr std::int32_t engineId = 5;
-constexpr std::int32_t bankId = 6;
-
-bool somethingExistsAt(const fs::path& path)
-{
-    boost::system::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    return !error && status.type() != fs::file_not_found && status.type() != fs::status_error;
 }
-
-} // namespace
 
 PluginUninstallationTask::PluginUninstallationTask(ptr<CommandClient> commandClient, std::wstring displayName,
     std::wstring fileName, FormatSetting format, std::wstring keptPath)
@@ -59,23 +47,18 @@ bool PluginUninstallationTask::needsRights() const
 {
     const std::vector<std::wstring> paths = removedPaths();
     return std::any_of(paths.begin(), paths.end(), [this](const std::wstring& path) {
-        return somethingExistsAt(path) && isPlugin() && placeRightsFor(path) == PlaceRights::Root;
+        return !format.isSharedContent() && ownerOf(path) && placeRightsFor(path) == PlaceRights::Root;
     });
-}
-
-bool PluginUninstallationTask::isPlugin() const
-{
-    return format.id != engineId && format.id != bankId;
 }
 
 std::optional<Rights> PluginUninstallationTask::rightsToRemove(const std::wstring& path) const
 {
     // The engine and banks lie in the data folder, whose sticky folders
     // decide who may remove what.
-    if (!isPlugin())
+    if (format.isSharedContent())
         return Rights::AsNeeded;
     // Nothing to remove: the command only checks the path.
-    if (!somethingExistsAt(path))
+    if (!ownerOf(path))
         return Rights::Own;
     switch (placeRightsFor(path)) {
     case PlaceRights::User:

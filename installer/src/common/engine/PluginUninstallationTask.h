@@ -34,8 +34,6 @@ protected:
 private:
     // The items to remove, the kept one left out.
     std::vector<std::wstring> removedPaths() const;
-    // A plug-in format's, not the engine's or a bank's.
-    bool isPlugin() const;
     // None where nobody may remove the item.
     std::optional<Rights> rightsToRemove(const std::wstring& path) const;
 
