@@ -40,7 +40,7 @@ protected:
 
     ptr<PluginInstallationTask> installTask(std::int32_t id, const std::wstring& package = L"comp.zip")
     {
-        return makePtr<PluginInstallationTask>(commandClient, loader, L"Comp", L"Comp", package, row(id), 65536);
+        return makePtr<PluginInstallationTask>(commandClient, loader, L"Comp", L"Comp", package, row(id));
     }
 
     fs::path root = makeScratchFolder("tasks");

@@ -114,7 +114,7 @@ Result<std::vector<ptr<PluginTask>>> Plugin::generateInstallTasks(std::uint32_t 
     for (const FormatSetting& row : configuration->formatSettings) {
         if (row.enabled && versionData.formats.contains(row.name))
             tasks.push_back(makePtr<PluginInstallationTask>(
-                commandClient, dataLoader, displayName, fileName, versionData.packageWindows, row, version));
+                commandClient, dataLoader, displayName, fileName, versionData.packageWindows, row));
     }
     for (const std::wstring& dependency : versionData.dependencies) {
         const auto package = release.dependencies.find(dependency);

@@ -3,7 +3,6 @@
 #include "common/channel/CommandTask.h"
 #include "common/engine/PackageCheck.h"
 #include "common/engine/PlaceRights.h"
-#include "common/engine/PluginFileVersion.h"
 #include "common/engine/PluginUninstallationTask.h"
 #include "common/platform/FileTrust.h"
 #include "common/system/Log.h"
@@ -31,12 +30,11 @@ bool somethingExistsAt(const fs::path& path)
 } // namespace
 
 PluginInstallationTask::PluginInstallationTask(ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader,
-    std::wstring displayName, std::wstring fileName, std::wstring package, FormatSetting format, std::uint32_t release)
+    std::wstring displayName, std::wstring fileName, std::wstring package, FormatSetting format)
     : PackageTask(std::move(dataLoader), std::move(package), true)
     , displayName(std::move(displayName))
     , fileName(std::move(fileName))
     , format(std::move(format))
-    , release(release)
     , commandClient(std::move(commandClient))
 {
 }

@@ -20,7 +20,7 @@ namespace vld {
 class PluginInstallationTask : public PackageTask {
 public:
     PluginInstallationTask(ptr<CommandClient> commandClient, ptr<DataLoader> dataLoader, std::wstring displayName,
-        std::wstring fileName, std::wstring package, FormatSetting format, std::uint32_t release);
+        std::wstring fileName, std::wstring package, FormatSetting format);
 
     std::wstring getDescription() const override;
     std::wstring checkMissingFiles() const override;
@@ -45,8 +45,6 @@ private:
     std::wstring displayName;
     std::wstring fileName;
     FormatSetting format;
-    // The release the package belongs to, which the engine's version tells.
-    std::uint32_t release;
     ptr<CommandClient> commandClient;
 };
 
