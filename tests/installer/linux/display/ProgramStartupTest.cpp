@@ -4,7 +4,6 @@
 // the settings and stores them on "Apply", then shows the product list, where a
 // product is installed with clicks; a later run goes straight to the product list.
 
-#include "installer/app/ControllerServices.h"
 #include "installer/support/DemoRelease.h"
 #include "installer/support/ScreenDriving.h"
 #include "sdk/common/ui/DrivenClock.h"
@@ -17,8 +16,6 @@
 #include "common/screens/ConfigurationScreen.h"
 #include "common/screens/EulaScreen.h"
 #include "common/screens/InstallerStyles.h"
-#include "common/screens/MainScreen.h"
-#include "common/screens/PluginItem.h"
 #include "common/ui/OffscreenWindow.h"
 #include "common/ui/TextButton.h"
 #include "common/ui/UI.h"
@@ -33,9 +30,8 @@
 #include <unistd.h>
 
 // After gtest: the X headers define macros such as None.
+#include "installer/linux/display/ProgramWindowClicks.h"
 #include "installer/linux/display/TopLevelWindows.h"
-
-#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <functional>
@@ -85,39 +81,6 @@ vld::Point applyButtonCentre()
     return buttonCentre(screen, [&] { return screen->getApplyButton(); });
 }
 
-// Where the product list of a later run shows the row of "comp" and, once it
-// is selected, "Install": the same controller run off screen.
-struct ProductListPoints {
-    vld::Point row;
-    vld::Point install;
-};
-
-vld::Point centreOf(const vld::UIComponent& component)
-{
-    const vld::Rect rect = component.getWindowRect();
-    return { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
-}
-
-ProductListPoints productListPoints()
-{
-    using namespace vld;
-    DrivenClock clock;
-    ControllerServices services;
-    services.storeConfiguration();
-    const ptr<SuperSoaker> controller = services.start();
-    EXPECT_TRUE(pumpUntil([&] { return controller->isStartupDone(); }));
-    auto& window = static_cast<OffscreenWindow&>(*controller->getMainWindow());
-    const ptr<MainScreen> screen = controller->getMainScreen();
-    const auto& rows = screen->getRows();
-    const ptr<PluginItem> comp
-        = *std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row->getPlugin()->id == L"comp"; });
-    runFrames(window, clock, 2);
-    const Point row = centreOf(*comp);
-    comp->selectRequested.emit(*comp);
-    runFrames(window, clock, 2);
-    return { row, centreOf(*screen->getActionButton()) };
-}
-
 // Sets or clears the file's immutable flag as chattr does; false where the
 // file system or the process's rights keep no such flag.
 bool setImmutable(const fs::path& file, bool immutable)
@@ -135,49 +98,15 @@ bool setImmutable(const fs::path& file, bool immutable)
     return done;
 }
 
-// A left click at a point of the window, as the pointer makes it.
-void clickAt(TopLevelWindows& x, Window window, vld::Point point)
-{
-    int rootX = 0;
-    int rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(x.display, window, DefaultRootWindow(x.display), static_cast<int>(point.x),
-        static_cast<int>(point.y), &rootX, &rootY, &child);
-    XTestFakeMotionEvent(x.display, -1, rootX, rootY, CurrentTime);
-    XTestFakeButtonEvent(x.display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(x.display, 1, False, CurrentTime);
-    XFlush(x.display);
-}
-
 class ProgramStartupTest : public testing::Test {
 protected:
-    // A screen's step is logged before its first frame, so a click can come
-    // before the button is there; it is repeated until one is taken.
-    bool clickUntil(TopLevelWindows& x, vld::Point point, const std::function<bool()>& taken, int attempts = 20)
-    {
-        for (int attempt = 0; attempt < attempts; ++attempt) {
-            clickAt(x, x.viewable(windowTitle).window, point);
-            if (waitFor(taken, std::chrono::seconds(1)))
-                return true;
-        }
-        return false;
-    }
-
     // "comp" chosen in the product list and installed as a user does it, until its package is asked for.
     bool installCompByClicks(TopLevelWindows& x)
     {
-        const ProductListPoints points = productListPoints();
-        const auto downloaded = [&] {
+        return vld::test::installCompByClicks(x, [&] {
             const std::vector<std::string> targets = requestTargets();
             return std::find(targets.begin(), targets.end(), "/files/releases/comp-1.0.zip") != targets.end();
-        };
-        // A row click that came before the rows were laid out leaves nothing chosen; it is made again.
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            clickAt(x, x.viewable(windowTitle).window, points.row);
-            if (clickUntil(x, points.install, downloaded, 5))
-                return true;
-        }
-        return false;
+        });
     }
 
     ProgramStartupTest()
