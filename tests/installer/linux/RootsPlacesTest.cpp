@@ -36,34 +36,6 @@ const std::vector<const char*> sharedAfterComp { "Tess.core_64", "dependencies/r
     runtimeFile, runtimeMarker, "presets/user", "presets/comp", "presets/comp/Factory Presets",
     "presets/comp/Factory Presets/Warm.preset" };
 
-// The entry and, for a folder, everything below it.
-std::vector<fs::path> treeOf(const fs::path& top)
-{
-    std::vector<fs::path> entries { top };
-    if (fs::is_directory(fs::symlink_status(top))) {
-        for (fs::recursive_directory_iterator entry(top), end; entry != end; ++entry)
-            entries.push_back(entry->path());
-    }
-    return entries;
-}
-
-// Every entry of the tree as relative name -> owner, mode and content: two
-// listings differ wherever anybody changed, added or removed anything.
-std::map<std::string, std::string> listing(const fs::path& top)
-{
-    std::map<std::string, std::string> found;
-    for (const fs::path& entry : treeOf(top)) {
-        const struct stat status = statusOf(entry);
-        std::ostringstream state;
-        state << "owner " << status.st_uid << ", mode " << std::oct << status.st_mode << std::dec << ", inode "
-              << status.st_ino;
-        if (S_ISREG(status.st_mode))
-            state << ", content #" << std::hash<std::string> {}(readFile(entry));
-        found[entry.lexically_relative(top).string()] = state.str();
-    }
-    return found;
-}
-
 class RootsPlacesTest : public SharedDataFolderTest {
 protected:
     void SetUp() override

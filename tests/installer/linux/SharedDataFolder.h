@@ -12,9 +12,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -88,6 +90,34 @@ inline std::map<std::string, std::string> trustedTree(const boost::filesystem::p
     if (boost::filesystem::is_directory(boost::filesystem::symlink_status(top))) {
         for (boost::filesystem::recursive_directory_iterator entry(top), end; entry != end; ++entry)
             look(entry->path());
+    }
+    return found;
+}
+
+// The entry and, for a folder, everything below it.
+inline std::vector<boost::filesystem::path> treeOf(const boost::filesystem::path& top)
+{
+    std::vector<boost::filesystem::path> entries { top };
+    if (boost::filesystem::is_directory(boost::filesystem::symlink_status(top))) {
+        for (boost::filesystem::recursive_directory_iterator entry(top), end; entry != end; ++entry)
+            entries.push_back(entry->path());
+    }
+    return entries;
+}
+
+// Every entry of the tree as relative name -> owner, mode and content: two
+// listings differ wherever anybody changed, added or removed anything.
+inline std::map<std::string, std::string> listing(const boost::filesystem::path& top)
+{
+    std::map<std::string, std::string> found;
+    for (const boost::filesystem::path& entry : treeOf(top)) {
+        const struct stat status = statusOf(entry);
+        std::ostringstream state;
+        state << "owner " << status.st_uid << ", mode " << std::oct << status.st_mode << std::dec << ", inode "
+              << status.st_ino;
+        if (S_ISREG(status.st_mode))
+            state << ", content #" << std::hash<std::string> {}(readFile(entry));
+        found[entry.lexically_relative(top).string()] = state.str();
     }
     return found;
 }

@@ -42,27 +42,6 @@ namespace {
 // quiet run where the machine is busy.
 constexpr std::chrono::minutes windowDeadline { 2 };
 
-// Every entry of the tree, the top included, as relative name -> owner,
-// mode, inode and content: two listings differ wherever anybody changed,
-// added, replaced or removed anything.
-std::map<std::string, std::string> listing(const fs::path& top)
-{
-    std::map<std::string, std::string> found;
-    const auto look = [&](const fs::path& entry) {
-        const struct stat status = statusOf(entry);
-        std::ostringstream state;
-        state << "owner " << status.st_uid << ", mode " << std::oct << status.st_mode << std::dec << ", inode "
-              << status.st_ino;
-        if (S_ISREG(status.st_mode))
-            state << ", content " << readFile(entry);
-        found[entry.lexically_relative(top).string()] = state.str();
-    };
-    look(top);
-    for (fs::recursive_directory_iterator entry(top), end; entry != end; ++entry)
-        look(entry->path());
-    return found;
-}
-
 // Where the main window's error dialog for this error has its link that
 // copies the report: the same dialog laid out off screen over the window's body text.
 vld::Point copyLinkCentre(const vld::Error& error)
