@@ -57,8 +57,6 @@ public:
     // As sendCommand, to a client that this run started and that still runs;
     // 0 where there is none, and none is started.
     std::uint32_t sendToRunningClient(const std::vector<std::wstring>& tokens);
-    // Whether a client that this run started runs now.
-    bool isClientRunning();
     void ensureProcess();
     // Forgets a client that is not running, so the next escalation starts (and asks) anew.
     void dropExitedHelper();
@@ -66,6 +64,8 @@ public:
     std::wstring pipeErrorText() const;
 
 private:
+    // Whether a client that this run started runs now.
+    bool isClientRunning();
     ptr<CommandTask> makeTask(std::vector<std::wstring> tokens, Rights rights = Rights::AsNeeded);
     // Under the mutex, to the client already in place.
     std::uint32_t sendRequest(const std::vector<std::wstring>& tokens);

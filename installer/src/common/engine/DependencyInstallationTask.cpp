@@ -65,9 +65,7 @@ std::wstring DependencyInstallationTask::checkMissingFiles() const
 
 bool DependencyInstallationTask::needsRights() const
 {
-    // A step whose package did not come fails without writing anything.
-    const ptr<FileFuture> future = fetchedPackage();
-    return future && future->getState() == TaskState::Succeeded && !keepsInstalledCopy();
+    return arrivedPackage() && !keepsInstalledCopy();
 }
 
 bool DependencyInstallationTask::keepsInstalledCopy() const

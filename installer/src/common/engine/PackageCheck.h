@@ -22,8 +22,9 @@ Result<> checkPackage(const std::wstring& zipPath, const std::wstring& prefix);
 // Whether what is installed is exactly the package's files under prefix: the
 // entry named prefix itself as the regular file at installed, or the entries
 // "prefix/..." as the files of the folder at installed (for an empty prefix
-// every entry), with nothing else in it. Each file is opened trusted for this process's account and has exactly
-// its entry's bytes. False when anything cannot be read.
+// every entry), with nothing else in it. Each file is opened trusted for this
+// process's account and has exactly its entry's bytes. False when anything
+// cannot be read.
 bool holdsPackageFiles(
     const std::wstring& zipPath, const std::wstring& prefix, const boost::filesystem::path& installed);
 

@@ -22,6 +22,12 @@ ptr<FileFuture> PackageTask::fetchedPackage() const
     return boost::atomic_load(&future);
 }
 
+ptr<FileFuture> PackageTask::arrivedPackage() const
+{
+    ptr<FileFuture> fetch = fetchedPackage();
+    return fetch && fetch->getState() == TaskState::Succeeded ? fetch : nullptr;
+}
+
 void PackageTask::startFetch()
 {
     if (!fetchedPackage())

@@ -29,6 +29,9 @@ protected:
     TaskState fetchPackage(const std::wstring& failureMessage);
     // Null until the first step; any thread.
     ptr<FileFuture> fetchedPackage() const;
+    // The fetch once it has succeeded, else null: a step whose package did
+    // not come fails without writing anything.
+    ptr<FileFuture> arrivedPackage() const;
 
     const std::wstring package;
 

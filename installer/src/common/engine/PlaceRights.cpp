@@ -11,6 +11,19 @@ PlaceRights placeRightsFor(const boost::filesystem::path& path)
     return isRootsPlace(path.parent_path()) ? PlaceRights::Root : PlaceRights::Nobody;
 }
 
+std::optional<Rights> commandRightsFor(const boost::filesystem::path& path, Rights throughRoot)
+{
+    switch (placeRightsFor(path)) {
+    case PlaceRights::User:
+        return Rights::Own;
+    case PlaceRights::Root:
+        return throughRoot;
+    case PlaceRights::Nobody:
+        break;
+    }
+    return std::nullopt;
+}
+
 Error nobodyMayWrite(const boost::filesystem::path& path)
 {
     return Error(L"'" + path.parent_path().wstring()

@@ -5,9 +5,12 @@
 // (common/platform/FileTrust.h); and nobody's in a folder of another account,
 // where root would otherwise act on that account's files.
 
+#include "common/channel/CommandTask.h"
 #include "common/system/Error.h"
 
 #include <boost/filesystem/path.hpp>
+
+#include <optional>
 
 namespace vld {
 
@@ -15,6 +18,10 @@ enum class PlaceRights { User, Root, Nobody };
 
 // For an entry at the path; root's own process writes everywhere itself.
 PlaceRights placeRightsFor(const boost::filesystem::path& path);
+
+// The rights a command at the path runs with: the user's own, or
+// throughRoot in root's places; none where nobody may write there.
+std::optional<Rights> commandRightsFor(const boost::filesystem::path& path, Rights throughRoot);
 
 // Why nobody writes the entry at the path: its folder, named, is another account's.
 Error nobodyMayWrite(const boost::filesystem::path& path);

@@ -58,9 +58,9 @@ bool PluginInstallationTask::needsRights() const
     if (!format.isSharedContent())
         return placeRightsFor(targetPath()) == PlaceRights::Root
             || PluginUninstallationTask(commandClient, displayName, fileName, format, targetPath()).needsRights();
-    // A step whose package did not come fails without writing anything.
-    const ptr<FileFuture> future = fetchedPackage();
-    if (!future || future->getState() != TaskState::Succeeded || future->getDownloadTaskState() != TaskState::Succeeded)
+    // A step whose package did not come, or came from the cache alone, fails without writing anything.
+    const ptr<FileFuture> future = arrivedPackage();
+    if (!future || future->getDownloadTaskState() != TaskState::Succeeded)
         return false;
     return !keepsInstalledCopy(future->getFilePath()) || (format.id == engineId && !presetsFolderIsRoots());
 }
@@ -137,15 +137,7 @@ std::optional<Rights> PluginInstallationTask::rightsForUnpack() const
     // The engine and a bank are what every account loads: root's alone.
     if (format.isSharedContent())
         return Rights::Shared;
-    switch (placeRightsFor(targetPath())) {
-    case PlaceRights::User:
-        return Rights::Own;
-    case PlaceRights::Root:
-        return Rights::Shared;
-    case PlaceRights::Nobody:
-        break;
-    }
-    return std::nullopt;
+    return commandRightsFor(targetPath(), Rights::Shared);
 }
 
 TaskState PluginInstallationTask::unpack(const std::wstring& package, const std::wstring& prefix, Rights rights)

@@ -45,10 +45,11 @@ std::vector<std::wstring> PluginUninstallationTask::removedPaths() const
 
 bool PluginUninstallationTask::needsRights() const
 {
+    if (format.isSharedContent())
+        return false;
     const std::vector<std::wstring> paths = removedPaths();
-    return std::any_of(paths.begin(), paths.end(), [this](const std::wstring& path) {
-        return !format.isSharedContent() && ownerOf(path) && placeRightsFor(path) == PlaceRights::Root;
-    });
+    return std::any_of(paths.begin(), paths.end(),
+        [](const std::wstring& path) { return ownerOf(path) && placeRightsFor(path) == PlaceRights::Root; });
 }
 
 std::optional<Rights> PluginUninstallationTask::rightsToRemove(const std::wstring& path) const
@@ -60,15 +61,7 @@ std::optional<Rights> PluginUninstallationTask::rightsToRemove(const std::wstrin
     // Nothing to remove: the command only checks the path.
     if (!ownerOf(path))
         return Rights::Own;
-    switch (placeRightsFor(path)) {
-    case PlaceRights::User:
-        return Rights::Own;
-    case PlaceRights::Root:
-        return keptPath.empty() ? Rights::Elevated : Rights::Shared;
-    case PlaceRights::Nobody:
-        break;
-    }
-    return std::nullopt;
+    return commandRightsFor(path, keptPath.empty() ? Rights::Elevated : Rights::Shared);
 }
 
 TaskState PluginUninstallationTask::doRun()

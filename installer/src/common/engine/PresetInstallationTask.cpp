@@ -36,9 +36,8 @@ std::wstring PresetInstallationTask::checkMissingFiles() const
 
 bool PresetInstallationTask::needsRights() const
 {
-    // A step whose package did not come fails without writing anything.
-    const ptr<FileFuture> future = fetchedPackage();
-    return future && future->getState() == TaskState::Succeeded && !keepsInstalledPresets(future->getFilePath());
+    const ptr<FileFuture> package = arrivedPackage();
+    return package && !keepsInstalledPresets(package->getFilePath());
 }
 
 bool PresetInstallationTask::keepsInstalledPresets(const std::wstring& packagePath) const
