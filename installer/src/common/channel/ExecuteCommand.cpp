@@ -1,5 +1,7 @@
 #include "common/channel/ExecuteCommand.h"
 
+#include "common/channel/CommandPath.h"
+
 #include "common/platform/FileTrust.h"
 #include "common/platform/FolderHandle.h"
 #include "common/platform/TreeOperations.h"
@@ -52,30 +54,6 @@ CommandResult fileSystemFailure(std::wstring& message, std::wstring text, const 
 CommandResult brokenCommand(const wchar_t* name, const Tokens& tokens, std::wstring& message)
 {
     return failure(message, L"Broken " + std::wstring(name) + L" command received: " + commandListForm(tokens));
-}
-
-// The path a handler works on: absolute, without "." elements or a trailing
-// separator (which would let "/usr/" pass as deeper than "/usr"), and without
-// "..": the kernel resolves ".." after following links, so no lexical form of
-// such a path can be trusted to say where it ends up.
-bool cleanPath(const std::wstring& token, fs::path& clean, std::wstring& message)
-{
-    const fs::path path(token);
-    if (!path.is_absolute()) {
-        message = L"Absolute path required, got: '" + quoted(token) + L"'. Please check installation folders.";
-        return false;
-    }
-    clean.clear();
-    for (const fs::path& element : path) {
-        if (element == "..") {
-            message = L"Relative path elements are not allowed, got: '" + quoted(token)
-                + L"'. Please check installation folders.";
-            return false;
-        }
-        if (element != "." && !element.empty())
-            clean /= element;
-    }
-    return true;
 }
 
 bool deepEnough(const fs::path& clean, const wchar_t* rootMessage, std::wstring& message)
@@ -256,7 +234,7 @@ CommandResult executeCreate(const Tokens& tokens, unsigned account, std::wstring
     if (tokens.size() != 2)
         return brokenCommand(L"create", tokens, message);
     fs::path folder;
-    if (!cleanPath(tokens[1], folder, message))
+    if (!commandPath(tokens[1], folder, message))
         return CommandResult::Failed;
     if (!deepEnough(folder, L"Cannot create folder in root. Please check installation folders.", message)
         || !mayActIn(folder, account, message))
@@ -288,7 +266,7 @@ CommandResult executeTransfer(Transfer kind, const Tokens& tokens, unsigned acco
         return brokenCommand(name, tokens, message);
     fs::path source;
     fs::path target;
-    if (!cleanPath(tokens[1], source, message) || !cleanPath(tokens[2], target, message))
+    if (!commandPath(tokens[1], source, message) || !commandPath(tokens[2], target, message))
         return CommandResult::Failed;
     const wchar_t* rootMessage = kind == Transfer::Copy
         ? L"Cannot copy files to root. Please check installation folders."
@@ -323,7 +301,7 @@ CommandResult executeUnzip(const Tokens& tokens, unsigned account, std::wstring&
     if (tokens.size() != 4)
         return brokenCommand(L"unzip", tokens, message);
     fs::path zipFile;
-    if (!cleanPath(tokens[1], zipFile, message))
+    if (!commandPath(tokens[1], zipFile, message))
         return CommandResult::Failed;
     boost::system::error_code error;
     if (fs::status(zipFile, error).type() == fs::file_not_found) {
@@ -331,7 +309,7 @@ CommandResult executeUnzip(const Tokens& tokens, unsigned account, std::wstring&
             message, L"Source zip does not exist: '" + quoted(tokens[1]) + L"'. Please check installation folders.");
     }
     fs::path target;
-    if (!cleanPath(tokens[3], target, message))
+    if (!commandPath(tokens[3], target, message))
         return CommandResult::Failed;
     if (!deepEnough(target, L"Cannot unzip into root. Please check installation folders.", message)
         || !mayActIn(target.parent_path(), account, message))
@@ -350,7 +328,7 @@ CommandResult executeDelete(const Tokens& tokens, unsigned account, std::wstring
     if (tokens.size() != 2)
         return brokenCommand(L"delete", tokens, message);
     fs::path path;
-    if (!cleanPath(tokens[1], path, message))
+    if (!commandPath(tokens[1], path, message))
         return CommandResult::Failed;
     if (!deepEnough(path, L"Cannot remove files from root. Please check installation folders.", message)
         || !mayActIn(path.parent_path(), account, message))
@@ -368,7 +346,7 @@ CommandResult executeRelax(const Tokens& tokens, unsigned account, std::wstring&
     if (tokens.size() != 2)
         return brokenCommand(L"relax", tokens, message);
     fs::path path;
-    if (!cleanPath(tokens[1], path, message))
+    if (!commandPath(tokens[1], path, message))
         return CommandResult::Failed;
     if (!deepEnough(path, L"Cannot set permissions in root. Please check installation folders.", message)
         || !mayActIn(path, account, message))

@@ -16,6 +16,23 @@ bool hasFileStatus(const fs::path& path)
     return type != fs::status_error && type != fs::file_not_found;
 }
 
+fs::path plainPath(const fs::path& path)
+{
+    const std::string& spelled = path.string();
+    fs::path plain = spelled.starts_with('/') ? "/" : "";
+    std::size_t start = 0;
+    while (start <= spelled.size()) {
+        std::size_t end = spelled.find('/', start);
+        if (end == std::string::npos)
+            end = spelled.size();
+        const std::string element = spelled.substr(start, end - start);
+        if (!element.empty() && element != ".")
+            plain /= element;
+        start = end + 1;
+    }
+    return plain;
+}
+
 int pathDepth(fs::path path)
 {
     int depth = 0;

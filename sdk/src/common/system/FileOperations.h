@@ -11,6 +11,13 @@ namespace vld {
 // without raising: a status that cannot be read counts as absent.
 bool hasFileStatus(const boost::filesystem::path& path);
 
+// The path as the kernel reads it: a leading "//" is "/", and "." elements
+// and doubled or trailing separators are nothing. ".." is kept: only a walk
+// that knows where links led can tell which folder it names. Every check of
+// a path and every walk along it takes this spelling, so that a check can
+// never judge another folder than the one written in.
+boost::filesystem::path plainPath(const boost::filesystem::path& path);
+
 // How many times the parent can be taken before the path becomes empty: "/" is 1, "/usr" 2.
 int pathDepth(boost::filesystem::path path);
 
