@@ -1,6 +1,7 @@
 #pragma once
 // The default ACL that shared folders hand on to what is created in them,
-// read and set as the tests of the access rule compare and plant it.
+// read and set as the tests of the access rule compare and plant it, and
+// the access lists that open a folder to a chosen account.
 
 #include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
@@ -29,6 +30,15 @@ inline void setDefaultAcl(const boost::filesystem::path& folder, const char* tex
     acl_t acl = acl_from_text(text);
     ASSERT_NE(acl, nullptr);
     EXPECT_EQ(acl_set_file(folder.c_str(), ACL_TYPE_DEFAULT, acl), 0) << folder;
+    acl_free(acl);
+}
+
+// An access list, as an administrator's setfacl would set it.
+inline void setAccessAcl(const boost::filesystem::path& path, const char* text)
+{
+    acl_t acl = acl_from_text(text);
+    ASSERT_NE(acl, nullptr);
+    EXPECT_EQ(acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl), 0) << path;
     acl_free(acl);
 }
 

@@ -344,15 +344,70 @@ enum class Place {
     missingBelowAStickyFolder,
     linkOnTheWay,
     groupOfAnotherAccount,
+    groupOfRootMayWrite,
+    // An administrator's access list grants the other account write.
+    grantOnTheFolder,
+    grantOnAFolderAbove,
+    // Granted, but masked: the access list still names the account.
+    maskedGrantOnTheFolder,
     dataFolder,
+};
+
+// How the commands spell the folder.
+enum class Spelling {
+    plain,
+    doubledAndTrailingSlashes,
+    dotElements,
+    // "//" in front, which the path library reads as a network name.
+    leadingDoubleSlash,
+    // "//proc" in front: the kernel reads a folder of /proc, where root can
+    // make nothing, and the path library reads the folder itself.
+    rootNamePrefix,
+    // Out of the root's folder beside it with "..".
+    climbingOut,
+    relative,
+};
+
+fs::path spelled(const fs::path& folder, Spelling spelling)
+{
+    const std::string path = folder.string();
+    switch (spelling) {
+    case Spelling::plain:
+        return folder;
+    case Spelling::doubledAndTrailingSlashes:
+        return folder.parent_path().string() + "//" + folder.filename().string() + "//";
+    case Spelling::dotElements:
+        return folder.parent_path() / "." / folder.filename() / ".";
+    case Spelling::leadingDoubleSlash:
+        return "/" + path;
+    case Spelling::rootNamePrefix:
+        return "//proc" + path;
+    case Spelling::climbingOut:
+        return folder.parent_path().parent_path() / "roots" / ".." / folder.parent_path().filename()
+            / folder.filename();
+    case Spelling::relative:
+        return folder.filename();
+    }
+    return folder;
+}
+
+enum class Outcome {
+    done,
+    // Refused as another account's place.
+    anotherAccounts,
+    // Refused for its spelling.
+    badPath,
+    // The folder the kernel reads is a root's place where nothing can be made.
+    writtenNowhere,
 };
 
 struct RootsPlaceCase {
     const char* label;
     Place place;
+    Spelling spelling;
     // The account the command is done for: root's own run acts everywhere.
     unsigned account;
-    bool allowed;
+    Outcome outcome;
 };
 
 void PrintTo(const RootsPlaceCase& c, std::ostream* out)
@@ -371,10 +426,12 @@ protected:
             EXPECT_EQ(::chmod(folder.c_str(), mode), 0) << folder;
             return folder;
         };
+        const char* const grant = "u::rwx,u:65533:rwx,g::r-x,m::rwx,o::r-x";
         switch (place) {
         case Place::rootsFolder:
             return made(work / "plugins", 0, 0, 0755);
         case Place::anotherUsersFolder:
+            made(work / "roots", 0, 0, 0755);
             return made(work / "home" / "plugins", 65533, 65533, 0755);
         case Place::missingBelowAnotherUsersFolder:
             return made(work / "home", 65533, 65533, 0755) / "plugins";
@@ -392,6 +449,20 @@ protected:
             return work / "link" / "plugins";
         case Place::groupOfAnotherAccount:
             return made(work / "plugins", 0, 65533, 0775);
+        case Place::groupOfRootMayWrite:
+            return made(work / "plugins", 0, 0, 0775);
+        case Place::grantOnTheFolder:
+            made(work / "plugins", 0, 0, 0755);
+            setAccessAcl(work / "plugins", grant);
+            return work / "plugins";
+        case Place::grantOnAFolderAbove:
+            made(work / "lib", 0, 0, 0755);
+            setAccessAcl(work / "lib", grant);
+            return made(work / "lib" / "plugins", 0, 0, 0755);
+        case Place::maskedGrantOnTheFolder:
+            made(work / "plugins", 0, 0, 0755);
+            setAccessAcl(work / "plugins", "u::rwx,u:65533:rwx,g::r-x,m::r-x,o::r-x");
+            return work / "plugins";
         case Place::dataFolder: {
             const fs::path data = PathLayout::get().dataFolder;
             fs::remove_all(data);
@@ -414,45 +485,88 @@ TEST_P(RootsPlaceTest, RootActsForAnotherAccountOnlyInRootsPlaces)
         writeFile(victim, "installed");
     const fs::path package = base / "comp.zip";
     writeZip(package, { { "Comp.so", "new" } });
+    const fs::path written = spelled(folder, c.spelling);
 
-    const std::vector<std::vector<std::wstring>> commands { { L"create", (folder / "made").wstring() },
-        { L"unzip", package.wstring(), L"Comp.so", (folder / "Unpacked.so").wstring() },
-        { L"copy", package.wstring(), (folder / "copy.zip").wstring() }, { L"delete", victim.wstring() } };
+    const std::vector<std::vector<std::wstring>> commands { { L"create", (written / "made").wstring() },
+        { L"unzip", package.wstring(), L"Comp.so", (written / "Unpacked.so").wstring() },
+        { L"copy", package.wstring(), (written / "copy.zip").wstring() },
+        { L"delete", (written / "Comp.so").wstring() } };
     for (const std::vector<std::wstring>& command : commands) {
         message.clear();
         const CommandResult result = executeCommand(command, message, c.account);
         SCOPED_TRACE(toUtf8(command.front()));
-        if (c.allowed) {
+        switch (c.outcome) {
+        case Outcome::done:
             EXPECT_EQ(result, CommandResult::Ok) << toUtf8(message);
-        } else {
+            break;
+        case Outcome::anotherAccounts:
             EXPECT_EQ(result, CommandResult::Failed);
             EXPECT_NE(message.find(L"belongs to another account"), std::wstring::npos) << toUtf8(message);
+            break;
+        case Outcome::badPath:
+            EXPECT_EQ(result, CommandResult::Failed);
+            EXPECT_NE(message.find(L"Please check installation folders."), std::wstring::npos) << toUtf8(message);
+            break;
+        case Outcome::writtenNowhere:
+            break;
         }
     }
 
-    EXPECT_EQ(fs::exists(folder / "made"), c.allowed);
-    EXPECT_EQ(fs::exists(folder / "Unpacked.so"), c.allowed);
-    EXPECT_EQ(fs::exists(folder / "copy.zip"), c.allowed);
+    const bool done = c.outcome == Outcome::done;
+    EXPECT_EQ(fs::exists(folder / "made"), done);
+    EXPECT_EQ(fs::exists(folder / "Unpacked.so"), done);
+    EXPECT_EQ(fs::exists(folder / "copy.zip"), done);
     if (folderThere) {
-        EXPECT_EQ(fs::exists(victim), !c.allowed);
+        EXPECT_EQ(fs::exists(victim), !done);
     }
-    if (!c.allowed) {
+    if (!done) {
         EXPECT_EQ(fs::is_directory(folder), folderThere);
     }
+    // Where the path library's reading of a "//" spelling would have led.
+    const fs::path stray = fs::path("/") / *std::next(folder.begin(), 2);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stray))) << stray;
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, RootsPlaceTest,
-    testing::Values(RootsPlaceCase { "rootsFolder", Place::rootsFolder, nobodyUserId, true },
-        RootsPlaceCase { "anotherUsersFolder", Place::anotherUsersFolder, nobodyUserId, false },
-        RootsPlaceCase { "theServedUsersOwnFolder", Place::anotherUsersFolder, 65533, false },
-        RootsPlaceCase { "missingBelowAnotherUsersFolder", Place::missingBelowAnotherUsersFolder, nobodyUserId, false },
-        RootsPlaceCase { "openFolderOnTheWay", Place::openFolderOnTheWay, nobodyUserId, false },
-        RootsPlaceCase { "stickyFolderOnTheWay", Place::stickyFolderOnTheWay, nobodyUserId, true },
-        RootsPlaceCase { "missingBelowAStickyFolder", Place::missingBelowAStickyFolder, nobodyUserId, false },
-        RootsPlaceCase { "linkOnTheWay", Place::linkOnTheWay, nobodyUserId, false },
-        RootsPlaceCase { "groupOfAnotherAccount", Place::groupOfAnotherAccount, nobodyUserId, false },
-        RootsPlaceCase { "dataFolder", Place::dataFolder, nobodyUserId, true },
-        RootsPlaceCase { "rootsOwnRun", Place::anotherUsersFolder, 0, true }),
+    testing::Values(RootsPlaceCase { "rootsFolder", Place::rootsFolder, Spelling::plain, nobodyUserId, Outcome::done },
+        RootsPlaceCase {
+            "anotherUsersFolder", Place::anotherUsersFolder, Spelling::plain, nobodyUserId, Outcome::anotherAccounts },
+        RootsPlaceCase {
+            "theServedUsersOwnFolder", Place::anotherUsersFolder, Spelling::plain, 65533, Outcome::anotherAccounts },
+        RootsPlaceCase { "missingBelowAnotherUsersFolder", Place::missingBelowAnotherUsersFolder, Spelling::plain,
+            nobodyUserId, Outcome::anotherAccounts },
+        RootsPlaceCase {
+            "openFolderOnTheWay", Place::openFolderOnTheWay, Spelling::plain, nobodyUserId, Outcome::anotherAccounts },
+        RootsPlaceCase {
+            "stickyFolderOnTheWay", Place::stickyFolderOnTheWay, Spelling::plain, nobodyUserId, Outcome::done },
+        RootsPlaceCase { "missingBelowAStickyFolder", Place::missingBelowAStickyFolder, Spelling::plain, nobodyUserId,
+            Outcome::anotherAccounts },
+        RootsPlaceCase { "linkOnTheWay", Place::linkOnTheWay, Spelling::plain, nobodyUserId, Outcome::anotherAccounts },
+        RootsPlaceCase { "groupOfAnotherAccount", Place::groupOfAnotherAccount, Spelling::plain, nobodyUserId,
+            Outcome::anotherAccounts },
+        RootsPlaceCase { "groupOfRootMayWrite", Place::groupOfRootMayWrite, Spelling::plain, nobodyUserId,
+            Outcome::anotherAccounts },
+        RootsPlaceCase {
+            "grantOnTheFolder", Place::grantOnTheFolder, Spelling::plain, nobodyUserId, Outcome::anotherAccounts },
+        RootsPlaceCase { "grantOnAFolderAbove", Place::grantOnAFolderAbove, Spelling::plain, nobodyUserId,
+            Outcome::anotherAccounts },
+        RootsPlaceCase { "maskedGrantOnTheFolder", Place::maskedGrantOnTheFolder, Spelling::plain, nobodyUserId,
+            Outcome::anotherAccounts },
+        RootsPlaceCase { "dataFolder", Place::dataFolder, Spelling::plain, nobodyUserId, Outcome::done },
+        RootsPlaceCase { "rootsOwnRun", Place::anotherUsersFolder, Spelling::plain, 0, Outcome::done },
+        RootsPlaceCase { "rootsFolderWithDoubledAndTrailingSlashes", Place::rootsFolder,
+            Spelling::doubledAndTrailingSlashes, nobodyUserId, Outcome::done },
+        RootsPlaceCase {
+            "rootsFolderWithDotElements", Place::rootsFolder, Spelling::dotElements, nobodyUserId, Outcome::done },
+        RootsPlaceCase { "rootsFolderAfterADoubleSlash", Place::rootsFolder, Spelling::leadingDoubleSlash, nobodyUserId,
+            Outcome::done },
+        RootsPlaceCase { "anotherUsersFolderAfterADoubleSlash", Place::anotherUsersFolder, Spelling::leadingDoubleSlash,
+            nobodyUserId, Outcome::anotherAccounts },
+        RootsPlaceCase { "anotherUsersFolderBehindARootName", Place::anotherUsersFolder, Spelling::rootNamePrefix,
+            nobodyUserId, Outcome::writtenNowhere },
+        RootsPlaceCase { "climbingOutOfRootsFolderIntoAnotherUsers", Place::anotherUsersFolder, Spelling::climbingOut,
+            nobodyUserId, Outcome::badPath },
+        RootsPlaceCase { "relativePath", Place::rootsFolder, Spelling::relative, nobodyUserId, Outcome::badPath }),
     [](const testing::TestParamInfo<RootsPlaceCase>& info) { return std::string(info.param.label); });
 
 } // namespace

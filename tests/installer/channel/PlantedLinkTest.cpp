@@ -7,6 +7,7 @@
 
 #include "installer/support/PackageFixtures.h"
 #include "linux/platform/FolderWalkSeam.h"
+#include "support/DefaultAcl.h"
 #include "support/FileContent.h"
 #include "support/TemporaryRoot.h"
 
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -79,15 +81,19 @@ protected:
         EXPECT_EQ(snapshot(outside), before);
     }
 
-    // Just before the command opens the folder, it becomes a link to the outside folder.
-    void swapWhenOpened(const fs::path& folder)
+    // Just before the command opens the folder, it becomes a link to the
+    // outside folder, this process's own or the link owner's.
+    void swapWhenOpened(const fs::path& folder, std::optional<unsigned> linkOwner = std::nullopt)
     {
-        setFolderOpenHook([this, folder](const fs::path& opened) {
+        setFolderOpenHook([this, folder, linkOwner](const fs::path& opened) {
             if (opened != folder || swapped)
                 return;
             swapped = true;
             fs::rename(folder, folder.string() + ".real");
             fs::create_directory_symlink(outside, folder);
+            if (linkOwner) {
+                EXPECT_EQ(::lchown(folder.c_str(), *linkOwner, *linkOwner), 0) << folder;
+            }
         });
     }
 
@@ -187,6 +193,45 @@ TEST_F(PlantedLinkTest, UnzipNeverEntersTheFolderItReplaces)
     EXPECT_FALSE(fs::is_symlink(shared / "tree" / "unpacked" / "x"));
     EXPECT_EQ(readFile(shared / "tree" / "unpacked" / "x" / "file.txt"), "zipped");
 }
+
+struct OpenedFolderCase {
+    const char* label;
+    unsigned mode;
+    // An administrator's access list on the folder, if any.
+    const char* accessList;
+};
+
+void PrintTo(const OpenedFolderCase& opened, std::ostream* out)
+{
+    *out << opened.label;
+}
+
+class OpenedRootsFolderTest : public PlantedLinkTest, public testing::WithParamInterface<OpenedFolderCase> { };
+
+// A folder of root's that another account may write in, through its group's
+// write bit or an access list: that account's link swapped in there for
+// root's folder is never followed, not even by root's own run.
+TEST_P(OpenedRootsFolderTest, AnotherAccountsLinkSwappedInIsNeverFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the link to another account";
+    const OpenedFolderCase& opened = GetParam();
+    const fs::path lib = base / "lib";
+    fs::create_directories(lib / "Vostrelind");
+    ASSERT_EQ(::chmod(lib.c_str(), opened.mode), 0);
+    if (opened.accessList)
+        setAccessAcl(lib, opened.accessList);
+    swapWhenOpened(lib / "Vostrelind", 65533u);
+
+    EXPECT_EQ(run({ L"create", (lib / "Vostrelind" / "new").wstring() }), CommandResult::Failed);
+    EXPECT_TRUE(swapped);
+    EXPECT_NE(message.find(linkRefused), std::wstring::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(AnotherAccountMayWrite, OpenedRootsFolderTest,
+    testing::Values(OpenedFolderCase { "groupOfRoot", 0775, nullptr },
+        OpenedFolderCase { "accessListGrant", 0755, "u::rwx,u:65533:rwx,g::r-x,m::rwx,o::r-x" }),
+    [](const testing::TestParamInfo<OpenedFolderCase>& info) { return std::string(info.param.label); });
 
 TEST_F(PlantedLinkTest, CreateNamesTheLinkInItsMessage)
 {

@@ -2,10 +2,12 @@
 
 #include "common/platform/FileHandle.h"
 #include "common/platform/FolderHandle.h"
+#include "common/system/FileOperations.h"
 #include "common/system/Utf8.h"
 #include "linux/platform/DescriptorCopy.h"
 #include "linux/platform/FolderListing.h"
 #include "linux/platform/LinkTarget.h"
+#include "linux/platform/OthersMayWrite.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -282,11 +284,12 @@ bool belongsToThisUser(const fs::path& path)
     return account != 0 && ownerOf(path) == account;
 }
 
-bool mayPutInPlace(const fs::path& path)
+bool mayPutInPlace(const fs::path& spelled)
 {
     const uid_t account = ::geteuid();
     if (account == 0)
         return true;
+    const fs::path path = plainPath(spelled);
     fs::path folder = path.parent_path();
     struct stat folderStatus { };
     while (::stat(folder.c_str(), &folderStatus) != 0) {
@@ -307,35 +310,70 @@ bool mayPutInPlace(const fs::path& path)
 
 namespace {
 
-// The group counts as another account unless it is root's.
-bool othersMayWrite(const struct stat& folder)
+// A folder descriptor that closes itself.
+class HeldFolder {
+public:
+    explicit HeldFolder(int descriptor)
+        : descriptor(descriptor)
+    {
+    }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    ~HeldFolder()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    int get() const { return descriptor; }
+    void reset(int other)
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        descriptor = other;
+    }
+
+private:
+    int descriptor;
+};
+
+bool isRootsFolder(int descriptor, struct stat& status)
 {
-    return (folder.st_mode & S_IWOTH) != 0 || ((folder.st_mode & S_IWGRP) != 0 && folder.st_gid != 0);
+    return descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == 0;
 }
 
 } // namespace
 
+// Walked one descriptor at a time from "/", following no link, so that each
+// folder is judged as the kernel finds it, whatever spelling the path has.
 bool isRootsPlace(const fs::path& folder)
 {
-    if (!folder.is_absolute())
+    const fs::path plain = plainPath(folder);
+    if (!plain.is_absolute())
         return false;
-    fs::path walked;
-    std::optional<struct stat> deepest;
-    for (const fs::path& element : folder) {
-        walked /= element;
-        struct stat status { };
-        if (::lstat(walked.c_str(), &status) != 0) {
+    HeldFolder current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat status { };
+    if (!isRootsFolder(current.get(), status))
+        return false;
+    for (const fs::path& element : plain.relative_path()) {
+        // Where a ".." leads depends on links no lexical form shows.
+        if (element == "..")
+            return false;
+        const int next = ::openat(current.get(), element.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
             if (errno != ENOENT)
                 return false;
             break;
         }
-        if (!S_ISDIR(status.st_mode) || status.st_uid != 0)
+        // Only a sticky folder may be open to others on the way: they cannot move root's folder out of it.
+        if (othersMayWrite(current.get(), status) && (status.st_mode & S_ISVTX) == 0) {
+            ::close(next);
             return false;
-        if (deepest && othersMayWrite(*deepest) && (deepest->st_mode & S_ISVTX) == 0)
+        }
+        current.reset(next);
+        if (!isRootsFolder(current.get(), status))
             return false;
-        deepest = status;
     }
-    return deepest && !othersMayWrite(*deepest);
+    return !othersMayWrite(current.get(), status);
 }
 
 bool holdsOpenFile(const FolderHandle& folder, const std::string& name, std::FILE* file)

@@ -1,11 +1,13 @@
 #include "common/platform/FolderHandle.h"
 
 #include "common/system/AccessRule.h"
+#include "common/system/FileOperations.h"
 #include "common/system/PathLayout.h"
 #include "linux/platform/FileAccessAt.h"
 #include "linux/platform/FolderWalkSeam.h"
 #include "linux/platform/LinkTarget.h"
 #include "linux/platform/LinkTrust.h"
+#include "linux/platform/OthersMayWrite.h"
 
 #include <cerrno>
 #include <deque>
@@ -116,10 +118,12 @@ int openEntry(int folder, const std::string& name, const fs::path& path, const f
     }
 }
 
+// The elements as the kernel reads them, whatever root name the path
+// library sees in a leading "//".
 void pushElements(std::deque<std::string>& elements, const fs::path& path)
 {
     std::vector<std::string> front;
-    for (const fs::path& element : path.relative_path())
+    for (const fs::path& element : plainPath(path).relative_path())
         front.push_back(element.string());
     elements.insert(elements.begin(), front.begin(), front.end());
 }
@@ -144,8 +148,7 @@ bool isTrustedLink(int folder, const struct stat& link)
     if (::fstat(folder, &status) != 0)
         return false;
     const bool ownOrRoot = status.st_uid == 0 || status.st_uid == ::geteuid();
-    const bool groupMayWrite = (status.st_mode & S_IWGRP) != 0 && status.st_gid != 0;
-    if (ownOrRoot && !groupMayWrite && (status.st_mode & S_IWOTH) == 0)
+    if (ownOrRoot && !othersMayWrite(folder, status))
         return true;
     return (status.st_mode & S_ISVTX) != 0
         && (link.st_uid == ::geteuid() || (ownOrRoot && link.st_uid == status.st_uid));
@@ -188,7 +191,7 @@ FolderHandle::~FolderHandle()
 FolderHandle FolderHandle::open(const fs::path& path, bool create, boost::system::error_code& error)
 {
     error.clear();
-    if (!path.is_absolute()) {
+    if (!path.string().starts_with('/')) {
         fail(error, EINVAL);
         return {};
     }
@@ -242,7 +245,7 @@ FolderHandle FolderHandle::open(const fs::path& path, bool create, boost::system
                 fail(error, errno);
                 return {};
             }
-            if (fs::path(*target).is_absolute())
+            if (target->starts_with('/'))
                 trail.resize(1);
             pushElements(elements, *target);
             continue;

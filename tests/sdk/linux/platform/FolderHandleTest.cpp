@@ -73,7 +73,8 @@ constexpr int other = static_cast<int>(nobody);
 INSTANTIATE_TEST_SUITE_P(Holders, LinkHolderTest,
     testing::Values(HolderCase { "private", 0755, -1, -1, -1, true },
         HolderCase { "everyoneMayWrite", 0777, -1, -1, -1, false },
-        HolderCase { "groupOfRootMayWrite", 0775, -1, 0, -1, true },
+        // Root's group may hold other accounts.
+        HolderCase { "groupOfRootMayWrite", 0775, -1, 0, -1, false },
         HolderCase { "groupOfUsersMayWrite", 0775, -1, static_cast<int>(users), -1, false },
         HolderCase { "anotherUsersOwn", 0755, other, -1, -1, false },
         HolderCase { "stickyWithOurLink", 01777, -1, -1, -1, true },
