@@ -7,12 +7,14 @@
 // all otherwise.
 
 #include "installer/linux/SharedDataFolder.h"
+#include "support/DefaultAcl.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -136,6 +138,11 @@ struct OthersFolderCase {
     const char* othersComp;
     // Below other's home: what the error names.
     const char* named;
+    // Put in front of the folder's path on the command line.
+    const char* spelledAfter = "";
+    // The kernel reads the spelling as a folder of /proc: a root's place
+    // where nothing can be made, which the path library took for the folder.
+    bool readInProc = false;
 };
 
 void PrintTo(const OthersFolderCase& c, std::ostream* out)
@@ -161,14 +168,18 @@ TEST_P(OthersPluginFolderTest, IsWrittenByNobodyWithoutAPromptAndTheStepFailsNam
     const std::map<std::string, std::string> before = listing(home);
     const std::size_t logged = log().size();
 
-    EXPECT_EQ(quietRun(user, c.action, "comp", { c.option, folder.string() }), 1) << log();
+    EXPECT_EQ(quietRun(user, c.action, "comp", { c.option, c.spelledAfter + folder.string() }), 1) << log();
 
     EXPECT_EQ(listing(home), before);
     for (const fs::path& entry : treeOf(home))
         EXPECT_NE(statusOf(entry).st_uid, rootAccount) << entry;
-    EXPECT_TRUE(elevations().empty()) << log();
     const std::string said = logSince(logged);
     const fs::path named = *c.named ? home / c.named : home;
+    if (c.readInProc) {
+        EXPECT_TRUE(contains(said, "/proc" + named.string())) << said;
+        return;
+    }
+    EXPECT_TRUE(elevations().empty()) << log();
     EXPECT_TRUE(contains(said, named.string())) << said;
     EXPECT_TRUE(contains(said, "belongs to another account")) << said;
 }
@@ -179,8 +190,65 @@ INSTANTIATE_TEST_SUITE_P(OtherAccount, OthersPluginFolderTest,
         OthersFolderCase {
             "installIntoMissingFolderInOthersHome", "install", "--vst2Path64", "plugins/vst2", nullptr, "" },
         OthersFolderCase { "installIntoOthersAaxFolder", "install", "--aaxPath", "aax", "Comp.aaxplugin", "aax" },
-        OthersFolderCase { "uninstallFromOthersFolder", "uninstall", "--vst2Path64", "vst2", "Comp.dll", "vst2" }),
+        OthersFolderCase { "uninstallFromOthersFolder", "uninstall", "--vst2Path64", "vst2", "Comp.dll", "vst2" },
+        OthersFolderCase { "installAfterADoubleSlash", "install", "--vst2Path64", "vst2", "Comp.dll", "vst2", "/" },
+        OthersFolderCase {
+            "installIntoAaxAfterADoubleSlash", "install", "--aaxPath", "aax", "Comp.aaxplugin", "aax", "/" },
+        OthersFolderCase { "uninstallAfterADoubleSlash", "uninstall", "--vst2Path64", "vst2", "Comp.dll", "vst2", "/" },
+        OthersFolderCase {
+            "installBehindARootName", "install", "--vst2Path64", "vst2", "Comp.dll", "vst2", "//proc", true },
+        OthersFolderCase {
+            "installIntoAaxBehindARootName", "install", "--aaxPath", "aax", "Comp.aaxplugin", "aax", "//proc", true }),
     [](const testing::TestParamInfo<OthersFolderCase>& info) { return std::string(info.param.label); });
+
+struct RootsFolderCase {
+    const char* label;
+    // How the command line spells the folder.
+    std::string (*spelled)(const fs::path& folder);
+    // An administrator's access list on the folder, if any.
+    const char* accessList;
+    bool installed;
+};
+
+void PrintTo(const RootsFolderCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class RootsFolderTest : public RootsPlacesTest, public testing::WithParamInterface<RootsFolderCase> { };
+
+// The folder is judged as the kernel reads its spelling, and as root's only
+// where no other account may write in it.
+TEST_P(RootsFolderTest, IsWrittenByRootOnlyWhereNoOtherAccountMayWrite)
+{
+    const RootsFolderCase& c = GetParam();
+    rootInstalledFirst();
+    const fs::path folder = root / "usr/lib/vst";
+    place(folder, rootAccount, 0755, std::nullopt);
+    if (c.accessList)
+        setAccessAcl(folder, c.accessList);
+
+    EXPECT_EQ(quietRun(user, "install", "comp", { "--vst2Path64", c.spelled(folder) }), c.installed ? 0 : 1) << log();
+
+    EXPECT_EQ(elevations().size(), c.installed ? 1u : 0u) << log();
+    EXPECT_EQ(fs::exists(folder / "Comp.dll"), c.installed) << log();
+    if (c.installed) {
+        EXPECT_EQ(statusOf(folder / "Comp.dll").st_uid, rootAccount);
+    }
+    // Where the path library's reading of a leading "//" would have led.
+    const fs::path stray = fs::path("/") / *std::next(folder.begin(), 2);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stray))) << stray;
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, RootsFolderTest,
+    testing::Values(RootsFolderCase { "plain", [](const fs::path& folder) { return folder.string(); }, nullptr, true },
+        RootsFolderCase {
+            "doubleSlashInFront", [](const fs::path& folder) { return "/" + folder.string(); }, nullptr, true },
+        RootsFolderCase { "doubledAndTrailingSlashes",
+            [](const fs::path& folder) { return folder.parent_path().string() + "//vst//"; }, nullptr, true },
+        RootsFolderCase { "accessListGrantsAnotherAccount", [](const fs::path& folder) { return folder.string(); },
+            "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x", false }),
+    [](const testing::TestParamInfo<RootsFolderCase>& info) { return std::string(info.param.label); });
 
 enum class Machine {
     // Only the server's address lies in the data folder, which is root's and open to nobody.
