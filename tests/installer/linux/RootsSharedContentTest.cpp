@@ -10,6 +10,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -138,6 +139,39 @@ TEST_P(UserPresetsFolderTest, IsRootsAfterTheFirstInstallThatAsks)
 
 INSTANTIATE_TEST_SUITE_P(EarlierLayout, UserPresetsFolderTest, testing::Bool(),
     [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "usersOwn" : "missing"); });
+
+// A fixed folder that another account made where root's start had left its
+// name free: no start asks for rights for it, whoever starts and however
+// often, and the next install that asks anyway gives it back in its one prompt.
+class TakenFixedFolderTest : public SharedContentTest, public testing::WithParamInterface<const char*> { };
+
+TEST_P(TakenFixedFolderTest, CostsNoStartAPromptAndTheNextInstallGivesItBack)
+{
+    const fs::path folder = dataFolder / GetParam();
+    rootStartedFirst();
+    fs::remove(folder);
+    place(folder, other, 0777, std::nullopt);
+    const auto taken = listing(folder);
+
+    for (const unsigned account : { user, secondUser, user })
+        EXPECT_EQ(start(account), 0) << "account " << account << "\n" << log();
+
+    EXPECT_EQ(elevations().size(), 0u) << log();
+    EXPECT_EQ(listing(folder), taken);
+
+    ASSERT_EQ(install(user, "comp"), 0) << log();
+
+    EXPECT_EQ(elevations().size(), 1u) << log();
+    EXPECT_EQ(statusOf(folder).st_uid, rootAccount) << log();
+    EXPECT_EQ(statusOf(folder).st_mode & 07777, 01777u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByAnotherAccount, TakenFixedFolderTest,
+    testing::Values("banks", "presets/user", "dependencies"), [](const testing::TestParamInfo<const char*>& info) {
+        std::string name = info.param;
+        std::replace(name.begin(), name.end(), '/', '_');
+        return name;
+    });
 
 // Declined, the prompt leaves what stood: the shared content is not
 // installed, and nothing of it becomes the user's.

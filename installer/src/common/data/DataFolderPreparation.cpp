@@ -2,6 +2,7 @@
 
 #include "common/channel/CommandClient.h"
 #include "common/channel/CommandTask.h"
+#include "common/data/DataLoader.h"
 #include "common/platform/FileTrust.h"
 #include "common/platform/KnownFolders.h"
 #include "common/platform/TreeOperations.h"
@@ -35,6 +36,17 @@ void mergeOldDataFolder(const fs::path& oldFolder, const fs::path& dataFolder)
     }
 }
 
+// Whether a user's start creates this shared folder. Made by the user's start,
+// it would be the user's: the first install that has root's client running
+// makes it. Given back where another user holds it, it would cost a prompt,
+// and where declined one at every start of every user: the next install that
+// asks for rights anyway gives it back within its one prompt. Only the cache,
+// which the start itself writes into, is given back now.
+bool createdAtUsersStart(const fs::path& folder, const std::wstring& dataFolder)
+{
+    return ownerOf(folder) && (folder == cacheFolder(dataFolder) || !belongsToAnotherUser(folder));
+}
+
 } // namespace
 
 std::wstring oldDataFolderPath()
@@ -54,13 +66,11 @@ void prepareDataFolder(CommandClient& commandClient, bool relaxPermissions)
     if (!create->getError().isEmpty())
         throw std::runtime_error(toUtf8(L"Could not create Vostrelind folder\n" + create->getError().toString()));
 
-    // Made at every start, so that a name another account took for one of
+    // Made at root's start, so that a name another account took for one of
     // them is given back to all users once, before anything is written there.
     for (const std::string& shared : sharedFoldersOfTheDataFolder()) {
         const std::wstring folder = (fs::path(dataFolder) / shared).wstring();
-        // Made by a user's start, it would be that user's: the first install
-        // that has root's client running makes it through the client.
-        if (currentAccount() != 0 && !ownerOf(folder))
+        if (currentAccount() != 0 && !createdAtUsersStart(folder, dataFolder))
             continue;
         const ptr<CommandTask> made = commandClient.createFolder(folder);
         made->runToCompletion();

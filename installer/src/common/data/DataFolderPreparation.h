@@ -15,10 +15,10 @@ std::wstring oldDataFolderPath();
 
 // Creates the data folder (throws "Could not create Vostrelind folder" and the
 // error when that fails) and the folders in it that all users write in (a
-// user's start only gives back those that exist; the first install with
-// root's client makes the others), merges the old folder into it when one
-// exists, with the user's own rights alone, and opens its permissions unless
-// told to leave them; all but the first only warn.
+// user's start leaves those that are missing, and but for the cache those that
+// another user holds, to the first install with root's client), merges the old
+// folder into it when one exists, with the user's own rights alone, and opens
+// its permissions unless told to leave them; all but the first only warn.
 void prepareDataFolder(CommandClient& commandClient, bool relaxPermissions);
 
 } // namespace vld
