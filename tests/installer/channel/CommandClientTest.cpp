@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,12 +47,16 @@ public:
     int getState() override { return state; }
     std::wstring getError() override
     {
-        return state == 0 ? L"The request for administrator rights was dismissed." : L"";
+        if (state != 0)
+            return L"";
+        return declined ? L"The request for administrator rights was dismissed." : L"Cannot start pkexec";
     }
     int getProcessId() override { return processId; }
+    bool wasDeclined() override { return state == 0 && declined; }
 
     int state;
     int processId;
+    bool declined = true;
 };
 
 // Records every start; the process it hands out is chosen by the test.
@@ -427,8 +432,94 @@ TEST_P(SharedCommandTest, GoesToTheClientOnlyWhereItRunsAlready)
 
 INSTANTIATE_TEST_SUITE_P(Clients, SharedCommandTest,
     testing::Values(SharedCommandCase { "startedByAnEarlierCommand", true, "2 " },
-        SharedCommandCase { "none", false, "3 Administrator rights were not granted: an administrator must allow" }),
+        SharedCommandCase {
+            "none", false, "3 This change is made for all users of the machine and needs administrator" }),
     [](const testing::TestParamInfo<SharedCommandCase>& info) { return std::string(info.param.label); });
+
+// A command with root's rights alone that was not done says why: only a
+// declined prompt is an administrator's refusal.
+enum class ClientFate {
+    NeverStarted,
+    StartFailedBeforeAPrompt,
+    PromptDeclined,
+    EndedBeforeTheCommand,
+    EndedWhileTheCommandWaits,
+    AnsweredWithAnError,
+};
+
+struct UndoneSharedCase {
+    const char* label;
+    ClientFate fate;
+    std::wstring error;
+};
+
+void PrintTo(const UndoneSharedCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class UndoneSharedCommandTest : public testing::TestWithParam<UndoneSharedCase> { };
+
+TEST_P(UndoneSharedCommandTest, SaysWhatBecameOfTheClient)
+{
+    const ClientFate fate = GetParam().fate;
+    RecordingLauncher recorder;
+    const ptr<FakeProcess> process = makePtr<FakeProcess>(1, static_cast<int>(currentProcessId()));
+    recorder.start = [&](const std::vector<std::wstring>&) { return process; };
+    CommandClient client(recorder.launcher());
+    if (fate != ClientFate::NeverStarted)
+        client.ensureProcess();
+    // The test plays a running client; connected before the user's run, which may not make its sockets.
+    CommandPipes clientEnds;
+    if (fate == ClientFate::EndedWhileTheCommandWaits || fate == ClientFate::AnsweredWithAnError) {
+        clientEnds.setPeerCheck([](const PeerCredentials&) { return true; });
+        openPipes(clientEnds, recorder.starts.at(0).at(2));
+        ASSERT_TRUE(waitUntil([&] {
+            return clientEnds.sendState() == NamedPipeState::Open && clientEnds.receiveState() == NamedPipeState::Open;
+        }));
+    }
+    if (fate == ClientFate::StartFailedBeforeAPrompt || fate == ClientFate::PromptDeclined)
+        process->state = 0;
+    process->declined = fate == ClientFate::PromptDeclined;
+    if (fate == ClientFate::EndedBeforeTheCommand)
+        process->state = 2;
+
+    // A user's run: root's own would do the command itself.
+    std::optional<AsAccount> user;
+    if (::geteuid() == 0)
+        user.emplace(nobodyUserId);
+    const ptr<CommandTask> task = client.createFolder(L"/usr/lib/vostrelind-shared", Rights::Shared);
+    task->run();
+    if (task->getState() == TaskState::Running) {
+        std::wstring request;
+        ASSERT_TRUE(waitUntil([&] { return clientEnds.readMessage(request); }));
+        if (fate == ClientFate::EndedWhileTheCommandWaits)
+            process->state = 2;
+        if (fate == ClientFate::AnsweredWithAnError)
+            clientEnds.writeMessage(withSeparators(L"1$error$Disk full"));
+        task->runToCompletion();
+    }
+    user.reset();
+
+    EXPECT_EQ(task->getState(), TaskState::Failed);
+    EXPECT_EQ(task->getError().getMessage(), GetParam().error);
+    EXPECT_EQ(recorder.starts.size(), fate == ClientFate::NeverStarted ? 0u : 1u);
+}
+
+const std::wstring notAskedFor = L"This change is made for all users of the machine and needs administrator rights, "
+                                 L"which were not asked for.";
+const std::wstring clientEnded = L"The administrator process ended before the change was made.";
+
+INSTANTIATE_TEST_SUITE_P(Fates, UndoneSharedCommandTest,
+    testing::Values(UndoneSharedCase { "neverStarted", ClientFate::NeverStarted, notAskedFor },
+        UndoneSharedCase { "startFailedBeforeAPrompt", ClientFate::StartFailedBeforeAPrompt, notAskedFor },
+        UndoneSharedCase { "promptDeclined", ClientFate::PromptDeclined,
+            L"Administrator rights were not granted: an administrator must allow this change, which is made for all "
+            L"users of the machine." },
+        UndoneSharedCase { "endedBeforeTheCommand", ClientFate::EndedBeforeTheCommand, clientEnded },
+        UndoneSharedCase { "endedWhileTheCommandWaits", ClientFate::EndedWhileTheCommandWaits, clientEnded },
+        UndoneSharedCase { "answeredWithAnError", ClientFate::AnsweredWithAnError, L"Disk full" }),
+    [](const testing::TestParamInfo<UndoneSharedCase>& info) { return std::string(info.param.label); });
 
 // What root's client refused is not done again with the user's rights: here
 // a link in the user's own folder, which the user's walk follows and root's

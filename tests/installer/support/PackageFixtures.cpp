@@ -116,6 +116,7 @@ public:
     int getState() override { return 0; }
     std::wstring getError() override { return L"declined"; }
     int getProcessId() override { return 0; }
+    bool wasDeclined() override { return true; }
 };
 
 } // namespace

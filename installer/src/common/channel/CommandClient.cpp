@@ -111,6 +111,21 @@ std::uint32_t CommandClient::sendToRunningClient(const std::vector<std::wstring>
     return sendRequest(tokens);
 }
 
+std::optional<CommandClient::Absence> CommandClient::absence()
+{
+    std::lock_guard lock(mutex);
+    if (!clientProcess)
+        return Absence::NeverAsked;
+    switch (clientProcess->getState()) {
+    case stateRunning:
+        return std::nullopt;
+    case stateExited:
+        return Absence::Ended;
+    default:
+        return clientProcess->wasDeclined() ? Absence::Declined : Absence::NeverAsked;
+    }
+}
+
 bool CommandClient::isClientRunning()
 {
     std::lock_guard lock(mutex);

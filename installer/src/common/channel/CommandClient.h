@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,18 @@ public:
     // As sendCommand, to a client that this run started and that still runs;
     // 0 where there is none, and none is started.
     std::uint32_t sendToRunningClient(const std::vector<std::wstring>& tokens);
+    // What became of the client where none that this run started runs.
+    enum class Absence {
+        // Nobody was asked for administrator rights: no client was started,
+        // or its start failed before a prompt.
+        NeverAsked,
+        // The prompt for administrator rights was declined.
+        Declined,
+        // It ran and has ended: crashed, killed or idle too long.
+        Ended,
+    };
+    // Nothing while the client runs.
+    std::optional<Absence> absence();
     void ensureProcess();
     // Forgets a client that is not running, so the next escalation starts (and asks) anew.
     void dropExitedHelper();

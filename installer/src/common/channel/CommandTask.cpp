@@ -10,6 +10,29 @@ const wchar_t* const administratorMustAllow
     = L"Administrator rights were not granted: an administrator must allow this change, which is made for all "
       L"users of the machine.";
 
+namespace {
+
+const wchar_t* const rightsNotAskedFor
+    = L"This change is made for all users of the machine and needs administrator rights, which were not asked for.";
+const wchar_t* const clientEnded = L"The administrator process ended before the change was made.";
+
+// Why a command with root's rights alone was not done: only a declined
+// prompt is the administrator's refusal.
+std::wstring notDoneBecause(CommandClient::Absence absence)
+{
+    switch (absence) {
+    case CommandClient::Absence::NeverAsked:
+        return rightsNotAskedFor;
+    case CommandClient::Absence::Declined:
+        return administratorMustAllow;
+    case CommandClient::Absence::Ended:
+        break;
+    }
+    return clientEnded;
+}
+
+} // namespace
+
 CommandTask::CommandTask(CommandClient* owner, std::vector<std::wstring> commandTokens, Rights commandRights)
     : client(owner)
     , tokens(std::move(commandTokens))
@@ -45,8 +68,11 @@ TaskState CommandTask::doRun()
         return TaskState::Succeeded;
     // What root's client answered with an error stays undone, and so does
     // what it ended before doing: no second prompt, and never the user's rights instead.
-    setError(
-        Error(rights == Rights::Shared && reply == CommandClient::Reply::NoClient ? administratorMustAllow : message));
+    if (rights == Rights::Shared && reply == CommandClient::Reply::NoClient) {
+        // It ran when the command went to it: it has ended since, unless it was still asking then.
+        message = client->absence() == CommandClient::Absence::Declined ? administratorMustAllow : clientEnded;
+    }
+    setError(Error(message));
     return TaskState::Failed;
 }
 
@@ -55,8 +81,10 @@ TaskState CommandTask::send()
     // Looked at when the command runs: the client that the install's first step started counts.
     requestId = rights == Rights::Shared ? client->sendToRunningClient(tokens) : client->sendCommand(tokens);
     if (requestId == 0) {
-        setError(Error(rights == Rights::Shared ? std::wstring(administratorMustAllow)
-                                                : L"Failed to send command message. " + client->pipeErrorText()));
+        const std::optional<CommandClient::Absence> absence
+            = rights == Rights::Shared ? client->absence() : std::nullopt;
+        setError(
+            Error(absence ? notDoneBecause(*absence) : L"Failed to send command message. " + client->pipeErrorText()));
         return TaskState::Failed;
     }
     sentToClient = true;

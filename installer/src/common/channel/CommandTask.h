@@ -28,13 +28,14 @@ enum class Rights {
     Own,
     // Root's alone, for what every account loads or saves into: through the
     // client that the install's first step started, never a new one, which
-    // would ask a second time. Where none runs (the prompt was declined, or
-    // the client ended) the command fails: done with the user's rights, it
-    // would become the user's in a place every account shares.
+    // would ask a second time. Where none runs (nobody was asked, the prompt
+    // was declined, or the client ended) the command fails, saying which:
+    // done with the user's rights, it would become the user's in a place
+    // every account shares.
     Shared,
 };
 
-// The reason a Shared command failed without a client to run it.
+// The reason a Shared command failed where the prompt for administrator rights was declined.
 extern const wchar_t* const administratorMustAllow;
 
 class CommandTask : public Task {

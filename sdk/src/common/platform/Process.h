@@ -19,6 +19,9 @@ public:
     virtual std::wstring getError() = 0;
     // The child's process id, so that a peer connecting back can be checked; 0 without a process.
     virtual int getProcessId() = 0;
+    // Whether state 0 came from a prompt for administrator rights that was
+    // declined, rather than from a start that failed before anyone was asked.
+    virtual bool wasDeclined() { return false; }
 };
 
 // Starts the program and returns it whether or not the start succeeded.

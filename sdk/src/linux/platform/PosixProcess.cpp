@@ -131,6 +131,12 @@ int PosixProcess::getProcessId()
     return static_cast<int>(pid);
 }
 
+bool PosixProcess::wasDeclined()
+{
+    std::lock_guard lock(mutex);
+    return declined;
+}
+
 void PosixProcess::fail(std::wstring text)
 {
     error = std::move(text);
@@ -147,6 +153,7 @@ void PosixProcess::settle(int status)
     if (code != pkexecDismissed && code != pkexecNotAuthorised)
         return;
     pid = 0;
+    declined = true;
     fail(code == pkexecDismissed ? L"The request for administrator rights was dismissed."
                                  : L"Administrator rights were not granted.");
 }

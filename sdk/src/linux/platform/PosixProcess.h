@@ -34,6 +34,7 @@ public:
     int getState() override;
     std::wstring getError() override;
     int getProcessId() override;
+    bool wasDeclined() override;
 
 private:
     void fail(std::wstring text);
@@ -42,6 +43,7 @@ private:
     std::mutex mutex;
     pid_t pid = 0;
     bool exited = false;
+    bool declined = false;
     Route route = Route::Direct;
     std::wstring error;
 };

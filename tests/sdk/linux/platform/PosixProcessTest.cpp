@@ -169,6 +169,8 @@ struct ElevationCase {
     const char* name;
     std::string pkexecScript; // empty: no pkexec on PATH at all
     std::wstring error;
+    // Whether someone was asked and said no, rather than never asked.
+    bool declined;
 };
 
 class ElevatedStart : public testing::TestWithParam<ElevationCase> { };
@@ -185,13 +187,15 @@ TEST_P(ElevatedStart, DeclinedElevationIsAFailedStart)
     EXPECT_EQ(process.getState(), 0);
     EXPECT_EQ(process.getProcessId(), 0);
     EXPECT_EQ(process.getError(), GetParam().error);
+    EXPECT_EQ(process.wasDeclined(), GetParam().declined);
     EXPECT_TRUE(log.has(warningLevel, GetParam().error));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ElevatedStart,
-    testing::Values(ElevationCase { "dismissed", "exit 126", L"The request for administrator rights was dismissed." },
-        ElevationCase { "notAuthorised", "exit 127", L"Administrator rights were not granted." },
-        ElevationCase { "pkexecMissing", "", L"Cannot start pkexec: No such file or directory" }),
+    testing::Values(
+        ElevationCase { "dismissed", "exit 126", L"The request for administrator rights was dismissed.", true },
+        ElevationCase { "notAuthorised", "exit 127", L"Administrator rights were not granted.", true },
+        ElevationCase { "pkexecMissing", "", L"Cannot start pkexec: No such file or directory", false }),
     [](const auto& info) { return info.param.name; });
 
 TEST(ElevatedStart, GrantedElevationRunsTheProgramWithItsArguments)
@@ -208,6 +212,7 @@ TEST(ElevatedStart, GrantedElevationRunsTheProgramWithItsArguments)
     waitUntilEnded(process);
     EXPECT_EQ(process.getState(), 2);
     EXPECT_TRUE(process.getError().empty());
+    EXPECT_FALSE(process.wasDeclined());
 }
 
 } // namespace
