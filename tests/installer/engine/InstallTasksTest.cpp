@@ -1,4 +1,5 @@
 #include "common/engine/DependencyInstallationTask.h"
+#include "common/engine/PlaceRights.h"
 #include "common/engine/PluginInstallationTask.h"
 #include "common/engine/PluginRepository.h"
 #include "common/engine/PluginUninstallationTask.h"
@@ -438,13 +439,13 @@ TEST_P(PluginFolderTest, OnlyAnAbsoluteFolderWithoutDotDotIsFetchedForAndWritten
         EXPECT_EQ(loader->requests.size(), 1u);
         return;
     }
+    EXPECT_TRUE(loader->requests.empty());
+    EXPECT_EQ(entriesBelow(root), before);
+    EXPECT_EQ(fs::exists(folder), folderExisted) << folder;
     EXPECT_EQ(task->getState(), TaskState::Failed);
     EXPECT_EQ(task->getError().getMessage(), c.install ? L"Could not install Comp." : L"Could not remove Comp.");
     ASSERT_NE(task->getError().getCause(), nullptr);
     EXPECT_EQ(task->getError().getCause()->getMessage(), cause);
-    EXPECT_TRUE(loader->requests.empty());
-    EXPECT_EQ(entriesBelow(root), before);
-    EXPECT_EQ(fs::exists(folder), folderExisted) << folder;
 }
 
 const std::wstring relativeFolder = L"Absolute path required, got: '\"vst2\"'. Please check installation folders.";
@@ -459,6 +460,18 @@ INSTANTIATE_TEST_SUITE_P(Table, PluginFolderTest,
             L"Relative path elements are not allowed, got: '\"<root>/a/../aax\"'. Please check installation folders." },
         PluginFolderCase { "doubledAndTrailingSlashesInstall", true, L"<root>//vst2//", L"" }),
     [](const auto& info) { return info.param.name; });
+
+// Whoever asks: the current folder is no place of anybody's, and ".." may
+// lead elsewhere than its spelling says.
+TEST_F(InstallTasksTest, PlaceRightsJudgeOnlyPathsACommandWorksOn)
+{
+    fs::create_directories(root / "a");
+    for (const fs::path& path : { fs::path("vst2/Comp.dll"), root / "a/../vst2/Comp.dll" }) {
+        EXPECT_EQ(placeRightsFor(path), PlaceRights::Nobody) << path;
+        EXPECT_FALSE(commandRightsFor(path, Rights::Shared)) << path;
+    }
+    EXPECT_EQ(placeRightsFor(root / "vst2//Comp.dll"), PlaceRights::User);
+}
 
 TEST_F(InstallTasksTest, PresetsReplaceTheFactoryFolderEvenFromACachedCopy)
 {
