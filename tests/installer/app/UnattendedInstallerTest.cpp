@@ -114,7 +114,7 @@ protected:
         startupInfo->arguments = std::move(arguments);
         const ptr<UnattendedInstaller> installer = makePtr<UnattendedInstaller>(makePtr<ErrorHandler>(),
             makePtr<ImmediateTaskExecutor>(), makePtr<ServerApi>(layout.webBaseUrl), makePtr<AffiliateManager>(),
-            startupInfo, makeDeclinedCommandClient(), OnlineDataLoader::create(layout));
+            startupInfo, makeDeclinedCommandClient(&prompts), OnlineDataLoader::create(layout));
         const int exitCode = installer->run();
         // Hands ended transfers back, as the loop that follows a run would.
         pumpPending();
@@ -143,6 +143,8 @@ protected:
     std::vector<std::wstring> infos;
     std::vector<std::wstring> warnings;
     std::vector<std::string> requests;
+    // Starts of root's client, each of which asks the user; root's own runs never ask.
+    int prompts = 0;
 };
 
 TEST_F(UnattendedInstallerTest, InstallsTheNamedProductThenTheEngine)
@@ -228,6 +230,50 @@ INSTANTIATE_TEST_SUITE_P(Rows, UnattendedInstallerFailureTest,
         FailingRun { "UnknownNameWithSync", { L"--quiet", L"sync", L"--plugins", L"nope" }, L"Unknown plugin: \"nope\"",
             false }),
     [](const testing::TestParamInfo<FailingRun>& info) { return std::string(info.param.name); });
+
+// A folder from the command line that no command may work in would fail
+// every step of its format: the run ends before it loads, fetches or asks
+// anything, naming the folder.
+struct RefusedFolderRun {
+    const char* name;
+    std::wstring option;
+    std::wstring folder;
+    // The folder is taken as a path below the data folder.
+    bool belowDataFolder;
+    std::wstring refusal;
+};
+
+void PrintTo(const RefusedFolderRun& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class UnattendedRefusedFolderTest : public UnattendedInstallerTest,
+                                    public testing::WithParamInterface<RefusedFolderRun> { };
+
+TEST_P(UnattendedRefusedFolderTest, EndsTheRunBeforeAnythingIsFetchedOrAsked)
+{
+    const RefusedFolderRun& c = GetParam();
+    std::string& index = files["/files/releases/index.json"];
+    const std::string vst3Only = R"("formats": ["vst3"])";
+    index.replace(index.find(vst3Only), vst3Only.size(), R"("formats": ["vst2", "vst3", "aax"])");
+    const std::wstring folder = c.belowDataFolder ? dataFolder.wstring() + c.folder : c.folder;
+
+    EXPECT_EQ(quietRun({ L"--quiet", L"install", L"--plugins", L"comp", c.option, folder }), 1);
+
+    EXPECT_TRUE(warned(c.refusal + L"'\"" + folder + L"\"'. Please check installation folders."))
+        << toUtf8(warnings.empty() ? L"" : warnings.front());
+    EXPECT_EQ(requests, std::vector<std::string> {});
+    EXPECT_EQ(prompts, 0);
+    EXPECT_FALSE(fs::exists(vst3Folder / "Comp.vst3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnattendedRefusedFolderTest,
+    testing::Values(
+        RefusedFolderRun { "RelativeVst2", L"--vst2Path64", L"vst2", false, L"Absolute path required, got: " },
+        RefusedFolderRun {
+            "AaxWithDotDot", L"--aaxPath", L"/a/../aax", true, L"Relative path elements are not allowed, got: " }),
+    [](const testing::TestParamInfo<RefusedFolderRun>& info) { return std::string(info.param.name); });
 
 TEST_F(UnattendedInstallerTest, InstallWithoutProductsInstallsNothing)
 {

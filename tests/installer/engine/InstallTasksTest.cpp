@@ -1,8 +1,10 @@
 #include "common/engine/DependencyInstallationTask.h"
+#include "common/engine/PlaceRights.h"
 #include "common/engine/PluginInstallationTask.h"
 #include "common/engine/PluginRepository.h"
 #include "common/engine/PluginUninstallationTask.h"
 #include "common/engine/PresetInstallationTask.h"
+#include "common/engine/RightsFirstTask.h"
 #include "common/platform/FileTrust.h"
 #include "common/platform/RuntimeFolders.h"
 #include "common/system/PathLayout.h"
@@ -19,6 +21,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <linux/fs.h>
+#include <set>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -371,6 +374,103 @@ TEST_F(InstallTasksTest, AaxUninstallRemovesBothBundlesAndStopsAtTheFirstFailure
         L"Could not remove Comp.\nIf any programs are currently open that may be using any plugins, please "
         L"close them and try again.");
     EXPECT_TRUE(fs::exists(standard));
+}
+
+// Any account may set the plug-in folders: one that no command may work in
+// fails its step naming it, before a download or a prompt and without a
+// guess at where it leads. A spelling the kernel reads as an absolute folder
+// is no reason to refuse.
+struct PluginFolderCase {
+    const char* name;
+    bool install;
+    // "<root>" stands for the test's root folder.
+    std::wstring folder;
+    // The refusal that names the folder; none where the step succeeds.
+    std::wstring cause;
+};
+
+void PrintTo(const PluginFolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::set<fs::path> entriesBelow(const fs::path& top)
+{
+    std::set<fs::path> entries;
+    for (fs::recursive_directory_iterator entry(top), end; entry != end; ++entry)
+        entries.insert(entry->path());
+    return entries;
+}
+
+class PluginFolderTest : public InstallTasksTest, public testing::WithParamInterface<PluginFolderCase> { };
+
+TEST_P(PluginFolderTest, OnlyAnAbsoluteFolderWithoutDotDotIsFetchedForAndWritten)
+{
+    const PluginFolderCase& c = GetParam();
+    std::wstring folder = c.folder;
+    std::wstring cause = c.cause;
+    for (std::wstring* text : { &folder, &cause }) {
+        if (const std::size_t at = text->find(L"<root>"); at != std::wstring::npos)
+            text->replace(at, 6, root.wstring());
+    }
+    writeFile(root / "cache/comp.zip", package);
+    writeFile(root / "aax/Comp.aaxplugin/Contents/x64/Comp.aaxplugin", "bundle");
+    const fs::path standard = PathLayout::get().aaxFolder() / "Comp.aaxplugin/Contents/x64/Comp.aaxplugin";
+    writeFile(standard, "standard bundle");
+    fs::create_directories(root / "a");
+    // A relative folder would lie below the current folder, outside the root.
+    const bool folderExisted = fs::exists(folder);
+    const std::set<fs::path> before = entriesBelow(root);
+
+    FormatSetting format = row(c.install ? 0 : 4);
+    format.folder = folder;
+    const ptr<PluginTask> task = c.install
+        ? ptr<PluginTask>(makePtr<PluginInstallationTask>(commandClient, loader, L"Comp", L"Comp", L"comp.zip", format))
+        : ptr<PluginTask>(makePtr<PluginUninstallationTask>(commandClient, L"Comp", L"Comp", format));
+    const auto first = makePtr<RightsFirstTask>(commandClient, std::vector<ptr<InstallerTask>> { task });
+    first->runToCompletion();
+    EXPECT_FALSE(task->needsRights());
+    task->runToCompletion();
+
+    EXPECT_EQ(readFile(standard), "standard bundle");
+    if (cause.empty()) {
+        EXPECT_EQ(task->getState(), TaskState::Succeeded) << toUtf8(task->getError().toString());
+        EXPECT_EQ(readFile(root / "vst2/Comp.dll"), "new vst2");
+        EXPECT_EQ(loader->requests.size(), 1u);
+        return;
+    }
+    EXPECT_TRUE(loader->requests.empty());
+    EXPECT_EQ(entriesBelow(root), before);
+    EXPECT_EQ(fs::exists(folder), folderExisted) << folder;
+    EXPECT_EQ(task->getState(), TaskState::Failed);
+    EXPECT_EQ(task->getError().getMessage(), c.install ? L"Could not install Comp." : L"Could not remove Comp.");
+    ASSERT_NE(task->getError().getCause(), nullptr);
+    EXPECT_EQ(task->getError().getCause()->getMessage(), cause);
+}
+
+const std::wstring relativeFolder = L"Absolute path required, got: '\"vst2\"'. Please check installation folders.";
+
+INSTANTIATE_TEST_SUITE_P(Table, PluginFolderTest,
+    testing::Values(PluginFolderCase { "relativeInstall", true, L"vst2", relativeFolder },
+        PluginFolderCase { "dotDotInstall", true, L"<root>/a/../vst2",
+            L"Relative path elements are not allowed, got: '\"<root>/a/../vst2\"'. Please check installation "
+            L"folders." },
+        PluginFolderCase { "relativeRemoval", false, L"vst2", relativeFolder },
+        PluginFolderCase { "dotDotRemoval", false, L"<root>/a/../aax",
+            L"Relative path elements are not allowed, got: '\"<root>/a/../aax\"'. Please check installation folders." },
+        PluginFolderCase { "doubledAndTrailingSlashesInstall", true, L"<root>//vst2//", L"" }),
+    [](const auto& info) { return info.param.name; });
+
+// Whoever asks: the current folder is no place of anybody's, and ".." may
+// lead elsewhere than its spelling says.
+TEST_F(InstallTasksTest, PlaceRightsJudgeOnlyPathsACommandWorksOn)
+{
+    fs::create_directories(root / "a");
+    for (const fs::path& path : { fs::path("vst2/Comp.dll"), root / "a/../vst2/Comp.dll" }) {
+        EXPECT_EQ(placeRightsFor(path), PlaceRights::Nobody) << path;
+        EXPECT_FALSE(commandRightsFor(path, Rights::Shared)) << path;
+    }
+    EXPECT_EQ(placeRightsFor(root / "vst2//Comp.dll"), PlaceRights::User);
 }
 
 TEST_F(InstallTasksTest, PresetsReplaceTheFactoryFolderEvenFromACachedCopy)

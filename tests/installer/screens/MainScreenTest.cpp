@@ -8,6 +8,7 @@
 #include "support/ChildProcess.h"
 
 #include "common/app/UsageTester.h"
+#include "common/engine/PluginInstallationTask.h"
 #include "common/engine/RightsFirstTask.h"
 #include "common/screens/ButtonBar.h"
 #include "common/screens/MainScreen.h"
@@ -360,6 +361,36 @@ TEST_F(MainScreenTest, TasksEndingUnderAnErrorDialogShowNoDoneMessage)
     EXPECT_EQ(controller->getMode(), InstallerMode::Done);
     EXPECT_EQ(screen->getButtonBar()->getVisibility(), Visibility::collapsed);
     EXPECT_NE(barText(*screen), L"Done!");
+}
+
+// Any account may write a folder into the configuration file that the
+// configuration screen would refuse: the product's step fails naming it, for
+// the error dialog to show, before its package is fetched.
+TEST_F(MainScreenTest, InstallIntoARelativeFolderFailsItsStepNamingTheFolder)
+{
+    open();
+    configuration->setFormatPath(1, L"vst3");
+    setInstalled(L"core", 6);
+    clickRow(L"comp9");
+    test::clickButton(*screen->getActionButton());
+
+    std::vector<ptr<PluginInstallationTask>> steps;
+    for (const ptr<InstallerTask>& task : executor->submitted) {
+        const auto step = boost::dynamic_pointer_cast<PluginInstallationTask>(task);
+        if (step)
+            steps.push_back(step);
+        // The install's first step, which fetches, and the product's step.
+        if (step || dynamic_cast<RightsFirstTask*>(task.get()))
+            task->runToCompletion();
+    }
+    ASSERT_EQ(steps.size(), 1u);
+    for (const FileRequest& request : static_cast<PreparedDataLoader&>(*loader).requests)
+        EXPECT_NE(request.localName, L"comp9.zip");
+    const Error& error = steps.front()->getError();
+    EXPECT_EQ(error.getMessage(), L"Could not install Comp 9.");
+    ASSERT_NE(error.getCause(), nullptr);
+    EXPECT_EQ(
+        error.getCause()->getMessage(), L"Absolute path required, got: '\"vst3\"'. Please check installation folders.");
 }
 
 TEST_F(MainScreenTest, ReloadKeepsTheCheckedProductsByTheirId)

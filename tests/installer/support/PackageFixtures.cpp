@@ -130,11 +130,14 @@ void clearMachine()
     boost::filesystem::create_directories(layout.dataFolder);
 }
 
-ptr<CommandClient> makeDeclinedCommandClient()
+ptr<CommandClient> makeDeclinedCommandClient(int* prompts)
 {
-    return makePtr<CommandClient>([](const std::wstring&, const std::vector<std::wstring>&, bool) -> ptr<Process> {
-        return makePtr<DeclinedProcess>();
-    });
+    return makePtr<CommandClient>(
+        [prompts](const std::wstring&, const std::vector<std::wstring>&, bool) -> ptr<Process> {
+            if (prompts)
+                ++*prompts;
+            return makePtr<DeclinedProcess>();
+        });
 }
 
 } // namespace vld::test

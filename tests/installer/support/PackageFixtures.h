@@ -60,7 +60,8 @@ namespace vld::test {
 void clearMachine();
 
 // A command client whose elevated start is always declined: commands that
-// this process may not run fail instead of starting a second program.
-ptr<CommandClient> makeDeclinedCommandClient();
+// this process may not run fail instead of starting a second program. Each
+// start, which would ask the user, counts in prompts where given.
+ptr<CommandClient> makeDeclinedCommandClient(int* prompts = nullptr);
 
 } // namespace vld::test

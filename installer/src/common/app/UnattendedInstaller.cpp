@@ -1,5 +1,6 @@
 #include "common/app/UnattendedInstaller.h"
 
+#include "common/engine/PlaceRights.h"
 #include "common/engine/RightsFirst.h"
 #include "common/system/Log.h"
 #include "common/system/Session.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace vld {
 namespace {
@@ -118,8 +120,19 @@ std::vector<ptr<Plugin>> UnattendedInstaller::pluginsToInstall(const ptr<PluginR
 
 int UnattendedInstaller::run()
 {
+    const ptr<Configuration> folders = configuration();
+    // Every step of such a format would fail: the run ends before it
+    // fetches anything or asks for rights.
+    for (const FormatSetting& row : folders->formatSettings) {
+        if (!row.enabled)
+            continue;
+        if (const std::optional<Error> refused = refusedFolder(row)) {
+            errorHandler->reportError(Severity::Fatal, *refused);
+            return 1;
+        }
+    }
     const ptr<PluginRepository> repository
-        = makePtr<PluginRepository>(dataLoader, configuration(), getSessionSingleton(), executor, errorHandler);
+        = makePtr<PluginRepository>(dataLoader, folders, getSessionSingleton(), executor, errorHandler);
     repository->reload();
     if (fatal)
         return 1;

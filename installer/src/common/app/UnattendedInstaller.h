@@ -2,9 +2,10 @@
 // The quiet command-line mode ("--quiet install|uninstall|sync"): loads the
 // catalogue, then installs or uninstalls the products named by "--plugins",
 // or fetches the account session from the web service, synchronously on the
-// main thread and without a window. Everything it reports goes to the log;
-// the result of run is the process's exit code: 0 when nothing was reported,
-// 1 otherwise.
+// main thread and without a window. A plug-in folder from the command line
+// that no command may work in ends the run before anything is loaded.
+// Everything it reports goes to the log; the result of run is the process's
+// exit code: 0 when nothing was reported, 1 otherwise.
 //
 // Main thread only; no message loop runs meanwhile.
 

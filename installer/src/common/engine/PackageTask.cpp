@@ -30,7 +30,7 @@ ptr<FileFuture> PackageTask::arrivedPackage() const
 
 void PackageTask::startFetch()
 {
-    if (!fetchedPackage())
+    if (!fetchedPackage() && !refusal())
         boost::atomic_store(&future, dataLoader->getFile(packageServerPath(package), package, true, reuse, false));
 }
 
@@ -42,6 +42,8 @@ bool PackageTask::isFetching() const
 
 TaskState PackageTask::fetchPackage(const std::wstring& failureMessage)
 {
+    if (const std::optional<Error> refused = refusal())
+        return fail(Error(failureMessage).withCause(*refused));
     startFetch();
 
     const TaskState fetched = future->getState();

@@ -8,14 +8,17 @@
 #include "common/data/DataLoader.h"
 #include "common/engine/PluginTask.h"
 
+#include <optional>
+
 namespace vld {
 
 class PackageTask : public PluginTask {
 public:
     // The fetch fills 0 to 0.9; the rest comes with the end of the task.
     float getProgress() const override;
-    // Starts the fetch ahead of the task's run, where it has not started: an
-    // install decides on rights once all its packages are there.
+    // Starts the fetch ahead of the task's run, where it has not started and
+    // the task is not refused: an install decides on rights once all its
+    // packages are there.
     void startFetch();
     // Whether the fetch has started and not ended.
     bool isFetching() const;
@@ -26,7 +29,11 @@ protected:
 
     // Running until the fetch has ended; then Succeeded, or Failed with
     // failureMessage as the task's error and the fetch's error as its cause.
+    // A refused task fails at once, with the refusal as the cause.
     TaskState fetchPackage(const std::wstring& failureMessage);
+    // Why the task could not use its package wherever it came from: then
+    // nothing is downloaded for it.
+    virtual std::optional<Error> refusal() const { return std::nullopt; }
     // Null until the first step; any thread.
     ptr<FileFuture> fetchedPackage() const;
     // The fetch once it has succeeded, else null: a step whose package did

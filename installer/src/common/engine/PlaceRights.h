@@ -3,9 +3,11 @@
 // the user's own where the user may put the entry there, so that nothing in a
 // folder of the user's becomes root's; root's client's in root's places
 // (common/platform/FileTrust.h); and nobody's in a folder of another account,
-// where root would otherwise act on that account's files.
+// where root would otherwise act on that account's files, nor at a path that
+// no command works on (common/channel/CommandPath.h).
 
 #include "common/channel/CommandTask.h"
+#include "common/engine/FormatSetting.h"
 #include "common/system/Error.h"
 
 #include <boost/filesystem/path.hpp>
@@ -16,7 +18,8 @@ namespace vld {
 
 enum class PlaceRights { User, Root, Nobody };
 
-// For an entry at the path; root's own process writes everywhere itself.
+// For an entry at the path, as the command reads it; root's own process
+// writes everywhere itself.
 PlaceRights placeRightsFor(const boost::filesystem::path& path);
 
 // The rights a command at the path runs with: the user's own, or
@@ -25,5 +28,9 @@ std::optional<Rights> commandRightsFor(const boost::filesystem::path& path, Righ
 
 // Why nobody writes the entry at the path: its folder, named, is another account's.
 Error nobodyMayWrite(const boost::filesystem::path& path);
+
+// Why no command may work in the plug-in folder of the format: relative, or
+// with "..", named. None for a usable folder and for the data folder's formats.
+std::optional<Error> refusedFolder(const FormatSetting& format);
 
 } // namespace vld

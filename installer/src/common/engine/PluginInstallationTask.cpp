@@ -65,6 +65,11 @@ bool PluginInstallationTask::needsRights() const
     return !keepsInstalledCopy(future->getFilePath()) || (format.id == engineId && !presetsFolderIsRoots());
 }
 
+std::optional<Error> PluginInstallationTask::refusal() const
+{
+    return refusedFolder(format);
+}
+
 std::wstring PluginInstallationTask::targetPath() const
 {
     return (fs::path(format.folder) / (fileName + L"." + format.extension)).wstring();

@@ -7,7 +7,8 @@
 // every account loads, are root's alone: root's copy that is the package's
 // already stays as it is, and anything else is put in place by root's client.
 // A plug-in folder is written with the rights its place gives
-// (common/engine/PlaceRights.h). After the engine, the presets folder is made.
+// (common/engine/PlaceRights.h); one that no command may work in fails the
+// task before anything is fetched. After the engine, the presets folder is made.
 
 #include "common/channel/CommandClient.h"
 #include "common/engine/FormatSetting.h"
@@ -28,6 +29,7 @@ public:
 
 protected:
     TaskState doRun() override;
+    std::optional<Error> refusal() const override;
 
 private:
     std::wstring targetPath() const;

@@ -45,7 +45,7 @@ std::vector<std::wstring> PluginUninstallationTask::removedPaths() const
 
 bool PluginUninstallationTask::needsRights() const
 {
-    if (format.isSharedContent())
+    if (format.isSharedContent() || refusedFolder(format))
         return false;
     const std::vector<std::wstring> paths = removedPaths();
     return std::any_of(paths.begin(), paths.end(),
@@ -66,6 +66,8 @@ std::optional<Rights> PluginUninstallationTask::rightsToRemove(const std::wstrin
 
 TaskState PluginUninstallationTask::doRun()
 {
+    if (const std::optional<Error> refused = refusedFolder(format))
+        return fail(Error(L"Could not remove " + displayName + L".").withCause(*refused));
     for (const std::wstring& path : removedPaths()) {
         const std::optional<Rights> rights = rightsToRemove(path);
         if (!rights)

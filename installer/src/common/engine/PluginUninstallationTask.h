@@ -6,7 +6,8 @@
 // A plug-in goes with the rights its place gives (common/engine/PlaceRights.h):
 // in an install through the client that the install's first step started,
 // else through one started where none runs; an item in a folder of another
-// account stays, and the task fails naming the folder.
+// account stays, and the task fails naming the folder, as it does at once,
+// asking for nothing, where no command may work in the format's folder.
 
 #include "common/channel/CommandClient.h"
 #include "common/engine/FormatSetting.h"
