@@ -59,7 +59,7 @@ vld::Point copyLinkCentre(const vld::Error& error)
 }
 
 // What the dialog shows where the folder, spelled so, is the other account's:
-// refused before anything is asked for.
+// refused before anything is asked for, and named as the settings spell it.
 vld::Error refusedAsAnotherAccounts(const fs::path&, const std::string& configured)
 {
     return vld::Error(L"Could not install Comp.").withCause(vld::nobodyMayWrite(fs::path(configured) / "Comp.vst3"));
@@ -86,7 +86,7 @@ struct Spelling {
     const char* label;
     // Put in front of the folder's path.
     const char* inFront;
-    // Prompts for root's rights before the step fails.
+    // Prompts for root's rights in the whole run.
     std::size_t prompts;
     vld::Error (*shown)(const fs::path& folder, const std::string& configured);
 };
@@ -163,11 +163,13 @@ TEST_P(AnotherUsersFolderWindowTest, InstallIntoItFailsWithTheDialogNamingItAndL
         << logSince(logged);
     ASSERT_TRUE(installCompByClicks(x, [&] { return requestsFor("/files/releases/comp-1.0.zip") > compDownloads; }))
         << logSince(logged);
-    // The step fails, or more prompts than the spelling calls for hand root's rights over that folder.
+    // The step fails, or root's rights, asked for more often than the
+    // spelling calls for or not, change the other account's home.
     const vld::Error shown = spelling.shown(folder, configured);
     const std::string named = vld::toUtf8(rootCause(shown).getMessage());
     const auto failed = [&] { return contains(logSince(logged), named); };
-    ASSERT_TRUE(waitFor([&] { return failed() || elevations().size() > spelling.prompts; }, windowDeadline))
+    ASSERT_TRUE(waitFor(
+        [&] { return failed() || elevations().size() > spelling.prompts || listing(home) != before; }, windowDeadline))
         << logSince(logged);
     ASSERT_TRUE(failed()) << elevations().size() << " prompts\n" << logSince(logged);
 
