@@ -1,8 +1,8 @@
 // The window program run by an ordinary account whose settings name another
-// account's plug-in folder as the VST3 folder: Comp, chosen and installed with
-// clicks, fails with the error dialog naming that folder, and nothing there
-// changes, through the user's rights or through root's, which are not even
-// asked for.
+// account's plug-in folder as the VST3 folder, however they spell it: Comp,
+// chosen and installed with clicks, fails with the error dialog naming the
+// folder, and nothing in the other account's home changes, through the user's
+// rights or through root's.
 
 #include "installer/linux/SharedDataFolder.h"
 #include "installer/support/ScreenDriving.h"
@@ -13,6 +13,7 @@
 #include "common/screens/ErrorDialog.h"
 #include "common/screens/InstallerStyles.h"
 #include "common/system/Error.h"
+#include "common/system/Utf8.h"
 #include "common/ui/OffscreenWindow.h"
 #include "common/ui/PopupHost.h"
 #include "common/ui/TextButton.h"
@@ -57,7 +58,45 @@ vld::Point copyLinkCentre(const vld::Error& error)
     return centreOf(*dialog->getCopyLink());
 }
 
-class AnotherUsersFolderWindowTest : public SharedDataFolderTest {
+// What the dialog shows where the folder, spelled so, is the other account's:
+// refused before anything is asked for, and named as the settings spell it.
+vld::Error refusedAsAnotherAccounts(const fs::path&, const std::string& configured)
+{
+    return vld::Error(L"Could not install Comp.").withCause(vld::nobodyMayWrite(fs::path(configured) / "Comp.vst3"));
+}
+
+// What the dialog shows where the kernel reads the spelling as a folder below
+// /proc: root's and writable by no one else, so root's place, where root's
+// client then can make nothing. The path library took it for the other
+// account's folder.
+vld::Error notMadeBelowProc(const fs::path& folder, const std::string&)
+{
+    return vld::Error(L"Error when executing command: Could not create folder: No such file or directory: \"/proc"
+        + folder.wstring() + L"\"");
+}
+
+// The innermost cause: what names the folder.
+const vld::Error& rootCause(const vld::Error& error)
+{
+    return error.getCause() ? rootCause(*error.getCause()) : error;
+}
+
+// How the user's settings spell the other account's folder.
+struct Spelling {
+    const char* label;
+    // Put in front of the folder's path.
+    const char* inFront;
+    // Prompts for root's rights in the whole run.
+    std::size_t prompts;
+    vld::Error (*shown)(const fs::path& folder, const std::string& configured);
+};
+
+void PrintTo(const Spelling& spelling, std::ostream* out)
+{
+    *out << spelling.label;
+}
+
+class AnotherUsersFolderWindowTest : public SharedDataFolderTest, public testing::WithParamInterface<Spelling> {
 protected:
     void SetUp() override
     {
@@ -90,8 +129,9 @@ protected:
     TopLevelWindows x;
 };
 
-TEST_F(AnotherUsersFolderWindowTest, InstallIntoItFailsWithTheDialogNamingItAndLeavesItAlone)
+TEST_P(AnotherUsersFolderWindowTest, InstallIntoItFailsWithTheDialogNamingItAndLeavesItAlone)
 {
+    const Spelling& spelling = GetParam();
     // Root's own install first: the engine, the runtime and the folders all
     // users share are root's and current, so nothing of every account's is
     // due and nothing calls for the prompt but the plug-in folder itself.
@@ -107,8 +147,9 @@ TEST_F(AnotherUsersFolderWindowTest, InstallIntoItFailsWithTheDialogNamingItAndL
         place(folder / name, other, 0755, std::nullopt);
     place(folder / "Comp.vst3/Contents/x86_64-linux/Comp.so", other, 0755, "other's own comp");
     // The user's own settings screen stored that folder.
+    const std::string configured = spelling.inFront + folder.string();
     place(dataFolder / "vostreLind.conf", user, 0644,
-        R"({"vst3_64_enabled": "true", "vst3_64_path": ")" + folder.string() + R"(", "startMenu": "true"})");
+        R"({"vst3_64_enabled": "true", "vst3_64_path": ")" + configured + R"(", "startMenu": "true"})");
     const std::map<std::string, std::string> before = listing(home);
     const std::size_t logged = log().size();
     const std::size_t compDownloads = requestsFor("/files/releases/comp-1.0.zip");
@@ -122,15 +163,17 @@ TEST_F(AnotherUsersFolderWindowTest, InstallIntoItFailsWithTheDialogNamingItAndL
         << logSince(logged);
     ASSERT_TRUE(installCompByClicks(x, [&] { return requestsFor("/files/releases/comp-1.0.zip") > compDownloads; }))
         << logSince(logged);
-    // The step fails, or a prompt hands root's rights over that folder.
-    const std::string named = "'" + folder.string() + "' belongs to another account";
+    // The step fails, or root's rights, asked for more often than the
+    // spelling calls for or not, change the other account's home.
+    const vld::Error shown = spelling.shown(folder, configured);
+    const std::string named = vld::toUtf8(rootCause(shown).getMessage());
     const auto failed = [&] { return contains(logSince(logged), named); };
-    ASSERT_TRUE(waitFor([&] { return failed() || !elevations().empty(); }, windowDeadline)) << logSince(logged);
+    ASSERT_TRUE(waitFor(
+        [&] { return failed() || elevations().size() > spelling.prompts || listing(home) != before; }, windowDeadline))
+        << logSince(logged);
     ASSERT_TRUE(failed()) << elevations().size() << " prompts\n" << logSince(logged);
 
     // The error dialog is up: its link puts the report on the desktop clipboard.
-    const vld::Error shown
-        = vld::Error(L"Could not install Comp.").withCause(vld::nobodyMayWrite(folder / "Comp.vst3"));
     ClipboardPeer clipboard;
     std::string copied;
     EXPECT_TRUE(clickUntil(x, copyLinkCentre(shown), [&] {
@@ -143,7 +186,16 @@ TEST_F(AnotherUsersFolderWindowTest, InstallIntoItFailsWithTheDialogNamingItAndL
     // Once the run is over: the same entries with the same owners (root
     // among them nowhere), modes and content.
     EXPECT_EQ(listing(home), before);
-    EXPECT_TRUE(elevations().empty()) << logSince(logged);
+    for (const fs::path& entry : treeOf(home))
+        EXPECT_NE(statusOf(entry).st_uid, rootAccount) << entry;
+    EXPECT_EQ(elevations().size(), spelling.prompts) << logSince(logged);
 }
+
+INSTANTIATE_TEST_SUITE_P(Spellings, AnotherUsersFolderWindowTest,
+    testing::Values(Spelling { "plain", "", 0, refusedAsAnotherAccounts },
+        // The kernel reads a leading "//" as "/": the same folder.
+        Spelling { "doubleSlashInFront", "/", 0, refusedAsAnotherAccounts },
+        Spelling { "behindProcRootName", "//proc", 1, notMadeBelowProc }),
+    [](const testing::TestParamInfo<Spelling>& info) { return std::string(info.param.label); });
 
 } // namespace
