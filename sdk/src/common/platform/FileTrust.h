@@ -85,7 +85,10 @@ bool mayPutInPlace(const boost::filesystem::path& path);
 // link and writable by no other account, and so is every folder from the top
 // down to it, but that a sticky folder of root's (as the machine's temporary
 // folder) may be open to all on the way, since no other account can move
-// root's folder in it.
+// root's folder in it. Writable by another account is any group or other
+// write bit, whatever the group, and any access list entry that grants write
+// to a user or group other than root. The path is read as the kernel reads
+// it (plainPath); a relative one, or one with "..", is no place.
 bool isRootsPlace(const boost::filesystem::path& folder);
 
 class FileHandle;

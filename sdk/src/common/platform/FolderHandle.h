@@ -2,9 +2,11 @@
 // A folder held open, so that what is done in it stays in it while other
 // users rename and replace the folders around it.
 //
-// A path is opened from "/" one element at a time. A link is followed only
+// A path is opened from "/" one element at a time, as the kernel reads it
+// (common/system/FileOperations.h plainPath). A link is followed only
 // where it lies in a folder that no user but root and this process's own user
-// may change, so that one of them put it there; in a folder that everyone may
+// may change (no group or other write bit, whatever the group, and no access
+// list entry that grants write to another), so that one of them put it there; in a folder that everyone may
 // write but only an entry's owner may rename (sticky, as /tmp), a link is
 // followed when it is this user's, or the folder owner's where that owner is
 // root or this user (the kernel follows any folder owner's link there, but
