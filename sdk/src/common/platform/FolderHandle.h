@@ -3,14 +3,15 @@
 // users rename and replace the folders around it.
 //
 // A path is opened from "/" one element at a time, as the kernel reads it
-// (common/system/FileOperations.h plainPath). A link is followed only
-// where it lies in a folder that no user but root and this process's own user
-// may change (no group or other write bit, whatever the group, and no access
-// list entry that grants write to another), so that one of them put it there; in a folder that everyone may
-// write but only an entry's owner may rename (sticky, as /tmp), a link is
-// followed when it is this user's, or the folder owner's where that owner is
-// root or this user (the kernel follows any folder owner's link there, but
-// another user who owns the folder may have put anything in it). Any other
+// (common/system/FileOperations.h plainPath). A link is followed only where
+// it lies in a folder that no user but root and this process's own user may
+// change (no group or other write bit, whatever the group, and no access list
+// entry that grants write to another), so that one of them put it there; in a
+// folder that everyone may write but only an entry's owner may rename
+// (sticky, as /tmp), a link is followed when it is this user's, or the folder
+// owner's where that owner is root or this user (the kernel follows any
+// folder owner's link there, but another user who owns the folder may have
+// put anything in it). Any other
 // link where a folder is expected (every folder of the shared data folder is
 // writable by all) is refused with "A link stands where a folder was
 // expected", never followed. Below a handle no link is ever followed: every

@@ -310,70 +310,43 @@ bool mayPutInPlace(const fs::path& spelled)
 
 namespace {
 
-// A folder descriptor that closes itself.
-class HeldFolder {
-public:
-    explicit HeldFolder(int descriptor)
-        : descriptor(descriptor)
-    {
-    }
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
-    ~HeldFolder()
-    {
-        if (descriptor >= 0)
-            ::close(descriptor);
-    }
-    int get() const { return descriptor; }
-    void reset(int other)
-    {
-        if (descriptor >= 0)
-            ::close(descriptor);
-        descriptor = other;
-    }
-
-private:
-    int descriptor;
-};
-
-bool isRootsFolder(int descriptor, struct stat& status)
+bool isRootsFolder(const FolderHandle& folder, struct stat& status)
 {
-    return descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == 0;
+    return ::fstat(folder.nativeHandle(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == 0;
 }
 
 } // namespace
 
-// Walked one descriptor at a time from "/", following no link, so that each
-// folder is judged as the kernel finds it, whatever spelling the path has.
+// Walked one folder handle at a time from "/", following no link, so that
+// each folder is judged as the kernel finds it, whatever spelling the path has.
 bool isRootsPlace(const fs::path& folder)
 {
     const fs::path plain = plainPath(folder);
     if (!plain.is_absolute())
         return false;
-    HeldFolder current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    boost::system::error_code error;
+    FolderHandle current = FolderHandle::open("/", false, error);
     struct stat status { };
-    if (!isRootsFolder(current.get(), status))
+    if (error || !isRootsFolder(current, status))
         return false;
     for (const fs::path& element : plain.relative_path()) {
         // Where a ".." leads depends on links no lexical form shows.
         if (element == "..")
             return false;
-        const int next = ::openat(current.get(), element.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            if (errno != ENOENT)
-                return false;
+        // A link or a file there refuses the open.
+        FolderHandle next = current.folder(element.string(), false, error);
+        if (error == boost::system::errc::no_such_file_or_directory)
             break;
-        }
-        // Only a sticky folder may be open to others on the way: they cannot move root's folder out of it.
-        if (othersMayWrite(current.get(), status) && (status.st_mode & S_ISVTX) == 0) {
-            ::close(next);
+        if (error)
             return false;
-        }
-        current.reset(next);
-        if (!isRootsFolder(current.get(), status))
+        // Only a sticky folder may be open to others on the way: they cannot move root's folder out of it.
+        if (othersMayWrite(current.nativeHandle(), status) && (status.st_mode & S_ISVTX) == 0)
+            return false;
+        current = std::move(next);
+        if (!isRootsFolder(current, status))
             return false;
     }
-    return !othersMayWrite(current.get(), status);
+    return !othersMayWrite(current.nativeHandle(), status);
 }
 
 bool holdsOpenFile(const FolderHandle& folder, const std::string& name, std::FILE* file)
